@@ -1,0 +1,64 @@
+/* libsh: the plant's shared-memory variable library.
+ *
+ * The plant side creates one POSIX shared-memory segment (its name from the environment variable
+ * LIBSH_SEGMENT, default LIBSH_DEFAULT_SEGMENT) holding a table of named variables; readers only
+ * attach to it. Values are seqlocked, so a read never returns a torn value. The mapped segment is
+ * untrusted: every call checks the header and the entry against the mapped size and no call copies
+ * more than LIBSH_MAX_VALUE bytes.
+ *
+ * Identifiers are the table index plus one; 0 means "no such variable".
+ */
+#ifndef LIBSH_H
+#define LIBSH_H
+
+#include <stdint.h>
+
+#if defined(LIBSH_BUILDING)
+#define LIBSH_API __attribute__((visibility("default")))
+#else
+#define LIBSH_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define LIBSH_DEFAULT_SEGMENT "/konsivo-plant"
+#define LIBSH_MAX_VALUE 64
+#define LIBSH_MAX_NAME 48
+
+/* Result codes of MemShReadVar and MemShWriteVar (8-bit), and negative results of MemShOpen. */
+#define LIBSH_OK 0
+#define LIBSH_E_NOT_OPEN 1     /* MemShOpen has not succeeded, or MemShClose was called */
+#define LIBSH_E_NO_PLANT 2     /* the segment is gone and no new one could be attached */
+#define LIBSH_E_BAD_IDENT 3    /* the identifier names no variable of the segment */
+#define LIBSH_E_CORRUPT 4      /* the header or the entry fails its checks against the mapped size */
+#define LIBSH_E_BUSY 5         /* the value kept changing while it was read; try again next time */
+#define LIBSH_E_BAD_ARG 6      /* a null buffer or name */
+
+/* Value types. */
+#define LIBSH_TYPE_BYTE 1      /* 1 byte */
+#define LIBSH_TYPE_DOUBLE 2    /* 8-byte IEEE double */
+#define LIBSH_TYPE_TEXT 3      /* zero-terminated text of at most capacity bytes, terminator included */
+#define LIBSH_TYPE_BLOCK 4     /* capacity bytes */
+
+/* Reader side: the five calls the consistency display makes. */
+
+/* Attaches to the plant's segment. exe_path names the caller (for the plant's own records) and may
+ * be null. Returns 1 when attached, 0 or less when not (-LIBSH_E_NO_PLANT, -LIBSH_E_CORRUPT). */
+LIBSH_API int32_t MemShOpen(const char* exe_path);
+/* The identifier of a variable, or 0 when the plant holds no variable of that name. */
+LIBSH_API int32_t MemShGetIdentVarName(const char* name);
+/* Copies the variable's value into buffer, which must hold LIBSH_MAX_VALUE bytes: as many bytes as
+ * the type holds (1, 8, or the capacity). On any failure the buffer is left untouched. */
+LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer);
+/* Sets the variable from buffer (a text is taken up to its terminator, cut to the capacity). */
+LIBSH_API int32_t MemShWriteVar(int32_t ident, const void* buffer);
+/* Detaches. Safe when nothing is open; returns 1 when a link was closed, 0 otherwise. */
+LIBSH_API int32_t MemShClose(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,52 @@
+#pragma once
+// The ten plant variables: their identifiers, their 64-byte buffers and the reads and writes the
+// tick and the measurement run make. A failed tested read logs "# Error MemShReadVar (code) name"
+// and leaves the buffer as it was, so the last value read stays in use.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace konsivo {
+
+// In the order in which start-up identifies them.
+enum class Var {
+    GI_Mixer1_on,
+    G_Mixer1_Consistency_Display,
+    W_Consistency_Degree,
+    G_Mixer1_Recipe_Code,
+    G_Mixer1_Order_Code,
+    G_Mixer1_Batch_State,
+    G_Mixer1_Batch_Volume,
+    W_Consistency_T1,
+    W_Consistency_T2,
+    W_Consistency_T3,
+};
+constexpr int VarCount = 10;
+
+const char* varName(Var v);
+
+// MemShOpen with the executable's full path.
+std::int32_t linkOpen(const std::string& exePath);
+// MemShGetIdentVarName; the identifier is kept for the later reads and writes.
+std::int32_t linkIdentify(Var v);
+// Allocates the variable's 64-byte buffer (start-up does this for the four batch variables right
+// after identifying them; the others have theirs from the start).
+void linkAllocateBuffer(Var v);
+std::int32_t linkClose();
+
+// The raw read into the variable's buffer; returns the 8-bit result code.
+std::uint8_t linkRead(Var v);
+// A read that is tested: on a non-zero code writes the failed-read log line; true on success.
+bool linkReadTested(Var v);
+// The buffer's contents, as the last successful read left them.
+std::uint8_t linkByte(Var v);
+double linkDouble(Var v);
+// Writes text (8-bit, at most 63 bytes kept) zero-terminated; the result is not tested.
+void linkWriteText(Var v, std::string_view text);
+
+// Tests: forget identifiers and clear every buffer.
+void linkResetForTesting();
+
+}  // namespace konsivo

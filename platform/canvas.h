@@ -1,0 +1,119 @@
+#pragma once
+// A raster image with the drawing rules of the Windows graphics device interface, as the dial and
+// the time graph rely on them: lines leave out their end pixel, rectangles and ellipses leave out
+// their right and bottom edges, pen modes act on lines, outlines and fills alike, dotted pens paint
+// their gaps opaque in the brush colour, and text stands on an opaque box in the brush colour.
+// Pure C++: Qt only shows the finished pixels.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace konsivo {
+
+// 0x00RRGGBB.
+using Color = std::uint32_t;
+
+constexpr Color rgb(int r, int g, int b)
+{
+    return (Color(r & 0xFF) << 16) | (Color(g & 0xFF) << 8) | Color(b & 0xFF);
+}
+
+constexpr Color clBlack = rgb(0, 0, 0);
+constexpr Color clWhite = rgb(255, 255, 255);
+constexpr Color clSilver = rgb(192, 192, 192);
+constexpr Color clGray = rgb(128, 128, 128);
+constexpr Color clRed = rgb(255, 0, 0);
+constexpr Color clLime = rgb(0, 255, 0);
+constexpr Color clGreen = rgb(0, 128, 0);
+constexpr Color clBlue = rgb(0, 0, 255);
+constexpr Color clPurple = rgb(128, 0, 128);
+constexpr Color clWindowText = clBlack;
+
+// Copy paints the pen (or brush) colour; the three others are the raster ops the dial uses.
+enum class PenMode { Copy, White, Black, NotXor };
+enum class PenStyle { Solid, Dot };
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// Half-open: left <= x < right, top <= y < bottom.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Pen {
+    Color color = clBlack;
+    PenStyle style = PenStyle::Solid;
+    PenMode mode = PenMode::Copy;
+};
+
+struct Brush {
+    Color color = clWhite;
+};
+
+struct Font {
+    std::string name = "MS Sans Serif";
+    int size = 8;  // points at 96 pixels per inch
+    bool bold = false;
+    Color color = clWindowText;
+};
+
+class Canvas {
+public:
+    // A new canvas is white all over.
+    Canvas(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Out-of-image reads give white.
+    Color pixel(int x, int y) const;
+    const std::vector<Color>& pixels() const { return pixels_; }
+
+    Pen pen;
+    Brush brush;
+    Font font;
+
+    void moveTo(int x, int y);
+    void lineTo(int x, int y);
+    Point penPos() const { return penPos_; }
+
+    void rectangle(int x1, int y1, int x2, int y2);
+    void ellipse(int x1, int y1, int x2, int y2);
+
+    // Text is bytes in Windows-1252; the top-left corner of its box is (x, y).
+    void textOut(int x, int y, std::string_view text);
+    Size textExtent(std::string_view text);
+
+    // The area changed since the last takeDirty(), so a view repaints only that.
+    Rect takeDirty();
+
+    // False when the file could not be written.
+    bool savePng(const std::string& path) const;
+
+private:
+    int width_;
+    int height_;
+    std::vector<Color> pixels_;
+    Point penPos_;
+    Rect dirty_;
+    friend class CanvasPainter;
+};
+
+}  // namespace konsivo

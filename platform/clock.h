@@ -1,0 +1,18 @@
+#pragma once
+// The millisecond tick count and the blocking sleep, behind seams so that tests can put the clock
+// anywhere (the 32-bit wrap-around included) and count the waits instead of waiting them.
+
+#include <cstdint>
+#include <functional>
+
+namespace konsivo {
+
+// CLOCK_MONOTONIC in milliseconds, modulo 2^32.
+std::uint32_t getTickCount();
+void sleepMs(int milliseconds);
+
+// Tests: replace the tick source or the sleep; an empty function restores the real one.
+void setTickSourceForTesting(std::function<std::uint32_t()> source);
+void setSleepForTesting(std::function<void(int)> sleeper);
+
+}  // namespace konsivo

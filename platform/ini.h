@@ -1,0 +1,37 @@
+#pragma once
+// The Windows INI profile functions, byte-exact: section and key names match without regard to
+// case, values wrapped in matching quotes come back without them, a read returns at most 1023
+// characters, a write replaces the value where it stands or appends the key to the end of its
+// section (appending the section, or creating the file, when needed) and leaves every other line
+// byte for byte; each write is on disk when the call returns. New lines end in CR LF; reading
+// accepts CR LF and LF. No file is held open between calls.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace konsivo {
+
+// "Unable to write to %s" with the file's path.
+class IniWriteError : public std::runtime_error {
+public:
+    explicit IniWriteError(const std::string& path);
+};
+
+std::string iniReadString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view defaultValue);
+// Decimal with an optional sign, or "$", "0x", "0X" and at most 8 hex digits (the bit pattern
+// kept); anything else, an empty value included, gives defaultValue.
+std::int32_t iniReadInteger(const std::string& path, std::string_view section, std::string_view key,
+                            std::int32_t defaultValue);
+// Throws IniWriteError.
+void iniWriteString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value);
+void iniWriteInteger(const std::string& path, std::string_view section, std::string_view key,
+                     std::int32_t value);
+
+// The integer syntax above, on its own; false when text is not an integer.
+bool parseDelphiInteger(std::string_view text, std::int32_t& out);
+
+}  // namespace konsivo
