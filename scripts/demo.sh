@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The demo: builds the program and the plant simulator, lays out a program folder in demo/, starts
+# the simulator with a scenario of measurement runs and then the program against it. Without a
+# desktop ($DISPLAY unset) the window opens on a virtual X screen and screenshots are left in demo/.
+#
+#   bash scripts/demo.sh [--seconds N] [--scenario FILE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+seconds=40
+scenario=$root/tools/scenarios/run-class2.scn
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --scenario) scenario=$(realpath "$2"); shift 2 ;;
+    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+    *) echo "demo: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONSIVO_TESTS=OFF -DKONSIVO_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)"
+
+demo=$root/demo
+rm -rf "$demo"
+mkdir -p "$demo/status"
+cp build/bin/konsivo.bin build/bin/libsh.so build/bin/konsivo-plant "$demo/"
+cat > "$demo/konsivo.ini" <<INI
+[General]
+StatusFilePath=$demo/status/konsivo.sta
+SettingsPath=$demo/konsivo-settings.ini
+[S_Consistency]
+S1=40
+S2=80
+S3=110
+S4=140
+S5=60
+TimeControl1=10
+TimeControl2=20
+[Position]
+Left=100
+Top=100
+INI
+cat > "$demo/konsivo-settings.ini" <<INI
+[Consist]
+V1=Sand
+V2=Gravel
+V3=Cement
+V4=Water
+V5=Fly ash
+V6=Additive
+V7=Plastic.
+V8=Retarder
+R1=0.35
+R2=0.5
+R3=1
+R4=0.42
+R5=0
+R6=0.07
+R7=0.2
+R8=0.9
+INI
+
+export LIBSH_SEGMENT=/konsivo-demo-$$
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+  read -r -u 3 dnum
+  export DISPLAY=:$dnum
+  headless=1
+  echo "demo: no desktop, the window opens on the virtual screen $DISPLAY"
+fi
+
+echo "demo: plant simulator playing $(basename "$scenario")"
+"$demo/konsivo-plant" serve --scenario "$scenario" &
+pids+=($!)
+for _ in $(seq 100); do "$demo/konsivo-plant" list >/dev/null 2>&1 && break; sleep 0.05; done
+
+echo "demo: starting $demo/konsivo.bin for $seconds s"
+(cd "$demo" && ./konsivo.bin) &
+prog=$!
+pids+=($prog)
+
+for ((t = 1; t <= seconds; t++)); do
+  sleep 1
+  kill -0 "$prog" 2>/dev/null || break
+  if [ -n "${headless:-}" ] && (( t % 10 == 0 )); then
+    import -window root "$demo/screen-$t.png" 2>/dev/null && echo "demo: screenshot demo/screen-$t.png"
+  fi
+done
+kill -TERM "$prog" 2>/dev/null || true
+wait "$prog" 2>/dev/null || true
+
+echo "demo: the program's log (demo/data/konsivo.log):"
+cat "$demo/data/konsivo.log"
+echo "demo: status file: $(tr -d '\r' < "$demo/status/konsivo.sta" | tr '\n' ' ')"
