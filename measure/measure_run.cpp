@@ -1,0 +1,99 @@
+#include "measure/measure_run.h"
+
+#include "display/graph.h"
+#include "link/plant_link.h"
+#include "measure/mark_text.h"
+#include "platform/clock.h"
+#include "platform/sound.h"
+
+namespace konsivo {
+
+namespace {
+
+constexpr const char* RunCaption = "Consistency";
+
+void takeEndMark(FormState& form)
+{
+    form.TextT2 = FormatMarkText(form.DisplayValue, form.ElapsedSeconds);
+    linkWriteText(Var::W_Consistency_T2, form.TextT2);
+    UpdateMarkCaption(form);
+    DrawEndMark(form, form.DisplayValue, form.ElapsedSeconds, form.PlotX());
+    form.EndMarkPending = false;
+}
+
+void startRun(FormState& form)
+{
+    beep(RunStartBeepFrequency, RunStartBeepMs);
+    form.StartTick = getTickCount();
+    form.MeasureLatch = true;
+    form.TimeMark1Pending = true;
+    form.TimeMark2Pending = true;
+    form.EndMarkPending = true;
+    form.PlotX() = 0;
+    RedrawGraphForRun(form, form.CurrentDegree, form.trackBar(6).position,
+                      form.trackBar(7).position, form.LevelValues[form.CurrentDegree]);
+
+    // The plant expects these to be fetched at every start; nothing here uses them.
+    linkRead(Var::G_Mixer1_Order_Code);
+    linkRead(Var::G_Mixer1_Recipe_Code);
+    linkRead(Var::G_Mixer1_Batch_State);
+    linkRead(Var::G_Mixer1_Batch_Volume);
+
+    linkWriteText(Var::W_Consistency_T1, "");
+    linkWriteText(Var::W_Consistency_T2, "");
+    linkWriteText(Var::W_Consistency_T3, "");
+    form.TextT1.clear();
+    form.TextT2.clear();
+    form.TextT3.clear();
+    form.Caption = RunCaption;
+    // PlotTickCount runs on, and ElapsedSeconds still counts from the previous start until the
+    // next tick recomputes it.
+}
+
+// A time mark is looked for only at a curve point, in the second its track bar names.
+void takeTimeMark(FormState& form, int bar, bool& pending, Color colour, std::string& text,
+                  Var variable)
+{
+    if (!pending || form.trackBar(bar).position != form.ElapsedSeconds)
+        return;
+    DrawMarkLabel(form, colour, form.DisplayValue, form.ElapsedSeconds);
+    text = FormatMarkText(form.DisplayValue, form.ElapsedSeconds);
+    linkWriteText(variable, text);
+    UpdateMarkCaption(form);
+    pending = false;
+}
+
+}  // namespace
+
+void HandleDegree(FormState& form)
+{
+    const std::uint8_t degree = form.CurrentDegree;
+    if (degree == DegreeEnd && form.EndMarkPending)
+        takeEndMark(form);
+    if (degree == DegreeNone && form.MeasureLatch)
+        form.MeasureLatch = false;
+    if (degree >= DegreeClassFirst && degree <= DegreeClassLast && !form.MeasureLatch)
+        startRun(form);
+}
+
+void AdvancePlot(FormState& form)
+{
+    // Past the right edge the curve stops, and so does the cadence.
+    if (form.PlotX() > form.Image1.width())
+        return;
+
+    // The counter never passes PlotTicksPerPoint; ">=" only keeps a stray value from stopping
+    // the curve for good.
+    if (form.PlotTickCount >= PlotTicksPerPoint) {
+        form.PlotX() += 1;
+        form.PlotTickCount = 0;
+        DrawCurveSegment(form, form.PlotX(), form.DisplayValue);
+        takeTimeMark(form, 6, form.TimeMark1Pending, clRed, form.TextT1, Var::W_Consistency_T1);
+        takeTimeMark(form, 7, form.TimeMark2Pending, clBlue, form.TextT3, Var::W_Consistency_T3);
+        // Labels may have moved the pen; the next segment starts from this point.
+        GraphMoveTo(form, form.PlotX(), form.DisplayValue);
+    }
+    form.PlotTickCount += 1;
+}
+
+}  // namespace konsivo
