@@ -50,6 +50,10 @@ struct CorrectionRowState {
     std::string valueText;
     std::int32_t upDownPosition = 0;  // the up-down's Position; Max is 100
     std::int32_t gaugeProgress = 0;   // shown clamped to 0..100
+    // The value label still shows the settings file's own text, which is not the factor of the
+    // position (a text that is no number, or a factor beyond the 16-bit position): it is written
+    // back as it stands until a step moves the position.
+    bool keepsFileText = false;
 };
 
 struct FormState {
@@ -107,6 +111,7 @@ struct FormState {
     // Correction panel.
     std::int32_t PanelWidth = 0;
     int LineHeight = 13;  // the form's font: one line of text
+    std::string DecimalSeparator = ".";  // the user's locale's, for the factors' texts
 
     // Keys C and O as the window's key events left them.
     bool KeyCDown = false;
