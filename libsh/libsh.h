@@ -30,11 +30,13 @@ extern "C" {
 /* Result codes of MemShReadVar and MemShWriteVar (8-bit), and negative results of MemShOpen. */
 #define LIBSH_OK 0
 #define LIBSH_E_NOT_OPEN 1     /* MemShOpen has not succeeded, or MemShClose was called */
-#define LIBSH_E_NO_PLANT 2     /* the segment is gone and no new one could be attached */
+#define LIBSH_E_NO_PLANT 2     /* no plant serves the segment (never created, removed, or its plant
+                                  process has ended); the next call tries to attach again */
 #define LIBSH_E_BAD_IDENT 3    /* the identifier names no variable of the segment */
 #define LIBSH_E_CORRUPT 4      /* the header or the entry fails its checks against the mapped size */
 #define LIBSH_E_BUSY 5         /* the value kept changing while it was read; try again next time */
 #define LIBSH_E_BAD_ARG 6      /* a null buffer or name */
+#define LIBSH_E_OFFLINE 7      /* the plant has marked the variable offline: its value is not valid now */
 
 /* Value types. */
 #define LIBSH_TYPE_BYTE 1      /* 1 byte */
@@ -44,8 +46,11 @@ extern "C" {
 
 /* Reader side: the five calls the consistency display makes. */
 
-/* Attaches to the plant's segment. exe_path names the caller (for the plant's own records) and may
- * be null. Returns 1 when attached, 0 or less when not (-LIBSH_E_NO_PLANT, -LIBSH_E_CORRUPT). */
+/* Attaches to the plant's segment. exe_path names the caller and may be null (it is not used
+ * further). Returns 1 when attached, 0 or less when not (-LIBSH_E_NO_PLANT, -LIBSH_E_CORRUPT).
+ * Once open, the link follows the plant: when the plant goes, the calls fail with
+ * LIBSH_E_NO_PLANT; when it creates its segment again, the next call attaches to the new one and
+ * identifiers handed out before keep naming the same variables. */
 LIBSH_API int32_t MemShOpen(const char* exe_path);
 /* The identifier of a variable, or 0 when the plant holds no variable of that name. */
 LIBSH_API int32_t MemShGetIdentVarName(const char* name);
