@@ -12,6 +12,8 @@
 
 namespace konsivo {
 
+class RasterFont;
+
 // 0x00RRGGBB.
 using Color = std::uint32_t;
 
@@ -90,15 +92,23 @@ public:
     Brush brush;
     Font font;
 
+    // A dotted pen paints 3 pixels on and 3 off along the line's longer axis, starting anew at
+    // every lineTo; the gaps take the brush colour through the same pen mode.
     void moveTo(int x, int y);
     void lineTo(int x, int y);
     Point penPos() const { return penPos_; }
 
+    // Corners in either order. The outline is drawn solid with the pen, the inside with the
+    // brush; every pixel is painted once, so a not-xor shape drawn twice leaves no trace.
     void rectangle(int x1, int y1, int x2, int y2);
+    // The pixels whose centres lie inside the ellipse inscribed in the box.
     void ellipse(int x1, int y1, int x2, int y2);
 
-    // Text is bytes in Windows-1252; the top-left corner of its box is (x, y).
+    // Text is bytes in Windows-1252; the top-left corner of its box is (x, y). The box (the text's
+    // extent) is painted in the brush colour, the glyphs in the font colour, whatever the pen
+    // mode; nothing is drawn outside the box. The pen does not move.
     void textOut(int x, int y, std::string_view text);
+    // Width of the text and height of one line in the current font.
     Size textExtent(std::string_view text);
 
     // The area changed since the last takeDirty(), so a view repaints only that.
@@ -108,11 +118,25 @@ public:
     bool savePng(const std::string& path) const;
 
 private:
+    // Every pixel a pen mode acts on goes through here. Callers must clip.
+    void apply(Color& pixel, Color source) const;
+    // Paints [x1, x2) of row y; clips and marks the span dirty.
+    void span(int y, int x1, int x2, Color source);
+    // Paints one pixel through the pen mode; clips and marks it dirty.
+    void plot(int x, int y, Color source);
+    void markDirty(int left, int top, int right, int bottom);
+    void drawLine(Point from, Point to);
+    RasterFont* currentFont();
+
     int width_;
     int height_;
     std::vector<Color> pixels_;
     Point penPos_;
     Rect dirty_;
+    // The face for the font last used, found again only when the font changes.
+    RasterFont* face_ = nullptr;
+    Font faceFont_;
+    bool faceResolved_ = false;
     friend class CanvasPainter;
 };
 

@@ -1,0 +1,338 @@
+#include "platform/canvas.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/font.h"
+#include "platform/png.h"
+
+namespace konsivo {
+
+namespace {
+
+constexpr Color ColorMask = 0x00FFFFFFu;
+constexpr long long DotOn = 3;
+constexpr long long DotPeriod = 6;
+
+long long floorDiv(long long a, long long b)
+{
+    assert(b > 0);
+    long long q = a / b;
+    if ((a % b) != 0 && a < 0)
+        --q;
+    return q;
+}
+
+// num / den rounded to the nearest integer, a half going to the smaller neighbour: where a line
+// passes exactly between two pixel centres the top (or left) one is lit. den > 0.
+long long roundHalfDown(long long num, long long den)
+{
+    return floorDiv(2 * num + den - 1, 2 * den);
+}
+
+}  // namespace
+
+Canvas::Canvas(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(std::size_t(width_) * std::size_t(height_), clWhite),
+      dirty_{0, 0, width_, height_}
+{
+}
+
+Color Canvas::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return clWhite;
+    return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+}
+
+void Canvas::apply(Color& pixel, Color source) const
+{
+    switch (pen.mode) {
+    case PenMode::Copy:
+        pixel = source & ColorMask;
+        break;
+    case PenMode::White:
+        pixel = clWhite;
+        break;
+    case PenMode::Black:
+        pixel = clBlack;
+        break;
+    case PenMode::NotXor:
+        pixel = ~(source ^ pixel) & ColorMask;
+        break;
+    }
+}
+
+void Canvas::markDirty(int left, int top, int right, int bottom)
+{
+    if (right <= left || bottom <= top)
+        return;
+    if (dirty_.isEmpty()) {
+        dirty_ = Rect{left, top, right, bottom};
+        return;
+    }
+    dirty_.left = std::min(dirty_.left, left);
+    dirty_.top = std::min(dirty_.top, top);
+    dirty_.right = std::max(dirty_.right, right);
+    dirty_.bottom = std::max(dirty_.bottom, bottom);
+}
+
+Rect Canvas::takeDirty()
+{
+    return std::exchange(dirty_, Rect{});
+}
+
+void Canvas::span(int y, int x1, int x2, Color source)
+{
+    if (y < 0 || y >= height_)
+        return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, width_);
+    if (x2 <= x1)
+        return;
+    Color* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
+    for (int x = x1; x < x2; ++x)
+        apply(row[x], source);
+    markDirty(x1, y, x2, y + 1);
+}
+
+void Canvas::plot(int x, int y, Color source)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
+    apply(pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)], source);
+    markDirty(x, y, x + 1, y + 1);
+}
+
+void Canvas::moveTo(int x, int y)
+{
+    penPos_ = Point{x, y};
+}
+
+void Canvas::lineTo(int x, int y)
+{
+    const Point from = penPos_;
+    penPos_ = Point{x, y};
+    drawLine(from, penPos_);
+}
+
+// One pixel per step along the longer axis, the start lit and the end left out; on the shorter
+// axis the pixel nearest the line, a tie going to the top or left one.
+void Canvas::drawLine(Point from, Point to)
+{
+    const long long dx = (long long)to.x - from.x;
+    const long long dy = (long long)to.y - from.y;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const long long steps = xMajor ? std::llabs(dx) : std::llabs(dy);
+    if (steps == 0)
+        return;
+    const long long major0 = xMajor ? from.x : from.y;
+    const long long minor0 = xMajor ? from.y : from.x;
+    const long long majorStep = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const long long minorDelta = xMajor ? dy : dx;
+    const long long majorExtent = xMajor ? width_ : height_;
+    const long long minorExtent = xMajor ? height_ : width_;
+
+    // Only the steps whose major coordinate lies on the image; the dot phase still counts from
+    // the line's start.
+    long long first = majorStep > 0 ? -major0 : major0 - majorExtent + 1;
+    long long last = majorStep > 0 ? majorExtent - 1 - major0 : major0;
+    first = std::max(first, 0LL);
+    last = std::min(last, steps - 1);
+
+    const bool dotted = pen.style == PenStyle::Dot;
+    for (long long t = first; t <= last; ++t) {
+        const long long major = major0 + majorStep * t;
+        const long long minor = minor0 + roundHalfDown(t * minorDelta, steps);
+        if (minor < 0 || minor >= minorExtent)
+            continue;
+        const Color source = (!dotted || t % DotPeriod < DotOn) ? pen.color : brush.color;
+        if (xMajor)
+            plot(int(major), int(minor), source);
+        else
+            plot(int(minor), int(major), source);
+    }
+}
+
+void Canvas::rectangle(int x1, int y1, int x2, int y2)
+{
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    if (x2 == x1 || y2 == y1)
+        return;
+    const int right = x2 - 1;
+    const int bottom = y2 - 1;
+    span(y1, x1, x2, pen.color);
+    if (bottom > y1)
+        span(bottom, x1, x2, pen.color);
+    const int top = std::max(y1 + 1, 0);
+    const int end = std::min(bottom, height_);
+    for (int y = top; y < end; ++y) {
+        plot(x1, y, pen.color);
+        if (right > x1)
+            plot(right, y, pen.color);
+        span(y, x1 + 1, right, brush.color);
+    }
+}
+
+namespace {
+
+// The pixels of one row inside an ellipse: first <= x <= last, empty when first > last.
+struct Span {
+    long long first = 1;
+    long long last = 0;
+};
+
+// Rows of the ellipse inscribed in the box [x1, x2) x [y1, y2). In doubled coordinates about
+// the box centre a pixel centre is X = 2x + 1 - (x1 + x2), Y likewise, and lies inside when
+// X²H² + Y²W² <= W²H².
+class EllipseRows {
+public:
+    EllipseRows(int x1, int y1, int x2, int y2)
+        : x1_(x1), y1_(y1), y2_(y2), w_((long long)x2 - x1), h_((long long)y2 - y1),
+          sumX_((long long)x1 + x2)
+    {
+    }
+
+    Span row(long long y) const
+    {
+        Span s;
+        if (y < y1_ || y >= y2_)
+            return s;
+        const long long Y = 2 * y + 1 - ((long long)y1_ + y2_);
+        // Half-width estimate, then the exact test settles the edge pixels.
+        const double half = double(w_) * std::sqrt(std::max(0.0, 1.0 - double(Y) * double(Y) / (double(h_) * double(h_))));
+        long long last = (long long)std::floor((half - 1.0 + double(sumX_)) / 2.0);
+        last = std::clamp(last, (long long)x1_ - 1, (long long)x1_ + w_ - 1);
+        while (last + 1 < x1_ + w_ && inside(last + 1, Y))
+            ++last;
+        while (last >= x1_ && !inside(last, Y))
+            --last;
+        if (last < x1_)
+            return s;
+        // Symmetric about the box centre.
+        s.first = sumX_ - 1 - last;
+        s.last = last;
+        return s;
+    }
+
+private:
+    bool inside(long long x, long long Y) const
+    {
+        const long long X = 2 * x + 1 - sumX_;
+        if (w_ <= Exact && h_ <= Exact)
+            return X * X * h_ * h_ + Y * Y * w_ * w_ <= w_ * w_ * h_ * h_;
+        using L = long double;
+        return L(X) * L(X) * L(h_) * L(h_) + L(Y) * L(Y) * L(w_) * L(w_) <= L(w_) * L(w_) * L(h_) * L(h_);
+    }
+
+    static constexpr long long Exact = 30000;  // below this the products fit in 64 bits
+    int x1_, y1_, y2_;
+    long long w_, h_, sumX_;
+};
+
+}  // namespace
+
+void Canvas::ellipse(int x1, int y1, int x2, int y2)
+{
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    if (x2 == x1 || y2 == y1)
+        return;
+    const EllipseRows rows(x1, y1, x2, y2);
+    const int top = std::max(y1, 0);
+    const int end = std::min(y2, height_);
+    for (int y = top; y < end; ++y) {
+        const Span s = rows.row(y);
+        if (s.first > s.last)
+            continue;
+        // Inside are the pixels whose four neighbours all belong to the ellipse.
+        const Span above = rows.row((long long)y - 1);
+        const Span below = rows.row((long long)y + 1);
+        const long long inFirst = std::max({s.first + 1, above.first, below.first});
+        const long long inLast = std::min({s.last - 1, above.last, below.last});
+        auto clampX = [this](long long x) { return int(std::clamp(x, -1LL, (long long)width_)); };
+        if (inFirst > inLast) {
+            span(y, clampX(s.first), clampX(s.last + 1), pen.color);
+            continue;
+        }
+        span(y, clampX(s.first), clampX(inFirst), pen.color);
+        span(y, clampX(inFirst), clampX(inLast + 1), brush.color);
+        span(y, clampX(inLast + 1), clampX(s.last + 1), pen.color);
+    }
+}
+
+RasterFont* Canvas::currentFont()
+{
+    if (!faceResolved_ || font.name != faceFont_.name || font.size != faceFont_.size ||
+        font.bold != faceFont_.bold) {
+        face_ = rasterFont(font);
+        faceFont_ = font;
+        faceResolved_ = true;
+    }
+    return face_;
+}
+
+Size Canvas::textExtent(std::string_view text)
+{
+    RasterFont* face = currentFont();
+    if (!face)
+        return Size{};
+    return Size{face->textWidth(text), face->lineHeight()};
+}
+
+void Canvas::textOut(int x, int y, std::string_view text)
+{
+    RasterFont* face = currentFont();
+    if (!face || text.empty())
+        return;
+    const int boxRight = x + face->textWidth(text);
+    const int boxBottom = y + face->lineHeight();
+    const int clipLeft = std::max(x, 0);
+    const int clipTop = std::max(y, 0);
+    const int clipRight = std::min(boxRight, width_);
+    const int clipBottom = std::min(boxBottom, height_);
+    if (clipRight <= clipLeft || clipBottom <= clipTop)
+        return;
+    const Color background = brush.color & ColorMask;
+    const Color ink = font.color & ColorMask;
+    for (int row = clipTop; row < clipBottom; ++row)
+        std::fill_n(pixels_.data() + std::size_t(row) * std::size_t(width_) + std::size_t(clipLeft),
+                    clipRight - clipLeft, background);
+    const int baseline = y + face->ascent();
+    int penX = x;
+    for (char c : text) {
+        const MonoGlyph& g = face->glyph(static_cast<unsigned char>(c));
+        const int gx = penX + g.left;
+        const int gy = baseline - g.top;
+        for (int r = 0; r < g.height; ++r) {
+            const int py = gy + r;
+            if (py < clipTop || py >= clipBottom)
+                continue;
+            for (int col = 0; col < g.width; ++col) {
+                const int px = gx + col;
+                if (px >= clipLeft && px < clipRight &&
+                    g.bits[std::size_t(r) * std::size_t(g.width) + std::size_t(col)] != 0)
+                    pixels_[std::size_t(py) * std::size_t(width_) + std::size_t(px)] = ink;
+            }
+        }
+        penX += g.advance;
+    }
+    markDirty(clipLeft, clipTop, clipRight, clipBottom);
+}
+
+bool Canvas::savePng(const std::string& path) const
+{
+    return writePng(path, width_, height_, pixels_);
+}
+
+}  // namespace konsivo

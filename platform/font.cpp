@@ -1,0 +1,244 @@
+#include "platform/font.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "platform/canvas.h"
+
+namespace konsivo {
+
+namespace {
+
+constexpr int PointsPerInch = 72;
+constexpr const char* StandInFamily = "Liberation Sans";
+constexpr const char* LastResortFamily = "sans-serif";
+
+std::string lowered(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The Windows faces the program names, and how their glyphs compare with the stand-in's at the
+// same size in points: "Small Fonts" is drawn a pixel smaller than the sans face, which keeps the
+// graph's and the dial's labels about as small as they were.
+struct StandIn {
+    const char* name;
+    int pixelAdjust;
+};
+constexpr StandIn StandIns[] = {
+    {"ms sans serif", 0},
+    {"small fonts", -1},
+    {"smallfont", -1},
+};
+
+const StandIn* standInFor(std::string_view name)
+{
+    const std::string key = lowered(name);
+    for (const StandIn& s : StandIns)
+        if (key == s.name)
+            return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+char32_t windows1252ToUnicode(unsigned char byte)
+{
+    // 0x80..0x9F; zero marks the five bytes the code page leaves undefined.
+    static constexpr char16_t High[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    if (byte >= 0x80 && byte < 0xA0 && High[byte - 0x80] != 0)
+        return High[byte - 0x80];
+    return byte;
+}
+
+int fontPixelSize(std::string_view name, int pointSize)
+{
+    const StandIn* s = standInFor(name);
+    const int adjust = s ? s->pixelAdjust : 0;
+    const double px = std::nearbyint(double(pointSize) * PixelsPerInch / PointsPerInch) + adjust;
+    return px < 1 ? 1 : int(px);
+}
+
+struct RasterFont::Impl {
+    FT_Face face = nullptr;
+    ~Impl()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
+
+RasterFont::RasterFont(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+RasterFont::~RasterFont() = default;
+
+const MonoGlyph& RasterFont::glyph(unsigned char byte)
+{
+    std::unique_ptr<MonoGlyph>& slot = glyphs_[byte];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<MonoGlyph>();
+    FT_Face face = impl_->face;
+    const FT_UInt index = FT_Get_Char_Index(face, windows1252ToUnicode(byte));
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        return *slot;  // an unloadable glyph draws nothing and takes no room
+    const FT_GlyphSlot g = face->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    MonoGlyph& out = *slot;
+    out.left = g->bitmap_left;
+    out.top = g->bitmap_top;
+    out.width = int(bm.width);
+    out.height = int(bm.rows);
+    out.advance = int((g->advance.x + 32) >> 6);
+    out.bits.assign(std::size_t(out.width) * std::size_t(out.height), 0);
+    for (int y = 0; y < out.height; ++y) {
+        const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+        for (int x = 0; x < out.width; ++x) {
+            const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0
+                                                                : row[x] >= 128;
+            out.bits[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] = on ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+int RasterFont::textWidth(std::string_view text)
+{
+    int w = 0;
+    for (char c : text)
+        w += glyph(static_cast<unsigned char>(c)).advance;
+    return w;
+}
+
+// Owns FreeType, fontconfig's answers and every face loaded; lives until the process ends.
+class FontRegistry {
+public:
+    static FontRegistry& instance()
+    {
+        static FontRegistry* registry = new FontRegistry;  // never destroyed: faces outlive canvases
+        return *registry;
+    }
+
+    FontFaceInfo info(const Font& font)
+    {
+        std::lock_guard lock(mutex_);
+        return infoLocked(font);
+    }
+
+    RasterFont* load(const Font& font)
+    {
+        std::lock_guard lock(mutex_);
+        const FontFaceInfo info = infoLocked(font);
+        if (info.file.empty() || !library_)
+            return nullptr;
+        auto key = std::make_tuple(info.file, info.faceIndex, info.pixelSize);
+        auto it = faces_.find(key);
+        if (it != faces_.end())
+            return it->second.get();
+        auto impl = std::make_unique<RasterFont::Impl>();
+        RasterFont* result = nullptr;
+        if (FT_New_Face(library_, info.file.c_str(), info.faceIndex, &impl->face) == 0 &&
+            FT_Set_Pixel_Sizes(impl->face, 0, FT_UInt(info.pixelSize)) == 0) {
+            const FT_Size_Metrics& m = impl->face->size->metrics;
+            std::unique_ptr<RasterFont> face(new RasterFont(std::move(impl)));
+            face->info_ = info;
+            face->ascent_ = int((m.ascender + 63) >> 6);
+            face->lineHeight_ = face->ascent_ - int(m.descender >> 6);
+            result = face.get();
+            faces_[key] = std::move(face);
+        } else {
+            faces_[key] = nullptr;  // do not try again on every text
+        }
+        return result;
+    }
+
+private:
+    FontRegistry()
+    {
+        if (FT_Init_FreeType(&library_) != 0)
+            library_ = nullptr;
+        FcInit();
+    }
+
+    FontFaceInfo infoLocked(const Font& font)
+    {
+        const StandIn* s = standInFor(font.name);
+        const std::string family = s ? StandInFamily : font.name;
+        auto key = std::make_pair(lowered(family), font.bold);
+        auto it = files_.find(key);
+        if (it == files_.end()) {
+            FontFaceInfo found = match(family, font.bold);
+            if (found.file.empty())
+                found = match(LastResortFamily, font.bold);
+            it = files_.emplace(key, found).first;
+        }
+        FontFaceInfo info = it->second;
+        info.pixelSize = fontPixelSize(font.name, font.size);
+        return info;
+    }
+
+    static FontFaceInfo match(const std::string& family, bool bold)
+    {
+        FontFaceInfo info;
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern)
+            return info;
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* best = FcFontMatch(nullptr, pattern, &result);
+        if (best) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(best, FC_FILE, 0, &file) == FcResultMatch && file)
+                info.file = reinterpret_cast<const char*>(file);
+            if (FcPatternGetInteger(best, FC_INDEX, 0, &index) == FcResultMatch)
+                info.faceIndex = index;
+            FcPatternDestroy(best);
+        }
+        FcPatternDestroy(pattern);
+        return info;
+    }
+
+    std::mutex mutex_;
+    FT_Library library_ = nullptr;
+    std::map<std::pair<std::string, bool>, FontFaceInfo> files_;
+    std::map<std::tuple<std::string, int, int>, std::unique_ptr<RasterFont>> faces_;
+};
+
+FontFaceInfo fontFaceInfo(const Font& font)
+{
+    return FontRegistry::instance().info(font);
+}
+
+RasterFont* rasterFont(const Font& font)
+{
+    return FontRegistry::instance().load(font);
+}
+
+int fontLineHeight(const Font& font)
+{
+    RasterFont* f = rasterFont(font);
+    return f ? f->lineHeight() : 0;
+}
+
+}  // namespace konsivo

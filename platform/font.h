@@ -1,0 +1,88 @@
+#pragma once
+// Monochrome glyphs for the canvas: a font name, a size in points and a bold flag are resolved to
+// an installed face and a pixel size, and each face keeps its rendered glyphs, so drawing the same
+// texts again (the dial does it on every tick) costs no FreeType work.
+//
+// The Windows faces the program names are not installed on Linux. "MS Sans Serif", "Small Fonts"
+// and "smallfont" (a name Windows itself has no face for and maps to a small sans face) resolve
+// to Liberation Sans, whose widths are close to the originals; fontconfig is asked for that
+// family by name and its answer is checked, because its own substitutes for the Windows names
+// are wider. Any other name is looked up through fontconfig as it stands.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace konsivo {
+
+struct Font;
+
+// Points are at 96 pixels per inch, as the program was laid out.
+constexpr int PixelsPerInch = 96;
+// The main form's font is "MS Sans Serif" at 8 points; one line of it is 13 pixels high.
+constexpr int FormFontPointSize = 8;
+constexpr int FormFontLineHeight = 13;
+
+// Where a face lives, for a front end that wants to show text in the same face.
+struct FontFaceInfo {
+    std::string file;     // empty when no face could be found
+    int faceIndex = 0;    // within the file
+    int pixelSize = 0;    // the em size in pixels
+};
+
+// A glyph as 1-bit coverage, one byte a pixel (0 or 1), rows top down.
+struct MonoGlyph {
+    int left = 0;     // from the pen position to the first column
+    int top = 0;      // from the baseline up to the first row
+    int width = 0;
+    int height = 0;
+    int advance = 0;  // whole pixels
+    std::vector<std::uint8_t> bits;
+};
+
+// One face at one pixel size. Lives as long as the process; not for use from several threads
+// at once (all drawing happens on the GUI thread).
+class RasterFont {
+public:
+    ~RasterFont();
+    RasterFont(const RasterFont&) = delete;
+    RasterFont& operator=(const RasterFont&) = delete;
+
+    const FontFaceInfo& info() const { return info_; }
+    int ascent() const { return ascent_; }        // baseline below the top of a line
+    int lineHeight() const { return lineHeight_; }
+
+    // The glyph for a Windows-1252 byte; rendered once, then kept.
+    const MonoGlyph& glyph(unsigned char byte);
+    int textWidth(std::string_view text);
+
+private:
+    struct Impl;
+    explicit RasterFont(std::unique_ptr<Impl> impl);
+    friend class FontRegistry;
+
+    std::unique_ptr<Impl> impl_;
+    FontFaceInfo info_;
+    int ascent_ = 0;
+    int lineHeight_ = 0;
+    std::array<std::unique_ptr<MonoGlyph>, 256> glyphs_;
+};
+
+// The face and pixel size a canvas font is drawn with.
+FontFaceInfo fontFaceInfo(const Font& font);
+// The loaded face for a canvas font; null only when no face at all can be loaded.
+RasterFont* rasterFont(const Font& font);
+// The height of one line of text in the font; 0 when no face can be loaded.
+int fontLineHeight(const Font& font);
+
+// The pixel size a face is set to for a size in points under the given name.
+int fontPixelSize(std::string_view name, int pointSize);
+
+// Windows-1252 byte to Unicode; the five bytes the code page leaves undefined map to the C1
+// control of the same value, as Windows' own conversion does.
+char32_t windows1252ToUnicode(unsigned char byte);
+
+}  // namespace konsivo

@@ -1,0 +1,24 @@
+#pragma once
+// PNG files of canvas pixels (0x00RRGGBB, rows top down), for screenshots and for looking at a
+// drawing outside the program.
+
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace konsivo {
+
+// False when the file could not be written or the sizes do not match the pixels.
+bool writePng(const std::string& path, int width, int height, const std::vector<Color>& pixels);
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Color> pixels;  // empty when the file could not be read
+};
+
+// Any PNG, converted to opaque RGB.
+PngImage readPng(const std::string& path);
+
+}  // namespace konsivo
