@@ -1,0 +1,33 @@
+#pragma once
+// A fresh temporary program folder for each test: the main INI file and the settings file live in
+// it, the beep is counted, and the form's state starts as the window's creation leaves it before
+// the settings steps.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display/form_state.h"
+
+namespace konsivo::testing {
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static void writeFile(const std::string& path, const std::string& content);
+    // Empty when the file does not exist.
+    static std::string readFile(const std::string& path);
+    static bool exists(const std::string& path);
+
+    std::string dir_;
+    std::string iniPath_;
+    std::string settingsPath_;
+    std::vector<std::pair<int, int>> beeps_;
+    FormState form_;
+};
+
+}  // namespace konsivo::testing
