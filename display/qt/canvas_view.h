@@ -1,0 +1,31 @@
+#pragma once
+// Shows one of the form's canvases. The model draws; this widget only copies the pixels that
+// changed since the last refresh and repaints that rectangle.
+
+#include <QImage>
+#include <QWidget>
+
+#include "platform/canvas.h"
+
+namespace konsivo {
+
+class CanvasView : public QWidget {
+public:
+    CanvasView(QWidget* parent, Canvas& canvas);
+
+    // Takes the canvas's dirty rectangle and repaints it; cheap when nothing changed.
+    void refresh();
+    // The pixels as shown, for tests.
+    const QImage& image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void copyPixels(const Rect& r);
+
+    Canvas& canvas_;
+    QImage image_;
+};
+
+}  // namespace konsivo

@@ -1,0 +1,37 @@
+#include "display/qt/form_font.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include "platform/canvas.h"
+#include "platform/font.h"
+
+namespace konsivo {
+
+namespace {
+
+// Used only when the canvas's face cannot be found at all.
+constexpr int FallbackPixelSize = 11;
+
+}  // namespace
+
+QFont formFont()
+{
+    static const QFont font = [] {
+        const Font canvasFont;  // "MS Sans Serif" 8 pt, as the form's
+        const FontFaceInfo face = fontFaceInfo(canvasFont);
+        QFont f;
+        if (!face.file.empty()) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromStdString(face.file));
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty())
+                f = QFont(families.front());
+        }
+        f.setPixelSize(face.pixelSize > 0 ? face.pixelSize : FallbackPixelSize);
+        f.setBold(false);
+        return f;
+    }();
+    return font;
+}
+
+}  // namespace konsivo

@@ -1,0 +1,14 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP close the main window as the operator would, so that a service
+// manager's stop, a terminal's Ctrl+C or a closed session still runs the window's end and the
+// finalization (status 3 and 4, the saved place) instead of killing the program half-way.
+
+#include <QWidget>
+
+namespace konsivo {
+
+// Installs the handlers for the life of the process; a signal then closes window from the
+// message loop. A second signal while the program ends changes nothing.
+void closeOnStopSignals(QWidget* window);
+
+}  // namespace konsivo

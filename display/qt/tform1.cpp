@@ -1,0 +1,254 @@
+#include "display/qt/tform1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMoveEvent>
+
+#include "display/qt/canvas_view.h"
+#include "display/qt/form_font.h"
+#include "display/qt/key_chord_filter.h"
+#include "display/qt/text_1252.h"
+#include "display/views.h"
+#include "measure/polling_tick.h"
+#include "settings/levels.h"
+
+namespace konsivo {
+
+namespace {
+
+// The client area's height never changes.
+constexpr int ClientHeight = 203;
+
+struct Place {
+    int left, top, width, height;
+};
+
+constexpr Place Image1Place{2, 0, Image1Width, Image1Height};
+constexpr Place Image2Place{0, 0, Image2Width, Image2Height};
+constexpr Place LabelKonzPlace{88, 136, 50, 13};
+constexpr Place MeasurePlace{0, 180, 57, 17};
+constexpr Place GraphPlace{142, 180, 57, 17};
+constexpr Place LevelPlace{344, 180, 41, 17};
+constexpr std::array<Place, 5> StaticTextPlaces{{
+    {395, 43, 17, 17}, {419, 43, 17, 17}, {444, 43, 17, 17}, {467, 43, 17, 17}, {490, 43, 17, 17},
+}};
+// Beyond every width the window takes; kept as the form holds them.
+constexpr int HiddenLabelsLeft = 752;
+constexpr std::array<int, 4> HiddenLabelTops{8, 32, 56, 80};
+constexpr int HiddenLabelWidth = 32;
+constexpr int HiddenLabelHeight = 13;
+
+void place(QWidget* w, const Place& p)
+{
+    w->setGeometry(p.left, p.top, p.width, p.height);
+}
+
+QLabel* staticLabel(QWidget* parent, const char* text, const Place& p)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setFocusPolicy(Qt::NoFocus);
+    place(label, p);
+    return label;
+}
+
+QPushButton* button(QWidget* parent, const std::string& caption, const Place& p)
+{
+    auto* b = new QPushButton(fromWindows1252(caption), parent);
+    place(b, p);
+    return b;
+}
+
+}  // namespace
+
+TForm1::TForm1(FormState& form)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
+      form_(form),
+      guard_(this, [this] { showModel(); })
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFont(formFont());
+    setAutoFillBackground(true);
+    createControls();
+    setTabOrders();
+
+    keys_ = new KeyChordFilter(this, form_);
+    qApp->installEventFilter(keys_);
+
+    timer1_ = new QTimer(this);
+    timer1_->setTimerType(Qt::PreciseTimer);
+    timer1_->setInterval(Timer1IntervalMs);
+    connect(timer1_, &QTimer::timeout, this, [this] { guard_([this] { Timer1Timer(form_); }); });
+    timer2_ = new QTimer(this);
+    timer2_->setTimerType(Qt::PreciseTimer);
+    timer2_->setInterval(form_.Timer2Interval);
+    connect(timer2_, &QTimer::timeout, this, [this] { guard_([this] { Timer2Timer(form_); }); });
+
+    guard_([this] { FormCreate(form_); });
+
+    // The timers run from creation on; they fire only once the message loop runs.
+    if (form_.Timer1Enabled)
+        timer1_->start();
+    if (form_.Timer2Enabled)
+        timer2_->start();
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(keys_);
+}
+
+void TForm1::createControls()
+{
+    // Among images and labels a later one lies above an earlier one; buttons, track bars and
+    // static texts lie above them all, so they are made after them.
+    image1_ = new CanvasView(this, form_.Image1);
+    place(image1_, Image1Place);
+    image2_ = new CanvasView(this, form_.Image2);
+    place(image2_, Image2Place);
+
+    labelKonz_ = new QLabel(fromWindows1252(form_.LabelKonz.text), this);
+    place(labelKonz_, LabelKonzPlace);
+    labelKonz_->setAutoFillBackground(true);  // opaque white, over the dial
+    labelKonz_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    for (std::size_t i = 0; i < HiddenLabelTops.size(); ++i) {
+        const std::string caption = "Label" + std::to_string(i + 1);
+        staticLabel(this, caption.c_str(),
+                    Place{HiddenLabelsLeft, HiddenLabelTops[i], HiddenLabelWidth, HiddenLabelHeight});
+    }
+
+    measure_ = button(this, form_.Measure.caption, MeasurePlace);
+    graph_ = button(this, form_.Graph.caption, GraphPlace);
+    level_ = button(this, form_.Level.caption, LevelPlace);
+    connect(measure_, &QPushButton::clicked, this, [this] { guard_([this] { MeasureClick(form_); }); });
+    connect(graph_, &QPushButton::clicked, this, [this] { guard_([this] { GraphClick(form_); }); });
+    connect(level_, &QPushButton::clicked, this, [this] { guard_([this] { LevelClick(form_); }); });
+
+    for (std::size_t i = 0; i < staticTexts_.size(); ++i) {
+        const std::string caption = "S" + std::to_string(i + 1);
+        staticTexts_[i] = staticLabel(this, caption.c_str(), StaticTextPlaces[i]);
+    }
+}
+
+void TForm1::setTabOrders()
+{
+    // Measure 0, TrackBar1 1, Graph 2, Level 3, TrackBar2..4 4..6, StaticText1..4 7..10,
+    // TrackBar5 11, StaticText5 12, TrackBar6 13, TrackBar7 14.
+    const std::array<QWidget*, 15> order{
+        measure_, nullptr, graph_, level_, nullptr, nullptr, nullptr,
+        staticTexts_[0], staticTexts_[1], staticTexts_[2], staticTexts_[3],
+        nullptr, staticTexts_[4], nullptr, nullptr,
+    };
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void TForm1::showModel()
+{
+    if (form_.Caption != shownCaption_) {
+        shownCaption_ = form_.Caption;
+        setWindowTitle(fromWindows1252(shownCaption_));
+    }
+
+    image1_->setVisible(form_.Image1Visible);
+    image2_->setVisible(form_.Image2Visible);
+    image1_->refresh();
+    image2_->refresh();
+
+    if (form_.LabelKonz.text != shownLabelKonz_) {
+        shownLabelKonz_ = form_.LabelKonz.text;
+        const QString text = fromWindows1252(shownLabelKonz_);
+        labelKonz_->setText(text);
+        // The label's width follows its text.
+        labelKonz_->resize(labelKonz_->fontMetrics().horizontalAdvance(text), LabelKonzPlace.height);
+    }
+    QPalette palette = labelKonz_->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(form_.LabelKonz.color));
+    labelKonz_->setPalette(palette);
+    labelKonz_->setVisible(form_.LabelKonz.visible);
+
+    measure_->setEnabled(form_.Measure.enabled);
+    graph_->setEnabled(form_.Graph.enabled);
+    level_->setEnabled(form_.Level.enabled);
+    level_->setText(fromWindows1252(form_.Level.caption));
+
+    if (!form_.Timer1Enabled)
+        timer1_->stop();
+    if (!form_.Timer2Enabled)
+        timer2_->stop();
+    if (timer2_->interval() != form_.Timer2Interval)
+        timer2_->setInterval(form_.Timer2Interval);
+
+    showWindowPlace();
+
+    if (form_.Visible && !isVisible())
+        show();
+    else if (!form_.Visible && isVisible())
+        hide();
+}
+
+void TForm1::showWindowPlace()
+{
+    // Left, Top and Width are the outer frame's. Qt places a window by its frame already; the
+    // width the frame adds is known once a window manager has framed the window (zero without
+    // one).
+    const int frameExtra = frameGeometry().width() - geometry().width();
+    if (form_.Width != shownWidth_ || width() != form_.Width - frameExtra) {
+        shownWidth_ = form_.Width;
+        setFixedSize(form_.Width - frameExtra, ClientHeight);
+    }
+    if (form_.Left != shownLeft_ || form_.Top != shownTop_ || !testAttribute(Qt::WA_Moved)) {
+        shownLeft_ = form_.Left;
+        shownTop_ = form_.Top;
+        move(form_.Left, form_.Top);
+    }
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    // A move the window system made (the operator dragged the window) is the window's place now.
+    if (event->spontaneous() && isVisible()) {
+        form_.Left = shownLeft_ = x();
+        form_.Top = shownTop_ = y();
+    }
+    QWidget::moveEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the message loop; the window is destroyed after it.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::destroyForm()
+{
+    form_.Visible = false;
+    hide();
+    std::string error;
+    bool failed = false;
+    try {
+        FormDestroy(form_);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+    } catch (...) {
+        failed = true;
+        error = "Unknown error";
+    }
+    // The error box runs a loop of its own: no tick may come in under it.
+    timer1_->stop();
+    timer2_->stop();
+    if (failed)
+        showHandlerError(this, error);
+}
+
+}  // namespace konsivo

@@ -1,0 +1,79 @@
+#pragma once
+// Form1, the one main window: every control of the form at its place, bound to the form's state.
+// A handler runs on the state through the guard; afterwards the form shows what changed (views,
+// captions, the window's place and width, the timers, the pixels the canvases changed).
+
+#include <array>
+#include <string>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "display/form_state.h"
+#include "display/qt/handler_guard.h"
+
+namespace konsivo {
+
+class CanvasView;
+class KeyChordFilter;
+
+class TForm1 : public QWidget {
+public:
+    // Builds the controls and runs FormCreate; the window is not shown yet.
+    explicit TForm1(FormState& form);
+    ~TForm1() override;
+
+    FormState& state() { return form_; }
+    const HandlerGuard& guard() const { return guard_; }
+
+    // Brings the widgets in line with the form's state.
+    void showModel();
+
+    // The end of the window after the message loop: hidden, then FormDestroy. An exception ends
+    // the steps where it is raised and is shown in the error box.
+    void destroyForm();
+
+    // Tests and the window phase reach the controls by their names.
+    QPushButton* Measure() const { return measure_; }
+    QPushButton* Graph() const { return graph_; }
+    QPushButton* Level() const { return level_; }
+    QLabel* LabelKonz() const { return labelKonz_; }
+    CanvasView* Image1() const { return image1_; }
+    CanvasView* Image2() const { return image2_; }
+    QTimer* Timer1() const { return timer1_; }
+    QTimer* Timer2() const { return timer2_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void createControls();
+    void setTabOrders();
+    void showWindowPlace();
+
+    FormState& form_;
+    HandlerGuard guard_;
+
+    CanvasView* image1_ = nullptr;
+    CanvasView* image2_ = nullptr;
+    QLabel* labelKonz_ = nullptr;
+    QPushButton* measure_ = nullptr;
+    QPushButton* graph_ = nullptr;
+    QPushButton* level_ = nullptr;
+    std::array<QLabel*, 5> staticTexts_{};
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+    KeyChordFilter* keys_ = nullptr;
+
+    // What the window shows now, so that only changes reach the window system.
+    std::string shownCaption_;
+    std::string shownLabelKonz_;
+    int shownLeft_ = 0;
+    int shownTop_ = 0;
+    int shownWidth_ = 0;
+};
+
+}  // namespace konsivo
