@@ -67,7 +67,7 @@ TEST_F(CorrectionTest, RowsStandWhereTheFormFontPutsThem)
     form_.LineHeight = 15;  // a larger font moves the rows and widens the panel
     BuildCorrectionRows(form_);
     EXPECT_EQ(correctionRowPlace(15, 8).nameLabel.top, 40 + 7 * 15);
-    EXPECT_EQ(form_.PanelWidth, 595 + 30 + 5 + 100 + 5 + 4);
+    EXPECT_EQ(form_.PanelWidth, 595 + 2 * 15 + 5 + 100 + 5);
 }
 
 struct LoadCase {

@@ -70,8 +70,9 @@ TEST_F(LevelsTest, StartPositionsFollowTheStoredValuesClampedToEachBar)
     TrackBarsStartPositions(form_);
     for (const Case& c : cases) {
         EXPECT_EQ(form_.trackBar(c.tag).position, c.position) << "TrackBar" << c.tag;
-        if (c.tag <= LevelBarCount)
+        if (c.tag <= LevelBarCount) {
             EXPECT_EQ(form_.LevelValues[c.tag], c.stored) << "LevelValues " << c.tag;
+        }
     }
     EXPECT_EQ(form_.TimeControl2, 120);
     EXPECT_TRUE(beeps_.empty());
@@ -123,9 +124,11 @@ TEST_F(LevelsTest, EveryMoveBeepsLatchesAndRestartsTheCurve)
         EXPECT_EQ(beeps_[0], std::make_pair(10, 15)) << tag;
         EXPECT_TRUE(form_.MeasureLatch) << tag;
         EXPECT_EQ(form_.PlotX(), 0) << tag;
-        for (int other = 1; other <= LevelBarCount; ++other)
-            if (other != tag)
+        for (int other = 1; other <= LevelBarCount; ++other) {
+            if (other != tag) {
                 EXPECT_EQ(form_.LevelValues[other], 10 + other) << tag << " moved " << other;
+            }
+        }
     }
 }
 
