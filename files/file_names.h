@@ -18,4 +18,10 @@ struct FileNames {
 
 FileNames& fileNames();
 
+// The names that follow from the executable's path alone: ExePath, BaseName (the path without its
+// last three characters, whatever the extension), DataDir (the executable's directory + "data/"),
+// LogFileName and WorkFileName (DataDir + BaseName's file-name part + "log" / "wrk") and
+// IniFileName (BaseName + "ini"), the last three made absolute.
+FileNames deriveFileNames(const std::string& exePath);
+
 }  // namespace konsivo

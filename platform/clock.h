@@ -15,4 +15,15 @@ void sleepMs(int milliseconds);
 void setTickSourceForTesting(std::function<std::uint32_t()> source);
 void setSleepForTesting(std::function<void(int)> sleeper);
 
+// The local time of day, for the log's time stamps.
+struct TimeOfDay {
+    int hour = 0;  // 0..23
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+TimeOfDay localTimeOfDay();
+// Tests: replace the time-of-day source; an empty function restores the real one.
+void setTimeOfDaySourceForTesting(std::function<TimeOfDay()> source);
+
 }  // namespace konsivo

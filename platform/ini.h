@@ -31,7 +31,22 @@ void iniWriteString(const std::string& path, std::string_view section, std::stri
 void iniWriteInteger(const std::string& path, std::string_view section, std::string_view key,
                      std::int32_t value);
 
-// The integer syntax above, on its own; false when text is not an integer.
+// The integer syntax above, on its own (leading blanks allowed, nothing after the digits); false,
+// with out untouched, when text is not an integer.
 bool parseDelphiInteger(std::string_view text, std::int32_t& out);
+
+// The rules above on the text of a file, for the functions above and for tests.
+// The value of the first entry named key in a section named section, unquoted and cut to
+// IniMaxValueLength characters; false when there is none.
+bool iniLookup(std::string_view text, std::string_view section, std::string_view key,
+               std::string& value);
+// The text with the key written: the entry's value replaced where it stands, or "key=value" CR LF
+// added after the last non-blank line of the section, or "[section]" CR LF "key=value" CR LF added
+// at the end (after a CR LF when the last line has no line end). Every other byte stays.
+std::string iniUpdatedText(std::string_view text, std::string_view section, std::string_view key,
+                           std::string_view value);
+
+// What a string read returns at most (the profile functions' 1024-byte buffer).
+constexpr std::size_t IniMaxValueLength = 1023;
 
 }  // namespace konsivo

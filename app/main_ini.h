@@ -1,0 +1,25 @@
+#pragma once
+// The sections and keys of the main INI file (IniFileName). [General] is only ever read; of
+// [S_Consistency] start-up reads every key and writes CountFile back, the level save writes the
+// levels and mark times; [Position] is the window's, read at its creation and saved when it goes.
+
+namespace konsivo::main_ini {
+
+inline constexpr const char* General = "General";
+inline constexpr const char* StatusFilePath = "StatusFilePath";
+inline constexpr const char* SettingsPath = "SettingsPath";
+
+inline constexpr const char* S_Consistency = "S_Consistency";
+// S1 ... S5: the levels LevelValues[1..5].
+inline constexpr const char* LevelKeys[6] = {"", "S1", "S2", "S3", "S4", "S5"};
+inline constexpr const char* TimeControl1 = "TimeControl1";
+inline constexpr const char* TimeControl2 = "TimeControl2";
+inline constexpr const char* CountFile = "CountFile";
+
+inline constexpr const char* Position = "Position";
+inline constexpr const char* Left = "Left";
+inline constexpr const char* Top = "Top";
+inline constexpr int DefaultLeft = 100;
+inline constexpr int DefaultTop = 100;
+
+}  // namespace konsivo::main_ini

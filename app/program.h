@@ -1,0 +1,31 @@
+#pragma once
+// The program's life: the start-up sequence, the window (only when start-up did not stop), the
+// finalization sequence.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace konsivo {
+
+// What start-up read from the main INI file for the window. LevelValues[0] is unused so that
+// LevelValues[1] is level S1.
+struct StartupValues {
+    std::array<std::int32_t, 6> LevelValues{};
+    std::int32_t TimeControl1 = 0, TimeControl2 = 0;
+};
+
+// The window's life: initialise the GUI, set the title, create the main window, run the message
+// loop until it is closed, destroy it (its destruction steps included).
+using WindowPhase = std::function<void(const StartupValues&)>;
+
+// Returns the process exit code: 0 after a normal end and after a fatal stop at start-up. An error
+// that leaves the start-up sequence or the window phase runs the finalization sequence; one that
+// leaves the finalization sequence ends it. Either way the generic run-time error report goes to
+// stderr and the exit code is RuntimeErrorExitCode.
+int RunProgram(const WindowPhase& windowPhase);
+
+// The run-time library's number for an exception that nothing handled.
+constexpr int RuntimeErrorExitCode = 217;
+
+}  // namespace konsivo

@@ -1,0 +1,89 @@
+#include "files/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "files/file_names.h"
+#include "platform/clock.h"
+
+namespace konsivo {
+
+std::int32_t LogFailCount = 0;
+
+namespace {
+
+constexpr std::string_view FirstLine = "------------------\r\n";
+
+// One write of the whole line, so that a line is never split by a short write.
+bool writeLine(int fd, std::string_view line)
+{
+    while (!line.empty()) {
+        ssize_t n = ::write(fd, line.data(), line.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        line.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// After 2^31 lost lines the count wraps around instead of overflowing.
+void countLostLine()
+{
+    LogFailCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(LogFailCount) + 1u);
+}
+
+}  // namespace
+
+std::string LogTimeStamp()
+{
+    TimeOfDay t = localTimeOfDay();
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d - ", t.hour, t.minute, t.second,
+                  t.millisecond);
+    return text;
+}
+
+void CreateLogFile()
+{
+    const std::string& path = fileNames().LogFileName;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "Cannot create " + path);
+    bool written = writeLine(fd, FirstLine);
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written)
+        throw std::system_error(error, std::generic_category(), "Cannot write " + path);
+}
+
+void WriteLog(std::string_view message)
+{
+    // The count and the stamp are taken before the file is tried, so a lost line does not
+    // count itself.
+    std::string line = std::to_string(LogFailCount) + " - " + LogTimeStamp();
+    line.append(message);
+    line.append("\r\n");
+    // The log is never created here: a log that has gone stays gone until the next start.
+    int fd = ::open(fileNames().LogFileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        countLostLine();
+        return;
+    }
+    bool written = writeLine(fd, line);
+    if (::close(fd) != 0)
+        written = false;
+    if (!written)
+        countLostLine();
+}
+
+}  // namespace konsivo

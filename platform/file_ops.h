@@ -1,0 +1,37 @@
+#pragma once
+// The file operations the program makes besides its INI files: replacing a file whole so that no
+// reader ever sees half of it, deleting, creating directories and asking what a path names.
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace konsivo {
+
+// Reads a whole file into content; the error, or an empty error_code (content is left alone on
+// failure).
+std::error_code readFileContents(const std::string& path, std::string& content);
+// The same, true on success.
+bool readWholeFile(const std::string& path, std::string& content);
+
+// Replaces (or creates) path with content: the bytes go to a temporary file in the same directory,
+// reach the disk, and the temporary file is renamed over path. A path that is a symbolic link has
+// its target replaced. An existing file keeps its permission bits; a new one gets 0666 less the
+// umask. Returns the error, or an empty error_code on success; on failure path is left as it was.
+std::error_code replaceFileContents(const std::string& path, std::string_view content);
+
+// Copies source over target, replacing an existing target; the way replaceFileContents writes
+// it. Fails (returns false) when the source cannot be read, the target's directory is missing, or
+// the target exists but may not be written (a read-only status file is not overwritten).
+bool copyFileOver(const std::string& source, const std::string& target);
+
+// unlink; the error, or an empty error_code.
+std::error_code deleteFile(const std::string& path);
+
+// Creates the directory with every missing parent; false when it does not exist afterwards.
+bool createDirectories(const std::string& path);
+
+bool isRegularFile(const std::string& path);
+bool isDirectory(const std::string& path);
+
+}  // namespace konsivo

@@ -1,0 +1,288 @@
+#include "platform/ini.h"
+
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_ops.h"
+
+namespace konsivo {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Upper case in the Windows-1252 code page: ASCII letters, the Latin-1 letters and the four pairs
+// that code page adds (S, O-E and Z with caron, Y with diaeresis).
+unsigned char foldCase(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return static_cast<unsigned char>(c - 32);
+    switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+    }
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+enum class LineKind { Other, Section, Entry };
+
+// One line of the file as the profile functions see it. Offsets are into the whole text.
+struct IniLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;       // section name or key name
+    std::size_t valueBegin = 0;  // an entry's value: after "=" and the blanks that follow it ...
+    std::size_t contentEnd = 0;  // ... up to the end of the line, before its CR LF or LF
+    std::size_t next = 0;        // where the next line begins (the text's size for the last)
+    bool hasLineEnd = false;
+    bool blank = false;
+};
+
+// Splits text into lines and tells sections, entries and everything else (comments, blank lines,
+// lines without "=") apart. The one parsing loop that reading and writing share.
+std::vector<IniLine> parseIni(std::string_view text)
+{
+    std::vector<IniLine> lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        IniLine line;
+        std::size_t lf = text.find('\n', begin);
+        line.hasLineEnd = lf != std::string_view::npos;
+        std::size_t end = line.hasLineEnd ? lf : text.size();
+        line.next = line.hasLineEnd ? lf + 1 : text.size();
+        if (end > begin && text[end - 1] == '\r')
+            --end;
+        line.contentEnd = end;
+        std::string_view raw = text.substr(begin, end - begin);
+        std::string_view content = trim(raw);
+        line.blank = content.empty();
+        if (!content.empty() && content.front() == '[') {
+            std::size_t close = content.find(']');
+            if (close != std::string_view::npos) {
+                line.kind = LineKind::Section;
+                line.name = content.substr(1, close - 1);
+            }
+        } else if (!content.empty() && content.front() != ';') {
+            std::size_t equals = raw.find('=');
+            if (equals != std::string_view::npos) {
+                line.kind = LineKind::Entry;
+                line.name = trim(raw.substr(0, equals));
+                std::size_t value = equals + 1;
+                while (value < raw.size() && isBlank(raw[value]))
+                    ++value;
+                line.valueBegin = begin + value;
+            }
+        }
+        lines.push_back(line);
+        begin = line.next;
+    }
+    return lines;
+}
+
+// Index of the first entry named key in a section named section, or -1.
+long findEntry(const std::vector<IniLine>& lines, std::string_view section, std::string_view key)
+{
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == LineKind::Section)
+            inSection = sameName(lines[i].name, section);
+        else if (inSection && lines[i].kind == LineKind::Entry && sameName(lines[i].name, key))
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+std::string unquote(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value.substr(0, IniMaxValueLength));
+}
+
+// A section, key or value with a line end in it would split its line and change the file's
+// structure: refuse it rather than write a file that reads back differently.
+void checkOneLine(std::string_view part)
+{
+    if (part.find_first_of("\r\n") != std::string_view::npos)
+        throw std::invalid_argument("INI names and values must not contain line ends");
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
+
+bool iniLookup(std::string_view text, std::string_view section, std::string_view key,
+               std::string& value)
+{
+    std::vector<IniLine> lines = parseIni(text);
+    long i = findEntry(lines, section, key);
+    if (i < 0)
+        return false;
+    const IniLine& line = lines[static_cast<std::size_t>(i)];
+    value = unquote(trim(text.substr(line.valueBegin, line.contentEnd - line.valueBegin)));
+    return true;
+}
+
+std::string iniUpdatedText(std::string_view text, std::string_view section, std::string_view key,
+                           std::string_view value)
+{
+    std::vector<IniLine> lines = parseIni(text);
+    std::string result;
+
+    long found = findEntry(lines, section, key);
+    if (found >= 0) {
+        const IniLine& line = lines[static_cast<std::size_t>(found)];
+        result.append(text.substr(0, line.valueBegin));
+        result.append(value);
+        result.append(text.substr(line.contentEnd));
+        return result;
+    }
+
+    std::string entry = std::string(key) + "=" + std::string(value) + "\r\n";
+    // The end of the first section of that name: its last non-blank line (the header itself when
+    // it has nothing else), so that blank lines between sections stay between them.
+    long last = -1;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == LineKind::Section) {
+            if (inSection)
+                break;
+            inSection = sameName(lines[i].name, section);
+        }
+        if (inSection && !lines[i].blank)
+            last = static_cast<long>(i);
+    }
+    if (last >= 0) {
+        const IniLine& line = lines[static_cast<std::size_t>(last)];
+        result.append(text.substr(0, line.next));
+        if (!line.hasLineEnd)
+            result.append("\r\n");
+        result.append(entry);
+        result.append(text.substr(line.next));
+        return result;
+    }
+
+    result.append(text);
+    if (!result.empty() && result.back() != '\n')
+        result.append("\r\n");
+    result.append("[").append(section).append("]\r\n").append(entry);
+    return result;
+}
+
+std::string iniReadString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view defaultValue)
+{
+    std::string text;
+    std::string value;
+    if (readFileContents(path, text) || !iniLookup(text, section, key, value))
+        return std::string(defaultValue.substr(0, IniMaxValueLength));
+    return value;
+}
+
+std::int32_t iniReadInteger(const std::string& path, std::string_view section, std::string_view key,
+                            std::int32_t defaultValue)
+{
+    std::int32_t value = defaultValue;
+    if (!parseDelphiInteger(iniReadString(path, section, key, ""), value))
+        return defaultValue;
+    return value;
+}
+
+void iniWriteString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value)
+{
+    checkOneLine(section);
+    checkOneLine(key);
+    checkOneLine(value);
+    std::string text;
+    if (std::error_code error = readFileContents(path, text);
+        error && error != std::errc::no_such_file_or_directory)
+        throw IniWriteError(path);  // never replace a file whose contents could not be read
+    if (replaceFileContents(path, iniUpdatedText(text, section, key, value)))
+        throw IniWriteError(path);
+}
+
+void iniWriteInteger(const std::string& path, std::string_view section, std::string_view key,
+                     std::int32_t value)
+{
+    iniWriteString(path, section, key, std::to_string(value));
+}
+
+bool parseDelphiInteger(std::string_view text, std::int32_t& out)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+
+    std::uint32_t magnitude = 0;
+    if (!text.empty() && (text.front() == '$' || text.starts_with("0x") || text.starts_with("0X"))) {
+        text.remove_prefix(text.front() == '$' ? 1 : 2);
+        if (text.empty())
+            return false;
+        // At most 32 bits of value, whatever the digits mean as a signed number: $FFFFFFFF is -1.
+        for (char c : text) {
+            int d = hexDigit(c);
+            if (d < 0 || magnitude > 0x0FFFFFFFu)
+                return false;
+            magnitude = magnitude << 4 | static_cast<std::uint32_t>(d);
+        }
+    } else {
+        if (text.empty())
+            return false;
+        const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+        for (char c : text) {
+            if (c < '0' || c > '9')
+                return false;
+            auto d = static_cast<std::uint32_t>(c - '0');
+            if (magnitude > (limit - d) / 10)
+                return false;
+            magnitude = magnitude * 10 + d;
+        }
+    }
+    // Two's complement in unsigned arithmetic: no signed overflow for -2147483648 or -$80000000.
+    if (negative)
+        magnitude = 0u - magnitude;
+    out = static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+}  // namespace konsivo
