@@ -57,7 +57,8 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name);
 /* Copies the variable's value into buffer, which must hold LIBSH_MAX_VALUE bytes: as many bytes as
  * the type holds (1, 8, or the capacity). On any failure the buffer is left untouched. */
 LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer);
-/* Sets the variable from buffer (a text is taken up to its terminator, cut to the capacity). */
+/* Sets the variable from buffer, reading at most the variable's capacity bytes of it (a text is
+ * taken up to its terminator and cut to capacity - 1 bytes, so it is always stored terminated). */
 LIBSH_API int32_t MemShWriteVar(int32_t ident, const void* buffer);
 /* Detaches. Safe when nothing is open; returns 1 when a link was closed, 0 otherwise. */
 LIBSH_API int32_t MemShClose(void);

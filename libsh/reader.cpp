@@ -1,0 +1,192 @@
+// The five reader calls. The link is one per process; a mutex keeps it whole should a program call
+// it from more than one thread.
+
+#include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "libsh/libsh.h"
+#include "libsh/libsh_plant.h"
+#include "libsh/segment.h"
+
+namespace {
+
+// How often a call looks past the header's live flag to check that the name still refers to the
+// mapped object and the plant process is there (a few system calls each time).
+constexpr long CheckIntervalNs = 250'000'000;
+constexpr std::int32_t NotHandedOut = -2;
+constexpr std::int32_t Gone = -1;
+
+struct Link {
+    std::mutex mutex;
+    bool open = false;
+    libsh::Segment segment;
+    long long lastCheckNs = 0;
+    // Identifiers handed out by MemShGetIdentVarName, by identifier: the name they stand for and
+    // the table index of that name in the segment now attached (Gone when it holds no such name).
+    std::vector<std::string> names;
+    std::vector<std::int32_t> index;
+};
+
+Link& link()
+{
+    static Link l;
+    return l;
+}
+
+long long nowNs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return (long long)ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+// After an attach, an identifier handed out earlier must keep naming the same variable, wherever
+// the new table holds it.
+void remap(Link& l)
+{
+    for (std::size_t id = 1; id < l.names.size(); ++id) {
+        if (l.names[id].empty())
+            continue;
+        long i = l.segment.find(l.names[id].c_str());
+        l.index[id] = i < 0 ? Gone : std::int32_t(i);
+    }
+}
+
+int attach(Link& l)
+{
+    int rc = l.segment.attach(LibshSegmentName());
+    if (rc == LIBSH_OK) {
+        l.lastCheckNs = nowNs();
+        remap(l);
+    }
+    return rc;
+}
+
+// The link, attached to the plant's current segment, or the reason why not.
+int ensureAttached(Link& l)
+{
+    if (!l.open)
+        return LIBSH_E_NOT_OPEN;
+    if (l.segment.mapped()) {
+        if (!l.segment.live()) {
+            l.segment.detach();
+        } else {
+            long long now = nowNs();
+            if (now - l.lastCheckNs >= CheckIntervalNs) {
+                l.lastCheckNs = now;
+                if (!l.segment.current())
+                    l.segment.detach();
+            }
+        }
+    }
+    if (!l.segment.mapped())
+        return attach(l);
+    return LIBSH_OK;
+}
+
+// The table index an identifier stands for in the attached segment.
+int resolve(Link& l, std::int32_t ident, std::uint32_t& out)
+{
+    if (ident <= 0)
+        return LIBSH_E_BAD_IDENT;
+    std::int64_t i = ident - 1;
+    if (std::size_t(ident) < l.index.size() && l.index[std::size_t(ident)] != NotHandedOut)
+        i = l.index[std::size_t(ident)];
+    if (i < 0 || i >= std::int64_t(l.segment.count()))
+        return LIBSH_E_BAD_IDENT;
+    out = std::uint32_t(i);
+    return LIBSH_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+LIBSH_API int32_t MemShOpen(const char* exe_path)
+{
+    (void)exe_path;
+    Link& l = link();
+    std::lock_guard lock(l.mutex);
+    l.segment.detach();
+    l.names.clear();
+    l.index.clear();
+    l.open = false;
+    int rc = attach(l);
+    if (rc != LIBSH_OK)
+        return -rc;
+    l.open = true;
+    return 1;
+}
+
+LIBSH_API int32_t MemShGetIdentVarName(const char* name)
+{
+    if (!name)
+        return 0;
+    Link& l = link();
+    std::lock_guard lock(l.mutex);
+    if (ensureAttached(l) != LIBSH_OK)
+        return 0;
+    long i = l.segment.find(name);
+    if (i < 0)
+        return 0;
+    auto id = std::size_t(i) + 1;
+    // Identifiers are the table index plus one; remember which name each one stands for, so that
+    // it survives a plant that comes back with a different table.
+    if (l.names.size() <= id) {
+        l.names.resize(id + 1);
+        l.index.resize(id + 1, NotHandedOut);
+    }
+    // Should the number already stand for another name of an earlier table, the newest asker wins.
+    l.names[id] = name;
+    l.index[id] = std::int32_t(i);
+    return std::int32_t(id);
+}
+
+LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer)
+{
+    if (!buffer)
+        return LIBSH_E_BAD_ARG;
+    Link& l = link();
+    std::lock_guard lock(l.mutex);
+    if (int rc = ensureAttached(l); rc != LIBSH_OK)
+        return rc;
+    std::uint32_t i = 0;
+    if (int rc = resolve(l, ident, i); rc != LIBSH_OK)
+        return rc;
+    if (l.segment.offline(i))
+        return LIBSH_E_OFFLINE;
+    return l.segment.read(i, buffer, nullptr);
+}
+
+LIBSH_API int32_t MemShWriteVar(int32_t ident, const void* buffer)
+{
+    if (!buffer)
+        return LIBSH_E_BAD_ARG;
+    Link& l = link();
+    std::lock_guard lock(l.mutex);
+    if (int rc = ensureAttached(l); rc != LIBSH_OK)
+        return rc;
+    std::uint32_t i = 0;
+    if (int rc = resolve(l, ident, i); rc != LIBSH_OK)
+        return rc;
+    return l.segment.write(i, buffer, LIBSH_MAX_VALUE);
+}
+
+LIBSH_API int32_t MemShClose(void)
+{
+    Link& l = link();
+    std::lock_guard lock(l.mutex);
+    bool wasOpen = l.open;
+    l.segment.detach();
+    l.names.clear();
+    l.index.clear();
+    l.open = false;
+    return wasOpen ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,365 @@
+#include "libsh/segment.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "libsh/libsh_plant.h"
+
+namespace libsh {
+
+static_assert(MaxVars == LIBSH_MAX_VARS);
+static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic_ref<std::uint8_t>::is_always_lock_free);
+
+namespace {
+
+constexpr std::size_t WordCount = LIBSH_MAX_VALUE / 8;
+// A writer holds the counter odd for the time of a 64-byte copy; a reader that still finds it odd
+// or changing after this many tries gives up with LIBSH_E_BUSY (a writer died mid-write, or the
+// segment is hostile) instead of hanging its caller.
+constexpr int MaxTries = 20000;
+constexpr int SpinsBeforeYield = 64;
+
+// The fields of the mapping are shared with other processes: every access is atomic.
+template <class T>
+std::atomic_ref<T> field(unsigned char* base, std::size_t offset)
+{
+    return std::atomic_ref<T>(*reinterpret_cast<T*>(base + offset));
+}
+
+bool processAlive(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+std::uint64_t freshGeneration()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    std::uint64_t g = std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
+    g ^= std::uint64_t(::getpid()) << 40;
+    return g == 0 ? 1 : g;
+}
+
+void pauseBriefly(int attempt)
+{
+    if (attempt >= SpinsBeforeYield)
+        std::this_thread::yield();
+}
+
+}  // namespace
+
+Segment::~Segment() { detach(); }
+
+void Segment::detach()
+{
+    if (base_)
+        ::munmap(base_, length_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    base_ = nullptr;
+    fd_ = -1;
+    length_ = 0;
+    count_ = 0;
+}
+
+int Segment::map(int fd, std::size_t length, bool creating)
+{
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        ::close(fd);
+        return creating ? LIBSH_E_SYSTEM : LIBSH_E_NO_PLANT;
+    }
+    struct stat st{};
+    ::fstat(fd, &st);
+    fd_ = fd;
+    base_ = static_cast<unsigned char*>(p);
+    length_ = length;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    return LIBSH_OK;
+}
+
+int Segment::attach(const std::string& name)
+{
+    detach();
+    name_ = name;
+    int fd = ::shm_open(name.c_str(), O_RDWR, 0);
+    if (fd < 0)
+        return LIBSH_E_NO_PLANT;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return LIBSH_E_NO_PLANT;
+    }
+    // A zero-length object is one whose creator has not sized it yet.
+    if (st.st_size == 0) {
+        ::close(fd);
+        return LIBSH_E_NO_PLANT;
+    }
+    if (st.st_size < off_t(HeaderSize)) {
+        ::close(fd);
+        return LIBSH_E_CORRUPT;
+    }
+    // Never map past the object's end (that would raise SIGBUS) nor more than a table can need.
+    std::size_t length = std::size_t(st.st_size) < MaxSegmentSize ? std::size_t(st.st_size) : MaxSegmentSize;
+    if (int rc = map(fd, length, false); rc != LIBSH_OK)
+        return rc;
+
+    // The header, copied once; everything after this works from the copies.
+    std::uint32_t magic = field<std::uint32_t>(base_, HeaderMagic).load(std::memory_order_acquire);
+    std::uint32_t version = field<std::uint32_t>(base_, HeaderVersion).load(std::memory_order_relaxed);
+    std::uint32_t headerSize = field<std::uint32_t>(base_, HeaderSizeField).load(std::memory_order_relaxed);
+    std::uint32_t entrySize = field<std::uint32_t>(base_, HeaderEntrySize).load(std::memory_order_relaxed);
+    std::uint32_t count = field<std::uint32_t>(base_, HeaderCount).load(std::memory_order_relaxed);
+    std::uint32_t state = field<std::uint32_t>(base_, HeaderState).load(std::memory_order_relaxed);
+    std::uint64_t generation = field<std::uint64_t>(base_, HeaderGeneration).load(std::memory_order_relaxed);
+    std::int32_t pid = field<std::int32_t>(base_, HeaderPid).load(std::memory_order_relaxed);
+
+    int rc = LIBSH_OK;
+    if (magic == 0)
+        rc = LIBSH_E_NO_PLANT;  // still being filled in
+    else if (magic != Magic || version != LayoutVersion || headerSize != HeaderSize || entrySize != EntrySize)
+        rc = LIBSH_E_CORRUPT;
+    else if (count > MaxVars || count > (length_ - HeaderSize) / EntrySize)
+        rc = LIBSH_E_CORRUPT;
+    else if (state != StateLive || !processAlive(pid))
+        rc = LIBSH_E_NO_PLANT;
+    if (rc != LIBSH_OK) {
+        detach();
+        return rc;
+    }
+    count_ = count;
+    generation_ = generation;
+    pid_ = pid;
+    return LIBSH_OK;
+}
+
+int Segment::create(const std::string& name, std::uint32_t count)
+{
+    detach();
+    name_ = name;
+    int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);
+    if (fd < 0)
+        return errno == EEXIST ? LIBSH_E_EXISTS : LIBSH_E_SYSTEM;
+    std::size_t length = HeaderSize + std::size_t{count} * EntrySize;
+    // The umask may have taken bits off the mode given to shm_open.
+    if (::fchmod(fd, 0660) != 0 || ::ftruncate(fd, off_t(length)) != 0) {
+        ::close(fd);
+        ::shm_unlink(name.c_str());
+        return LIBSH_E_SYSTEM;
+    }
+    if (int rc = map(fd, length, true); rc != LIBSH_OK) {
+        ::shm_unlink(name.c_str());
+        return rc;
+    }
+    count_ = count;
+    generation_ = freshGeneration();
+    pid_ = ::getpid();
+    return LIBSH_OK;
+}
+
+void Segment::initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity)
+{
+    unsigned char* e = entry(index);
+    std::size_t n = ::strnlen(name, LIBSH_MAX_NAME - 1);
+    for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i)
+        field<std::uint8_t>(e, EntryName + i).store(i < n ? std::uint8_t(name[i]) : 0, std::memory_order_relaxed);
+    field<std::uint8_t>(e, EntryType).store(type, std::memory_order_relaxed);
+    field<std::uint8_t>(e, EntryCapacity).store(capacity, std::memory_order_relaxed);
+}
+
+void Segment::publish()
+{
+    field<std::uint32_t>(base_, HeaderVersion).store(LayoutVersion, std::memory_order_relaxed);
+    field<std::uint32_t>(base_, HeaderSizeField).store(HeaderSize, std::memory_order_relaxed);
+    field<std::uint32_t>(base_, HeaderEntrySize).store(EntrySize, std::memory_order_relaxed);
+    field<std::uint32_t>(base_, HeaderCount).store(count_, std::memory_order_relaxed);
+    field<std::uint32_t>(base_, HeaderState).store(StateLive, std::memory_order_relaxed);
+    field<std::uint64_t>(base_, HeaderGeneration).store(generation_, std::memory_order_relaxed);
+    field<std::int32_t>(base_, HeaderPid).store(std::int32_t(pid_), std::memory_order_relaxed);
+    field<std::uint32_t>(base_, HeaderMagic).store(Magic, std::memory_order_release);
+}
+
+bool Segment::live() const
+{
+    return base_ && field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) == StateLive;
+}
+
+bool Segment::nameIsOurs() const
+{
+    int fd = ::shm_open(name_.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool ours = ::fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+    ::close(fd);
+    return ours;
+}
+
+bool Segment::current() const
+{
+    if (!live() || !processAlive(pid_) || !nameIsOurs())
+        return false;
+    struct stat st{};
+    return ::fstat(fd_, &st) == 0 && st.st_size >= off_t(length_);
+}
+
+void Segment::markClosed()
+{
+    if (base_)
+        field<std::uint32_t>(base_, HeaderState).store(StateClosed, std::memory_order_release);
+}
+
+int Segment::shape(std::uint32_t index, EntryShape& out) const
+{
+    unsigned char* e = entry(index);
+    std::uint8_t type = field<std::uint8_t>(e, EntryType).load(std::memory_order_relaxed);
+    std::uint8_t capacity = field<std::uint8_t>(e, EntryCapacity).load(std::memory_order_relaxed);
+    std::size_t size = 0;
+    switch (type) {
+    case LIBSH_TYPE_BYTE: size = capacity == 1 ? 1 : 0; break;
+    case LIBSH_TYPE_DOUBLE: size = capacity == 8 ? 8 : 0; break;
+    case LIBSH_TYPE_TEXT:
+    case LIBSH_TYPE_BLOCK: size = capacity <= LIBSH_MAX_VALUE ? capacity : 0; break;
+    default: break;
+    }
+    if (size == 0)
+        return LIBSH_E_CORRUPT;
+    out.type = type;
+    out.size = size;
+    return LIBSH_OK;
+}
+
+bool Segment::entryName(std::uint32_t index, char (&out)[LIBSH_MAX_NAME]) const
+{
+    unsigned char* e = entry(index);
+    for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i) {
+        out[i] = char(field<std::uint8_t>(e, EntryName + i).load(std::memory_order_relaxed));
+        if (out[i] == '\0')
+            return true;
+    }
+    out[LIBSH_MAX_NAME - 1] = '\0';
+    return false;
+}
+
+long Segment::find(const char* name) const
+{
+    std::size_t n = ::strnlen(name, LIBSH_MAX_NAME);
+    if (n == 0 || n >= LIBSH_MAX_NAME)
+        return -1;
+    char candidate[LIBSH_MAX_NAME];
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        if (entryName(i, candidate) && std::strcmp(candidate, name) == 0)
+            return long(i);
+    }
+    return -1;
+}
+
+bool Segment::offline(std::uint32_t index) const
+{
+    return field<std::uint8_t>(entry(index), EntryOffline).load(std::memory_order_acquire) != 0;
+}
+
+void Segment::setOffline(std::uint32_t index, bool offline)
+{
+    field<std::uint8_t>(entry(index), EntryOffline).store(offline ? 1 : 0, std::memory_order_release);
+}
+
+std::uint64_t Segment::changes(std::uint32_t index) const
+{
+    return field<std::uint64_t>(entry(index), EntrySeq).load(std::memory_order_acquire) / 2;
+}
+
+int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes) const
+{
+    EntryShape s;
+    if (int rc = shape(index, s); rc != LIBSH_OK)
+        return rc;
+    unsigned char* e = entry(index);
+    auto seq = field<std::uint64_t>(e, EntrySeq);
+    std::size_t words = (s.size + 7) / 8;
+    std::uint64_t copy[WordCount];
+    for (int attempt = 0; attempt < MaxTries; ++attempt) {
+        std::uint64_t before = seq.load(std::memory_order_acquire);
+        if (before & 1) {
+            pauseBriefly(attempt);
+            continue;
+        }
+        for (std::size_t w = 0; w < words; ++w)
+            copy[w] = field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (seq.load(std::memory_order_relaxed) != before) {
+            pauseBriefly(attempt);
+            continue;
+        }
+        std::memcpy(out, copy, s.size);
+        // A text read is always terminated within its capacity, whatever the segment holds.
+        if (s.type == LIBSH_TYPE_TEXT && std::memchr(out, 0, s.size) == nullptr)
+            static_cast<unsigned char*>(out)[s.size - 1] = 0;
+        if (changes)
+            *changes = before / 2;
+        return LIBSH_OK;
+    }
+    return LIBSH_E_BUSY;
+}
+
+int Segment::write(std::uint32_t index, const void* value, std::size_t size)
+{
+    EntryShape s;
+    if (int rc = shape(index, s); rc != LIBSH_OK)
+        return rc;
+    std::uint64_t copy[WordCount] = {};
+    std::size_t n = size < s.size ? size : s.size;
+    if (s.type == LIBSH_TYPE_TEXT) {
+        const void* end = std::memchr(value, 0, n);
+        if (end)
+            n = std::size_t(static_cast<const char*>(end) - static_cast<const char*>(value));
+        if (n > s.size - 1)
+            n = s.size - 1;
+    }
+    std::memcpy(copy, value, n);
+    std::size_t words = (s.size + 7) / 8;
+
+    unsigned char* e = entry(index);
+    auto seq = field<std::uint64_t>(e, EntrySeq);
+    // Writers of one variable (the plant and its readers) exclude each other by taking the counter
+    // from even to odd.
+    for (int attempt = 0; attempt < MaxTries; ++attempt) {
+        std::uint64_t before = seq.load(std::memory_order_relaxed);
+        if ((before & 1) == 0 &&
+            seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+            std::atomic_thread_fence(std::memory_order_release);
+            for (std::size_t w = 0; w < words; ++w)
+                field<std::uint64_t>(e, EntryValue + 8 * w).store(copy[w], std::memory_order_relaxed);
+            seq.store(before + 2, std::memory_order_release);
+            return LIBSH_OK;
+        }
+        pauseBriefly(attempt);
+    }
+    return LIBSH_E_BUSY;
+}
+
+std::uint64_t Segment::heartbeat() const
+{
+    return field<std::uint64_t>(base_, HeaderHeartbeat).load(std::memory_order_relaxed);
+}
+
+void Segment::beat()
+{
+    field<std::uint64_t>(base_, HeaderHeartbeat).fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace libsh

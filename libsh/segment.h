@@ -1,0 +1,92 @@
+#pragma once
+// One mapping of a plant's segment, checked against its mapped size, with the seqlocked value
+// copies. Used by the reader calls and by the plant side alike.
+//
+// The mapped memory is untrusted: the header is copied out once at attach and checked; an entry's
+// type and capacity are copied and checked at every access; no copy is longer than
+// LIBSH_MAX_VALUE bytes.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "libsh/layout.h"
+
+namespace libsh {
+
+// What an entry's type and capacity come to, after the checks.
+struct EntryShape {
+    std::uint8_t type = 0;
+    std::size_t size = 0;  // bytes a read copies: 1, 8 or the capacity
+};
+
+class Segment {
+public:
+    Segment() = default;
+    ~Segment();
+    Segment(const Segment&) = delete;
+    Segment& operator=(const Segment&) = delete;
+
+    // Maps the existing segment `name` and checks it. LIBSH_E_NO_PLANT when it does not exist, is
+    // still being created, was closed, or its plant process has ended; LIBSH_E_CORRUPT when its
+    // layout fails the checks.
+    int attach(const std::string& name);
+    // Creates `name` (which must not exist) for the given table; see LibshPlantCreate.
+    int create(const std::string& name, std::uint32_t count);
+    void detach();
+
+    bool mapped() const { return base_ != nullptr; }
+    std::uint32_t count() const { return count_; }
+    std::uint64_t generation() const { return generation_; }
+    const std::string& name() const { return name_; }
+
+    // Whether the header still says live, cheaply (a single load).
+    bool live() const;
+    // The fuller check: live, the name still refers to this object, the object has not shrunk
+    // and the plant process is still there. Costs a few system calls.
+    bool current() const;
+    void markClosed();
+    // Whether the name still refers to this very object.
+    bool nameIsOurs() const;
+
+    // Table access by index (0-based); the callers check index < count().
+    int shape(std::uint32_t index, EntryShape& out) const;
+    // The entry's name, copied and zero-terminated; false when it has no terminator in its field.
+    bool entryName(std::uint32_t index, char (&out)[LIBSH_MAX_NAME]) const;
+    // The index of the entry called name, or -1.
+    long find(const char* name) const;
+    bool offline(std::uint32_t index) const;
+    void setOffline(std::uint32_t index, bool offline);
+    std::uint64_t changes(std::uint32_t index) const;
+
+    // Seqlocked copies. read copies shape.size bytes into out (at least LIBSH_MAX_VALUE bytes) and
+    // only on success; write takes size bytes of value, zero-pads to the capacity and, for a text,
+    // cuts it before its terminator or at capacity - 1 so that it is always stored terminated.
+    int read(std::uint32_t index, void* out, std::uint64_t* changes) const;
+    int write(std::uint32_t index, const void* value, std::size_t size);
+
+    // Table set-up by the creator, before publish().
+    void initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity);
+    void publish();
+
+    std::uint64_t heartbeat() const;
+    void beat();
+
+private:
+    unsigned char* entry(std::uint32_t index) const { return base_ + HeaderSize + std::size_t{index} * EntrySize; }
+    int map(int fd, std::size_t length, bool creating);
+
+    std::string name_;
+    int fd_ = -1;
+    unsigned char* base_ = nullptr;
+    std::size_t length_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint64_t generation_ = 0;
+    pid_t pid_ = 0;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
+
+}  // namespace libsh
