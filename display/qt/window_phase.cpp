@@ -3,9 +3,11 @@
 #include <memory>
 
 #include <QApplication>
+#include <QLocale>
 
 #include "display/form_state.h"
 #include "display/qt/stop_signals.h"
+#include "display/qt/text_1252.h"
 #include "display/qt/tform1.h"
 #include "platform/sound.h"
 
@@ -17,7 +19,7 @@ constexpr const char* ApplicationTitle = "Konsivo";
 
 }  // namespace
 
-void RunWindowPhase(int& argc, char** argv)
+void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
 {
     QApplication app(argc, argv);
     // The name, not the display name: Qt would append a display name to every window title.
@@ -27,6 +29,13 @@ void RunWindowPhase(int& argc, char** argv)
     setBeepHandler([](int, int) { QApplication::beep(); });
 
     auto form = std::make_unique<FormState>();
+    form->LevelValues = values.LevelValues;
+    form->TimeControl1 = values.TimeControl1;
+    form->TimeControl2 = values.TimeControl2;
+    // The factors' texts use the user's decimal separator, as the desktop's number settings give it.
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() == 1 && point.front().unicode() < 0x100)
+        form->DecimalSeparator = toWindows1252(point);
     {
         TForm1 form1(*form);
         closeOnStopSignals(&form1);
