@@ -43,6 +43,10 @@ bool linkReadTested(Var v);
 // The buffer's contents, as the last successful read left them.
 std::uint8_t linkByte(Var v);
 double linkDouble(Var v);
+// All 64 bytes of the variable's buffer (a batch buffer is allocated first if need be).
+std::string_view linkBytes(Var v);
+// Whether the variable's buffer exists yet (the batch buffers only after linkAllocateBuffer).
+bool linkHasBuffer(Var v);
 // Writes text (8-bit, at most 63 bytes kept) zero-terminated; the result is not tested.
 void linkWriteText(Var v, std::string_view text);
 
