@@ -1,0 +1,256 @@
+#include "platform/ini.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "platform/temp_dir.h"
+
+namespace konsivo {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+std::string fixture(const std::string& name)
+{
+    return std::string(KONSIVO_SOURCE_DIR) + "/tests/platform/ini_fixtures/" + name;
+}
+
+constexpr const char* Missing = "<default>";
+
+struct ReadCase {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* expected;  // Missing: the default comes back
+};
+
+TEST(IniRead, FollowsTheProfileRules)
+{
+    const ReadCase cases[] = {
+        {"quoted_values.ini", "General", "Double", "C:\\Plant\\status.sta"},
+        {"quoted_values.ini", "General", "Single", "with blanks inside"},
+        {"quoted_values.ini", "General", "Unmatched", "\"open only"},
+        {"quoted_values.ini", "General", "Mixed", "\"a'"},
+        {"quoted_values.ini", "General", "Inner", "a \"b\" c"},
+        {"quoted_values.ini", "General", "Bare", "\""},  // one quote is no pair
+        {"comments_and_blanks.ini", "S_Consistency", "S1", Missing},  // commented out
+        {"comments_and_blanks.ini", "S_Consistency", "; indented comment", Missing},
+        {"comments_and_blanks.ini", "S_Consistency", "S2", "12 ; not a comment"},
+        {"comments_and_blanks.ini", "S_Consistency", "S3", "33"},
+        {"comments_and_blanks.ini", "S_Consistency", "S4", "44"},  // tabs are blanks too
+        {"comments_and_blanks.ini", "S_Consistency", "no equals sign here", Missing},
+        {"comments_and_blanks.ini", "", "Orphan", Missing},  // before any section
+        {"comments_and_blanks.ini", "S_Consistency", "Left", Missing},  // another section's key
+        {"comments_and_blanks.ini", "Position", "left", "7"},
+        {"duplicate_sections.ini", "General", "StatusFilePath", "first"},  // the first one wins
+        {"duplicate_sections.ini", "general", "settingspath", "only in second"},
+        {"lf_line_ends.ini", "General", "SettingsPath", "k-settings.ini"},
+        {"lf_line_ends.ini", "Position", "Left", "120"},
+        {"no_final_line_end.ini", "Position", "Top", "80"},
+        {"does_not_exist.ini", "General", "StatusFilePath", Missing},
+    };
+    for (const ReadCase& c : cases) {
+        std::string got = iniReadString(fixture(c.file), c.section, c.key, Missing);
+        EXPECT_EQ(got, c.expected) << c.file << " [" << c.section << "] " << c.key;
+    }
+}
+
+TEST(IniRead, CutsAStringAt1023Characters)
+{
+    TempDir dir;
+    std::string longValue(1100, 'x');
+    longValue[1022] = 'L';
+    writeFile(dir.file("long.ini"), "[General]\r\nSettingsPath=" + longValue + "\r\n");
+    std::string got = iniReadString(dir.file("long.ini"), "General", "SettingsPath", "");
+    EXPECT_EQ(got.size(), 1023u);
+    EXPECT_EQ(got.back(), 'L');
+}
+
+struct IntegerCase {
+    const char* text;
+    bool valid;
+    std::int32_t value;
+};
+
+TEST(IniInteger, ReadsDelphiSyntax)
+{
+    const IntegerCase cases[] = {
+        {"0", true, 0},
+        {"42", true, 42},
+        {"+42", true, 42},
+        {"-17", true, -17},
+        {"   8", true, 8},  // leading blanks
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},  // out of range
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"$1F", true, 31},
+        {"0x1f", true, 31},
+        {"0X1F", true, 31},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1},  // the bit pattern is kept
+        {"$80000000", true, INT32_MIN},
+        {"0x7FFFFFFF", true, INT32_MAX},
+        {"$000000001", true, 1},  // leading zeros carry no value
+        {"$100000000", false, 0},  // nine significant digits
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"$G", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+        {"12 ", false, 0},  // trailing blanks are not digits
+        {"x1F", false, 0},
+        {"- 5", false, 0},
+    };
+    for (const IntegerCase& c : cases) {
+        std::int32_t value = 12345;
+        bool valid = parseDelphiInteger(c.text, value);
+        EXPECT_EQ(valid, c.valid) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.valid ? c.value : 12345) << '"' << c.text << '"';
+    }
+}
+
+TEST(IniInteger, AnythingElseReadsAsTheDefault)
+{
+    TempDir dir;
+    std::string path = dir.file("k.ini");
+    writeFile(path, "[S_Consistency]\r\nS1=  -5  \r\nS2=\r\nS3=ten\r\nS4=$ff\r\nS5=\"7\"\r\n");
+    EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S1", 99), -5);
+    EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S2", 99), 99);  // empty
+    EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S3", 99), 99);
+    EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S4", 99), 255);
+    EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S5", 99), 7);  // quotes go first
+    EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S6", 99), 99);
+    EXPECT_EQ(iniReadInteger(dir.file("none.ini"), "S_Consistency", "S1", -3), -3);
+}
+
+struct WriteCase {
+    const char* note;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+TEST(IniWrite, ChangesOnlyWhatItMust)
+{
+    const WriteCase cases[] = {
+        {"value replaced where it stands, other lines byte for byte",
+         "; keep me\r\n[General]\r\nStatus=1\r\nOther = x \r\n", "general", "STATUS", "2",
+         "; keep me\r\n[General]\r\nStatus=2\r\nOther = x \r\n"},
+        {"the key's spelling and the blanks around = stay",
+         "[General]\r\n  status =  1   \r\n", "General", "Status", "3",
+         "[General]\r\n  status =  3\r\n"},
+        {"an LF line keeps its LF",
+         "[Position]\nLeft=1\nTop=2\n", "Position", "Left", "300",
+         "[Position]\nLeft=300\nTop=2\n"},
+        {"new key at the end of its section, before the blank line",
+         "[S_Consistency]\r\nS1=1\r\n\r\n[Position]\r\nLeft=5\r\n", "S_Consistency", "CountFile", "1",
+         "[S_Consistency]\r\nS1=1\r\nCountFile=1\r\n\r\n[Position]\r\nLeft=5\r\n"},
+        {"new key in an empty section goes under its header",
+         "[General]\r\n[Position]\r\n", "General", "Status", "1",
+         "[General]\r\nStatus=1\r\n[Position]\r\n"},
+        {"new key in the last section, which has no final line end",
+         "[Position]\r\nLeft=5", "Position", "Top", "7",
+         "[Position]\r\nLeft=5\r\nTop=7\r\n"},
+        {"new section appended without a blank line",
+         "[General]\r\nStatusFilePath=s\r\n", "Position", "Left", "100",
+         "[General]\r\nStatusFilePath=s\r\n[Position]\r\nLeft=100\r\n"},
+        {"new section after a last line without line end",
+         "[General]\r\nA=1", "Position", "Left", "100",
+         "[General]\r\nA=1\r\n[Position]\r\nLeft=100\r\n"},
+        {"empty file",
+         "", "General", "Status", "4", "[General]\r\nStatus=4\r\n"},
+        {"a commented-out key is not the key",
+         "[General]\r\n;Status=1\r\n", "General", "Status", "2",
+         "[General]\r\n;Status=1\r\nStatus=2\r\n"},
+        {"the first of two duplicate keys is written",
+         "[General]\r\nStatus=1\r\nStatus=9\r\n", "General", "Status", "2",
+         "[General]\r\nStatus=2\r\nStatus=9\r\n"},
+        {"a key found in the second of two sections is written there",
+         "[General]\r\nA=1\r\n[X]\r\n[general]\r\nStatus=1\r\n", "General", "Status", "2",
+         "[General]\r\nA=1\r\n[X]\r\n[general]\r\nStatus=2\r\n"},
+    };
+    for (const WriteCase& c : cases)
+        EXPECT_EQ(iniUpdatedText(c.before, c.section, c.key, c.value), c.after) << c.note;
+}
+
+TEST(IniWrite, CreatesTheFileAndReadsBack)
+{
+    TempDir dir;
+    std::string path = dir.file("k.wrk");
+    iniWriteInteger(path, "General", "Status", 2);
+    EXPECT_EQ(readFile(path), "[General]\r\nStatus=2\r\n");
+    iniWriteInteger(path, "General", "Status", -7);
+    iniWriteString(path, "Position", "Left", "100");
+    EXPECT_EQ(readFile(path), "[General]\r\nStatus=-7\r\n[Position]\r\nLeft=100\r\n");
+    EXPECT_EQ(iniReadInteger(path, "general", "status", 0), -7);
+}
+
+TEST(IniWrite, FailureRaisesUnableToWrite)
+{
+    TempDir dir;
+    std::string path = dir.file("missing/k.ini");
+    try {
+        iniWriteInteger(path, "S_Consistency", "CountFile", 1);
+        FAIL() << "no error for a missing directory";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_FALSE(testing::exists(path));
+}
+
+TEST(IniWrite, AnUnreadableFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    std::string path = dir.file("k.ini");
+    writeFile(path, "[General]\r\nStatusFilePath=keep\r\n");
+    ::chmod(path.c_str(), 0200);
+    EXPECT_THROW(iniWriteInteger(path, "S_Consistency", "CountFile", 1), IniWriteError);
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(readFile(path), "[General]\r\nStatusFilePath=keep\r\n");
+}
+
+TEST(IniWrite, KeepsTheFilesPermissionsAndSymbolicLink)
+{
+    TempDir dir;
+    std::string target = dir.file("real.ini");
+    std::string link = dir.file("link.ini");
+    writeFile(target, "[General]\r\n");
+    ::chmod(target.c_str(), 0640);
+    std::filesystem::create_symlink(target, link);
+
+    iniWriteInteger(link, "General", "Status", 1);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(target), "[General]\r\nStatus=1\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST(IniWrite, RefusesLineEndsThatWouldSplitTheEntry)
+{
+    TempDir dir;
+    std::string path = dir.file("k.ini");
+    EXPECT_THROW(iniWriteString(path, "General", "Key", "a\r\nInjected=1"), std::invalid_argument);
+    EXPECT_FALSE(testing::exists(path));
+}
+
+}  // namespace
+}  // namespace konsivo
