@@ -1,0 +1,110 @@
+#include "display/qt/track_bar.h"
+
+#include <optional>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace konsivo {
+
+namespace {
+
+// The track bar's own keys, the same for both orientations.
+std::optional<QAbstractSlider::SliderAction> actionForKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_PageUp:
+        return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown:
+        return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home:
+        return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End:
+        return QAbstractSlider::SliderToMaximum;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TrackBar::TrackBar(QWidget* parent, const TrackBarState& state, std::function<void(int)> onChange)
+    : QSlider(state.vertical ? Qt::Vertical : Qt::Horizontal, parent),
+      tag_(state.tag),
+      onChange_(std::move(onChange))
+{
+    setRange(0, state.max);
+    setSingleStep(state.lineSize);
+    setPageStep(state.pageSize);
+    setTickInterval(state.frequency);
+    setTickPosition(QSlider::TicksBelow);  // the same value as TicksRight
+    if (state.vertical) {
+        setInvertedAppearance(true);
+        setInvertedControls(true);
+    }
+    setTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setValue(state.position);
+
+    // Emitted after the slider position has moved and before the value follows it: the position
+    // the notification leaves is sliderPosition().
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int) { notify(sliderPosition()); });
+}
+
+void TrackBar::setPosition(int position)
+{
+    setValue(position);
+}
+
+void TrackBar::notify(int position)
+{
+    if (onChange_)
+        onChange_(position);
+}
+
+void TrackBar::keyPressEvent(QKeyEvent* event)
+{
+    const auto action = actionForKey(event->key());
+    if (!action || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    triggerAction(*action);
+    event->accept();
+}
+
+void TrackBar::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key repeats as press and release pairs marked auto-repeat; only the last release
+    // ends the key's notifications.
+    if (actionForKey(event->key()) && !event->isAutoRepeat()) {
+        event->accept();
+        notify(value());
+        return;
+    }
+    QSlider::keyReleaseEvent(event);
+}
+
+void TrackBar::mousePressEvent(QMouseEvent* event)
+{
+    QSlider::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        mouseDown_ = true;
+}
+
+void TrackBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    QSlider::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && mouseDown_) {
+        mouseDown_ = false;
+        notify(value());
+    }
+}
+
+}  // namespace konsivo
