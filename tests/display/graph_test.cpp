@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -80,20 +81,29 @@ int countColourEverywhere(const Canvas& c, Color colour)
     return countColour(c, {0, 0, c.width(), c.height()}, colour);
 }
 
-// Text in its colour inside the box its extent gives at (x, y), and none in the 4 pixels just
-// left of it (a mark's line stands 5 pixels left of its label): a label one pixel off to either
-// side fails one of the two.
+// Text in its colour where its extent puts it: in the rows of its box, the pixels of that colour
+// near the box begin within its first two columns and end inside it. A label a pixel too far left
+// or anywhere to the right fails; lines of the colour that cross the box are left out by column.
 testing::AssertionResult labelAt(Canvas& c, int x, int y, const std::string& text, Color colour,
                                  int skipColumn = -1)
 {
     const Size ext = c.textExtent(text);
-    const int inside = countColour(c, {x, y, x + ext.width, y + ext.height}, colour, skipColumn);
-    const int left = countColour(c, {x - 4, y, x, y + ext.height}, colour, skipColumn);
-    if (inside > 0 && left == 0)
+    int left = INT_MAX;
+    int right = INT_MIN;
+    for (int py = y; py < y + ext.height; ++py)
+        for (int px = x - 8; px < x + ext.width + 8; ++px)
+            if (px != skipColumn && c.pixel(px, py) == colour) {
+                left = std::min(left, px);
+                right = std::max(right, px);
+            }
+    if (left >= x && left <= x + 2 && right < x + ext.width)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "label \"" << text << "\" at (" << x << ", " << y
-                                       << "): " << inside << " pixels inside its box, " << left
-                                       << " left of it";
+    if (left == INT_MAX)
+        return testing::AssertionFailure() << "label \"" << text << "\" at (" << x << ", " << y
+                                           << "): no pixel in its colour";
+    return testing::AssertionFailure() << "label \"" << text << "\" expected at (" << x << ", "
+                                       << y << "), " << ext.width << " wide; its colour spans x "
+                                       << left << " to " << right;
 }
 
 class GraphTest : public testing::Test {
@@ -214,7 +224,7 @@ TEST_F(GraphTest, SettingRedrawForTimeBar)
         SCOPED_TRACE(c.bar);
         RedrawGraphForSetting(form, c.bar, 20, 77);
         EXPECT_TRUE(isDotted(column(image, 95, {16, AxisY}), c.colour));
-        EXPECT_TRUE(labelAt(image, 100, 154, "20", c.colour));
+        EXPECT_TRUE(labelAt(image, 100, 154, "20", c.colour, 95));
         EXPECT_EQ(countColour(image, {0, 0, 95, H}, c.colour), 0);
         EXPECT_EQ(countColourEverywhere(image, c.absent), 0);
         // Above the label only the line has the colour: the level argument of a time bar draws
@@ -257,7 +267,7 @@ TEST_F(GraphTest, CurveContinuesFromLastPointAfterEndMark)
     DrawEndMark(form, 70, 10, 2);
 
     EXPECT_TRUE(isDotted(column(image, 55, {16, AxisY}), clGreen));
-    EXPECT_TRUE(labelAt(image, 60, 77, "70/10", clGreen));
+    EXPECT_TRUE(labelAt(image, 60, 77, "70/10", clGreen, 55));
     EXPECT_EQ(image.penPos(), (Point{17, 95}));
     EXPECT_EQ(image.pen.style, PenStyle::Solid);
 
