@@ -1,0 +1,193 @@
+// Segments that are truncated, damaged or made to harm their readers: every call answers with a
+// code and touches nothing outside the mapping or the caller's buffer (the suite runs under
+// AddressSanitizer).
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <functional>
+
+#include "libsh/layout.h"
+#include "tests/libsh/plant_fixture.h"
+
+namespace libshtest {
+namespace {
+
+using namespace libsh;
+using Bytes = std::vector<unsigned char>;
+
+template <class T>
+void put(Bytes& b, std::size_t at, T v)
+{
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+
+// A well-formed segment of count entries "V0", "V1", ... of the given type and capacity.
+Bytes goodSegment(std::uint32_t count, std::uint8_t type = LIBSH_TYPE_TEXT, std::uint8_t capacity = 64)
+{
+    Bytes b(HeaderSize + count * EntrySize, 0);
+    put(b, HeaderMagic, Magic);
+    put(b, HeaderVersion, LayoutVersion);
+    put(b, HeaderSizeField, std::uint32_t(HeaderSize));
+    put(b, HeaderEntrySize, std::uint32_t(EntrySize));
+    put(b, HeaderCount, count);
+    put(b, HeaderState, StateLive);
+    put(b, HeaderGeneration, std::uint64_t(77));
+    put(b, HeaderPid, std::int32_t(::getpid()));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::size_t e = HeaderSize + i * EntrySize;
+        std::string name = "V" + std::to_string(i);
+        std::memcpy(b.data() + e + EntryName, name.c_str(), name.size() + 1);
+        b[e + EntryType] = type;
+        b[e + EntryCapacity] = capacity;
+    }
+    return b;
+}
+
+std::size_t entryAt(std::uint32_t i) { return HeaderSize + i * EntrySize; }
+
+class HostileSegmentTest : public SegmentTest {
+protected:
+    // Puts bytes under the test's segment name as an object of `size` bytes (the bytes past
+    // bytes.size() are zero).
+    void forge(const Bytes& bytes, std::size_t size)
+    {
+        ::shm_unlink(segment.c_str());
+        int fd = ::shm_open(segment.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
+        std::size_t n = std::min(size, bytes.size());
+        if (n > 0) {
+            void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            ASSERT_NE(p, MAP_FAILED);
+            std::memcpy(p, bytes.data(), n);
+            ::munmap(p, n);
+        }
+        ::close(fd);
+    }
+    void forge(const Bytes& bytes) { forge(bytes, bytes.size()); }
+
+    // A writable view of the live segment, for damaging it under an attached reader.
+    unsigned char* mapLive(std::size_t size)
+    {
+        int fd = ::shm_open(segment.c_str(), O_RDWR, 0);
+        EXPECT_GE(fd, 0);
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        EXPECT_NE(p, MAP_FAILED);
+        live = static_cast<unsigned char*>(p);
+        liveSize = size;
+        return live;
+    }
+    void TearDown() override
+    {
+        if (live)
+            ::munmap(live, liveSize);
+        SegmentTest::TearDown();
+    }
+
+    unsigned char* live = nullptr;
+    std::size_t liveSize = 0;
+};
+
+TEST_F(HostileSegmentTest, OpenRefusesBadHeaders)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&, std::size_t&)> damage;
+        int32_t result;
+    } cases[] = {
+        {"intact", [](Bytes&, std::size_t&) {}, 1},
+        {"empty object, plant still creating it", [](Bytes&, std::size_t& size) { size = 0; }, -LIBSH_E_NO_PLANT},
+        {"shorter than a header", [](Bytes&, std::size_t& size) { size = 20; }, -LIBSH_E_CORRUPT},
+        {"magic not yet stored", [](Bytes& b, std::size_t&) { put(b, HeaderMagic, 0u); }, -LIBSH_E_NO_PLANT},
+        {"wrong magic", [](Bytes& b, std::size_t&) { put(b, HeaderMagic, 0x12345678u); }, -LIBSH_E_CORRUPT},
+        {"other layout version", [](Bytes& b, std::size_t&) { put(b, HeaderVersion, 2u); }, -LIBSH_E_CORRUPT},
+        {"other entry size", [](Bytes& b, std::size_t&) { put(b, HeaderEntrySize, 64u); }, -LIBSH_E_CORRUPT},
+        {"other header size", [](Bytes& b, std::size_t&) { put(b, HeaderSizeField, 0u); }, -LIBSH_E_CORRUPT},
+        {"count past the object", [](Bytes& b, std::size_t&) { put(b, HeaderCount, 4u); }, -LIBSH_E_CORRUPT},
+        {"count that overflows", [](Bytes& b, std::size_t&) { put(b, HeaderCount, 0xFFFFFFFFu); }, -LIBSH_E_CORRUPT},
+        {"count beyond any table", [](Bytes& b, std::size_t& size) { put(b, HeaderCount, 2000u); size = 2000 * EntrySize + HeaderSize; }, -LIBSH_E_CORRUPT},
+        {"table cut short", [](Bytes&, std::size_t& size) { size -= 1; }, -LIBSH_E_CORRUPT},
+        {"closed by its plant", [](Bytes& b, std::size_t&) { put(b, HeaderState, StateClosed); }, -LIBSH_E_NO_PLANT},
+        {"plant process gone", [](Bytes& b, std::size_t&) { put(b, HeaderPid, INT_MAX); }, -LIBSH_E_NO_PLANT},
+        {"no plant process", [](Bytes& b, std::size_t&) { put(b, HeaderPid, 0); }, -LIBSH_E_NO_PLANT},
+        {"huge object, small table", [](Bytes&, std::size_t& size) { size = std::size_t(64) << 20; }, 1},
+    };
+    for (const Case& c : cases) {
+        Bytes b = goodSegment(3);
+        std::size_t size = b.size();
+        c.damage(b, size);
+        forge(b, size);
+        EXPECT_EQ(MemShOpen(nullptr), c.result) << c.what;
+        MemShClose();
+    }
+}
+
+TEST_F(HostileSegmentTest, DamagedEntriesFailTheirOwnCallsOnly)
+{
+    Bytes b = goodSegment(6);
+    std::memset(b.data() + entryAt(0) + EntryName, 'A', LIBSH_MAX_NAME);  // no terminator
+    b[entryAt(1) + EntryCapacity] = 200;                                // text above 64
+    b[entryAt(2) + EntryType] = 9;                                      // unknown type
+    b[entryAt(3) + EntryType] = LIBSH_TYPE_BYTE;                        // a byte of 64
+    b[entryAt(4) + EntryCapacity] = 0;                                  // nothing to hold
+    std::memset(b.data() + entryAt(5) + EntryValue, 'z', LIBSH_MAX_VALUE);  // text without end
+    forge(b);
+    ASSERT_EQ(MemShOpen(nullptr), 1);
+
+    std::string unterminated(LIBSH_MAX_NAME - 1, 'A');
+    EXPECT_EQ(MemShGetIdentVarName(unterminated.c_str()), 0);
+    for (int32_t id : {2, 3, 4, 5}) {
+        std::array<unsigned char, LIBSH_MAX_VALUE> buf;
+        buf.fill(0x3C);
+        EXPECT_EQ(MemShReadVar(id, buf.data()), LIBSH_E_CORRUPT) << "V" << id - 1;
+        EXPECT_EQ(MemShWriteVar(id, "x"), LIBSH_E_CORRUPT) << "V" << id - 1;
+        EXPECT_EQ(buf[0], 0x3C);
+    }
+    // The sound entry next to them reads, and a text without terminator comes out terminated.
+    EXPECT_EQ(MemShGetIdentVarName("V5"), 6);
+    std::array<char, LIBSH_MAX_VALUE> text{};
+    ASSERT_EQ(MemShReadVar(6, text.data()), LIBSH_OK);
+    EXPECT_EQ(std::string(text.data()), std::string(LIBSH_MAX_VALUE - 1, 'z'));
+}
+
+TEST_F(HostileSegmentTest, WriterStuckMidWriteMakesReadsBusyNotHang)
+{
+    Bytes b = goodSegment(1);
+    put(b, entryAt(0) + EntrySeq, std::uint64_t(3));
+    forge(b);
+    ASSERT_EQ(MemShOpen(nullptr), 1);
+    std::array<unsigned char, LIBSH_MAX_VALUE> buf;
+    buf.fill(0x44);
+    EXPECT_EQ(MemShReadVar(1, buf.data()), LIBSH_E_BUSY);
+    EXPECT_EQ(MemShWriteVar(1, "x"), LIBSH_E_BUSY);
+    EXPECT_EQ(buf[0], 0x44);
+}
+
+// The header is taken once, at attach: raising the count afterwards cannot lead a reader past
+// the mapping; an entry damaged afterwards fails at its next access.
+TEST_F(HostileSegmentTest, DamageAfterAttachIsCaughtAtTheNextAccess)
+{
+    createPlant();
+    ASSERT_EQ(MemShOpen(nullptr), 1);
+    unsigned char* p = mapLive(HeaderSize + sampleVars().size() * EntrySize);
+    std::uint32_t huge = 100000;
+    std::memcpy(p + HeaderCount, &huge, sizeof huge);
+    p[entryAt(2) + EntryCapacity] = 250;
+
+    std::array<unsigned char, LIBSH_MAX_VALUE> buf;
+    buf.fill(0x66);
+    EXPECT_EQ(MemShReadVar(6, buf.data()), LIBSH_E_BAD_IDENT);
+    EXPECT_EQ(MemShReadVar(5000, buf.data()), LIBSH_E_BAD_IDENT);
+    EXPECT_EQ(MemShReadVar(3, buf.data()), LIBSH_E_CORRUPT);
+    EXPECT_EQ(buf[0], 0x66);
+    EXPECT_EQ(MemShReadVar(1, buf.data()), LIBSH_OK);
+}
+
+}  // namespace
+}  // namespace libshtest

@@ -1,0 +1,228 @@
+// The library between two real processes: a forked plant and the test as reader.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "tests/libsh/plant_fixture.h"
+
+namespace libshtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Buffer = std::array<unsigned char, LIBSH_MAX_VALUE>;
+
+const std::vector<LibshVarSpec> ProcessVars = {
+    {"Double", LIBSH_TYPE_DOUBLE, 8},
+    {"Block", LIBSH_TYPE_BLOCK, 64},
+    {"Text", LIBSH_TYPE_TEXT, 64},
+    {"Reply", LIBSH_TYPE_TEXT, 64},
+};
+
+// A forked plant process. body runs in the child after the plant is created and ready has been
+// signalled; its return value is the child's exit code.
+class PlantProcess {
+public:
+    explicit PlantProcess(std::function<int(LibshPlant*)> body)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            LibshPlant* plant = nullptr;
+            if (LibshPlantCreate(nullptr, ProcessVars.data(), int32_t(ProcessVars.size()), &plant) != LIBSH_OK)
+                ::_exit(90);
+            double one = 1.0;
+            LibshPlantWriteByName(plant, "Double", &one, 8);
+            char r = 'r';
+            if (::write(fds[1], &r, 1) != 1)
+                ::_exit(91);
+            int code = body(plant);
+            LibshPlantDestroy(plant);
+            ::_exit(code);
+        }
+        ::close(fds[1]);
+        ready_ = fds[0];
+    }
+    ~PlantProcess()
+    {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (ready_ >= 0)
+            ::close(ready_);
+    }
+    // Whether the child signalled ready within five seconds.
+    bool waitReady()
+    {
+        pollfd p{ready_, POLLIN, 0};
+        char c = 0;
+        return ::poll(&p, 1, 5000) == 1 && ::read(ready_, &c, 1) == 1 && c == 'r';
+    }
+    void kill() { ::kill(pid_, SIGKILL); }
+    // The child's exit code, or -1 when it was killed.
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int ready_ = -1;
+    bool reaped_ = false;
+};
+
+// Polls cond until it holds or the deadline passes.
+bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return cond();
+}
+
+double readDouble(int32_t id, int32_t& rc)
+{
+    Buffer b{};
+    rc = MemShReadVar(id, b.data());
+    double d = 0;
+    std::memcpy(&d, b.data(), 8);
+    return d;
+}
+
+class TwoProcessTest : public SegmentTest {};
+
+TEST_F(TwoProcessTest, ValuesCrossBothWays)
+{
+    PlantProcess child([](LibshPlant* p) {
+        const char hello[] = "from the plant";
+        LibshPlantWriteByName(p, "Text", hello, sizeof hello);
+        double d = 57.5;
+        LibshPlantWriteByName(p, "Double", &d, 8);
+        char reply[LIBSH_MAX_VALUE] = {};
+        bool got = eventually([&] {
+            return LibshPlantReadByName(p, "Reply", reply, nullptr) == LIBSH_OK &&
+                   std::strcmp(reply, "57\xB0/30s") == 0;
+        });
+        return got ? 0 : 1;
+    });
+    ASSERT_TRUE(child.waitReady());
+    ASSERT_EQ(MemShOpen(nullptr), 1);
+    int32_t dbl = MemShGetIdentVarName("Double");
+    int32_t rc = 0;
+    EXPECT_TRUE(eventually([&] { return readDouble(dbl, rc) == 57.5 && rc == LIBSH_OK; }));
+    Buffer text{};
+    ASSERT_EQ(MemShReadVar(MemShGetIdentVarName("Text"), text.data()), LIBSH_OK);
+    EXPECT_STREQ(reinterpret_cast<const char*>(text.data()), "from the plant");
+    Buffer reply{};
+    std::memcpy(reply.data(), "57\xB0/30s", 8);
+    ASSERT_EQ(MemShWriteVar(MemShGetIdentVarName("Reply"), reply.data()), LIBSH_OK);
+    EXPECT_EQ(child.wait(), 0) << "the plant did not see the reader's text";
+}
+
+// The plant rewrites a 64-byte block and a text as fast as it can, each time all bytes alike; a
+// read that mixed two writes would show two different bytes.
+TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
+{
+    PlantProcess child([](LibshPlant* p) {
+        int32_t block = LibshPlantIdent(p, "Block");
+        int32_t text = LibshPlantIdent(p, "Text");
+        auto end = Clock::now() + std::chrono::seconds(3);
+        for (std::uint32_t i = 1; Clock::now() < end; ++i) {
+            unsigned char v[LIBSH_MAX_VALUE];
+            std::memset(v, int(i % 251) + 1, sizeof v);
+            LibshPlantWrite(p, block, v, sizeof v);
+            v[i % 60 + 1] = 0;  // texts of changing length
+            LibshPlantWrite(p, text, v, sizeof v);
+        }
+        return 0;
+    });
+    ASSERT_TRUE(child.waitReady());
+    ASSERT_EQ(MemShOpen(nullptr), 1);
+    int32_t block = MemShGetIdentVarName("Block");
+    int32_t text = MemShGetIdentVarName("Text");
+    int distinct = 0, torn = 0, busy = 0;
+    unsigned char last = 0;
+    auto end = Clock::now() + std::chrono::milliseconds(1500);
+    for (int n = 0; n < 200000 && Clock::now() < end; ++n) {
+        Buffer b{};
+        int32_t rc = MemShReadVar(block, b.data());
+        if (rc == LIBSH_E_BUSY) {
+            ++busy;
+            continue;
+        }
+        ASSERT_EQ(rc, LIBSH_OK);
+        for (unsigned char c : b)
+            torn += c != b[0];
+        if (b[0] != last)
+            ++distinct;
+        last = b[0];
+
+        Buffer t{};
+        ASSERT_EQ(MemShReadVar(text, t.data()), LIBSH_OK);
+        std::size_t len = ::strnlen(reinterpret_cast<const char*>(t.data()), t.size());
+        for (std::size_t k = 1; k < len; ++k)
+            torn += t[k] != t[0];
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(distinct, 10) << "the writer was not running alongside the reader";
+    EXPECT_EQ(busy, 0);
+}
+
+TEST_F(TwoProcessTest, PlantThatGoesAndComesBackIsFoundAgain)
+{
+    int32_t dbl = 0, rc = 0;
+    {
+        PlantProcess first([](LibshPlant*) {
+            ::pause();
+            return 0;
+        });
+        ASSERT_TRUE(first.waitReady());
+        ASSERT_EQ(MemShOpen(nullptr), 1);
+        dbl = MemShGetIdentVarName("Double");
+        ASSERT_EQ(readDouble(dbl, rc), 1.0);
+        // Killed, it cannot mark its segment closed: the reader notices the plant process gone.
+        first.kill();
+        first.wait();
+    }
+    EXPECT_TRUE(eventually([&] { return readDouble(dbl, rc), rc == LIBSH_E_NO_PLANT; }));
+    Buffer b;
+    b.fill(0x77);
+    EXPECT_EQ(MemShReadVar(dbl, b.data()), LIBSH_E_NO_PLANT);
+    EXPECT_EQ(b[0], 0x77);
+
+    PlantProcess second([](LibshPlant* p) {
+        double two = 2.0;
+        LibshPlantWriteByName(p, "Double", &two, 8);
+        // Ends in order once the reader has read it: the reader is told at its next call.
+        char reply[LIBSH_MAX_VALUE] = {};
+        eventually([&] { return LibshPlantReadByName(p, "Reply", reply, nullptr) == LIBSH_OK && reply[0] == 'x'; });
+        return 0;
+    });
+    ASSERT_TRUE(second.waitReady());
+    EXPECT_TRUE(eventually([&] { return readDouble(dbl, rc) == 2.0 && rc == LIBSH_OK; }));
+    ASSERT_EQ(MemShWriteVar(MemShGetIdentVarName("Reply"), "x"), LIBSH_OK);
+    EXPECT_EQ(second.wait(), 0);
+    readDouble(dbl, rc);
+    EXPECT_EQ(rc, LIBSH_E_NO_PLANT);
+    EXPECT_EQ(MemShClose(), 1);
+}
+
+}  // namespace
+}  // namespace libshtest
