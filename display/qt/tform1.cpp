@@ -5,9 +5,11 @@
 #include <QMoveEvent>
 
 #include "display/qt/canvas_view.h"
+#include "display/qt/correction_rows_view.h"
 #include "display/qt/form_font.h"
 #include "display/qt/key_chord_filter.h"
 #include "display/qt/text_1252.h"
+#include "display/qt/track_bar.h"
 #include "display/views.h"
 #include "measure/polling_tick.h"
 #include "settings/levels.h"
@@ -29,6 +31,10 @@ constexpr Place LabelKonzPlace{88, 136, 50, 13};
 constexpr Place MeasurePlace{0, 180, 57, 17};
 constexpr Place GraphPlace{142, 180, 57, 17};
 constexpr Place LevelPlace{344, 180, 41, 17};
+constexpr std::array<Place, 7> TrackBarPlaces{{
+    {392, 56, 17, 121}, {416, 56, 17, 121}, {440, 56, 17, 121}, {464, 56, 17, 121},
+    {488, 56, 17, 121}, {392, 2, 121, 17}, {392, 18, 121, 17},
+}};
 constexpr std::array<Place, 5> StaticTextPlaces{{
     {395, 43, 17, 17}, {419, 43, 17, 17}, {444, 43, 17, 17}, {467, 43, 17, 17}, {490, 43, 17, 17},
 }};
@@ -84,7 +90,12 @@ TForm1::TForm1(FormState& form)
     timer2_->setInterval(form_.Timer2Interval);
     connect(timer2_, &QTimer::timeout, this, [this] { guard_([this] { Timer2Timer(form_); }); });
 
+    form_.LineHeight = fontMetrics().height();
     guard_([this] { FormCreate(form_); });
+    // The correction rows are made by the creation handler; their widgets follow it, after the
+    // track bars in the tab order.
+    rows_ = new CorrectionRowsView(this, form_, guard_);
+    showModel();
 
     // The timers run from creation on; they fire only once the message loop runs.
     if (form_.Timer1Enabled)
@@ -125,9 +136,23 @@ void TForm1::createControls()
     connect(graph_, &QPushButton::clicked, this, [this] { guard_([this] { GraphClick(form_); }); });
     connect(level_, &QPushButton::clicked, this, [this] { guard_([this] { LevelClick(form_); }); });
 
-    for (std::size_t i = 0; i < staticTexts_.size(); ++i) {
-        const std::string caption = "S" + std::to_string(i + 1);
-        staticTexts_[i] = staticLabel(this, caption.c_str(), StaticTextPlaces[i]);
+    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
+        const int tag = int(i) + 1;
+        auto* bar = new TrackBar(this, form_.trackBar(tag), [this, tag](int position) {
+            guard_([this, tag, position] {
+                form_.trackBar(tag).position = position;
+                TrackBar1Change(form_, tag);
+            });
+        });
+        place(bar, TrackBarPlaces[i]);
+        trackBars_[i] = bar;
+        if (tag == 4) {
+            for (std::size_t t = 0; t < 4; ++t)
+                staticTexts_[t] = staticLabel(this, ("S" + std::to_string(t + 1)).c_str(),
+                                              StaticTextPlaces[t]);
+        } else if (tag == 5) {
+            staticTexts_[4] = staticLabel(this, "S5", StaticTextPlaces[4]);
+        }
     }
 }
 
@@ -136,18 +161,12 @@ void TForm1::setTabOrders()
     // Measure 0, TrackBar1 1, Graph 2, Level 3, TrackBar2..4 4..6, StaticText1..4 7..10,
     // TrackBar5 11, StaticText5 12, TrackBar6 13, TrackBar7 14.
     const std::array<QWidget*, 15> order{
-        measure_, nullptr, graph_, level_, nullptr, nullptr, nullptr,
+        measure_, trackBars_[0], graph_, level_, trackBars_[1], trackBars_[2], trackBars_[3],
         staticTexts_[0], staticTexts_[1], staticTexts_[2], staticTexts_[3],
-        nullptr, staticTexts_[4], nullptr, nullptr,
+        trackBars_[4], staticTexts_[4], trackBars_[5], trackBars_[6],
     };
-    QWidget* previous = nullptr;
-    for (QWidget* w : order) {
-        if (!w)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::showModel()
@@ -179,6 +198,10 @@ void TForm1::showModel()
     graph_->setEnabled(form_.Graph.enabled);
     level_->setEnabled(form_.Level.enabled);
     level_->setText(fromWindows1252(form_.Level.caption));
+    for (std::size_t i = 0; i < trackBars_.size(); ++i)
+        trackBars_[i]->setPosition(form_.TrackBar[i].position);
+    if (rows_)
+        rows_->refresh();
 
     if (!form_.Timer1Enabled)
         timer1_->stop();

@@ -17,7 +17,9 @@
 namespace konsivo {
 
 class CanvasView;
+class CorrectionRowsView;
 class KeyChordFilter;
+class TrackBar;
 
 class TForm1 : public QWidget {
 public:
@@ -42,6 +44,8 @@ public:
     QLabel* LabelKonz() const { return labelKonz_; }
     CanvasView* Image1() const { return image1_; }
     CanvasView* Image2() const { return image2_; }
+    TrackBar* trackBar(int tag) const { return trackBars_[std::size_t(tag - 1)]; }
+    CorrectionRowsView* correctionRows() const { return rows_; }
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
 
@@ -63,7 +67,9 @@ private:
     QPushButton* measure_ = nullptr;
     QPushButton* graph_ = nullptr;
     QPushButton* level_ = nullptr;
+    std::array<TrackBar*, 7> trackBars_{};
     std::array<QLabel*, 5> staticTexts_{};
+    CorrectionRowsView* rows_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
     KeyChordFilter* keys_ = nullptr;
