@@ -29,8 +29,10 @@ std::string lowered(std::string_view s)
 }
 
 // The Windows faces the program names, and how their glyphs compare with the stand-in's at the
-// same size in points: "Small Fonts" is drawn a pixel smaller than the sans face, which keeps the
-// graph's and the dial's labels about as small as they were.
+// same size in points. "Small Fonts" is drawn a pixel smaller than the sans face, which keeps the
+// graph's labels about as small as they were. Windows has no face called "smallfont": its font
+// mapper falls back to the default sans face, so that name is drawn like "MS Sans Serif" (and the
+// dial's caption keeps its size when the name changes under it).
 struct StandIn {
     const char* name;
     int pixelAdjust;
@@ -38,7 +40,7 @@ struct StandIn {
 constexpr StandIn StandIns[] = {
     {"ms sans serif", 0},
     {"small fonts", -1},
-    {"smallfont", -1},
+    {"smallfont", 0},
 };
 
 const StandIn* standInFor(std::string_view name)

@@ -4,8 +4,8 @@
 // texts again (the dial does it on every tick) costs no FreeType work.
 //
 // The Windows faces the program names are not installed on Linux. "MS Sans Serif", "Small Fonts"
-// and "smallfont" (a name Windows itself has no face for and maps to a small sans face) resolve
-// to Liberation Sans, whose widths are close to the originals; fontconfig is asked for that
+// and "smallfont" (a name Windows itself has no face for and maps to its default sans face)
+// resolve to Liberation Sans, whose widths are close to the originals; fontconfig is asked for that
 // family by name and its answer is checked, because its own substitutes for the Windows names
 // are wider. Any other name is looked up through fontconfig as it stands.
 

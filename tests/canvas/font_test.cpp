@@ -61,7 +61,8 @@ TEST(Font, PointsBecomePixelsAtNinetySixPerInch)
         {"MS Sans Serif", 8, 11},
         {"MS Sans Serif", 7, 9},
         {"Small Fonts", 7, 8},  // a pixel smaller than the sans face, as the original was
-        {"smallfont", 8, 10},
+        {"smallfont", 8, 11},  // no such face on Windows either: its default sans face
+        {"smallfont", 7, 9},
         {"DejaVu Sans", 12, 16},
         {"MS Sans Serif", 0, 1},  // never a zero-sized face
     };

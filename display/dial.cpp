@@ -1,0 +1,188 @@
+#include "display/dial.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace konsivo {
+
+namespace {
+
+constexpr double Sweep = 7.0 * std::numbers::pi / 4.0;        // 315°, clockwise on screen
+constexpr double ScaleZero = 5.0 * std::numbers::pi / 8.0;    // lower left
+constexpr double TailOffset = 13.0 * std::numbers::pi / 8.0;  // opposite the tip
+constexpr double ValueToAngle = 0.01;
+
+constexpr Point Centre{100, 90};
+constexpr Point LabelCentre{94, 84};
+constexpr int TickInner = 70;
+constexpr int MinorTickLength = 3;
+constexpr int MajorTickLength = 9;
+constexpr int LabelRadiusX = 88;
+constexpr int LabelRadiusY = 85;
+constexpr int NeedleTail = 10;
+constexpr int NeedleTip = 70;
+constexpr Rect Hub{98, 88, 102, 92};
+constexpr Point CaptionAt{72, 100};
+constexpr const char* Caption = "Consistency";
+constexpr int NeedleFontSize = 8;
+constexpr const char* LabelFontName = "smallfont";
+
+constexpr double ShownMax = 110;
+constexpr double ShownMin = -10;
+
+// Steps normalisation bounds.
+constexpr long long FewSteps = 20;
+constexpr long long ManySteps = 200;
+constexpr long long MinSteps = 50;
+
+// Every real becomes an integer by rounding to the nearest, ties to even.
+int R(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+Point pointAt(Point centre, double rx, double ry, double theta)
+{
+    return Point{centre.x + R(rx * std::cos(theta)), centre.y + R(ry * std::sin(theta))};
+}
+
+// From the pen position out to radius 70 + tickLength at the tick's angle.
+void DrawTick(Canvas& canvas, double theta, int tickLength)
+{
+    const double r = TickInner + tickLength;
+    const Point end = pointAt(Centre, r, r, theta);
+    canvas.lineTo(end.x, end.y);
+}
+
+std::string fixed(double v, int decimals, std::size_t width)
+{
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, result.ec == std::errc() ? result.ptr : buf);
+    if (s.size() < width)
+        s.insert(0, width - s.size(), ' ');
+    return s;
+}
+
+int labelFontSize(int fullScale, int current)
+{
+    if (fullScale <= 100)
+        return 8;
+    if (fullScale <= 10000)
+        return 7;
+    return current;
+}
+
+}  // namespace
+
+double NeedleAngleFor(double value)
+{
+    return (value * Sweep) * ValueToAngle;
+}
+
+int DialSteps(int fullScale)
+{
+    if (fullScale < 1)
+        return 0;
+    long long steps = fullScale;
+    if (steps < ManySteps) {
+        while (steps <= FewSteps)
+            steps *= 10;
+    } else {
+        while (steps > ManySteps && steps % 5 == 0)
+            steps /= 5;
+    }
+    while (steps < MinSteps)
+        steps *= 5;
+    return int(steps);
+}
+
+std::string DialLabel(int fullScale, double tickValue)
+{
+    if (fullScale <= 10)
+        return fixed(tickValue, 1, 1);
+    if (fullScale <= 100)
+        return fixed(tickValue, 0, 2);
+    if (fullScale <= 1000)
+        return fixed(tickValue, 0, 3);
+    if (fullScale <= 10000)
+        return fixed(tickValue, 0, 4);
+    return {};
+}
+
+void DrawNeedle(FormState& form, double angle)
+{
+    Canvas& canvas = form.Image2;
+    canvas.font.size = NeedleFontSize;
+    canvas.font.bold = true;
+    canvas.textOut(CaptionAt.x, CaptionAt.y, Caption);
+    canvas.ellipse(Hub.left, Hub.top, Hub.right, Hub.bottom);
+    const Point tail = pointAt(Centre, NeedleTail, NeedleTail, angle + TailOffset);
+    const Point tip = pointAt(Centre, NeedleTip, NeedleTip, angle + ScaleZero);
+    canvas.moveTo(tail.x, tail.y);
+    canvas.lineTo(tip.x, tip.y);
+}
+
+void DrawDial(FormState& form, int fullScale)
+{
+    Canvas& canvas = form.Image2;
+    const int steps = DialSteps(fullScale);
+
+    canvas.pen.mode = PenMode::White;
+    canvas.rectangle(0, 0, canvas.width(), canvas.height());
+    canvas.pen.mode = PenMode::Black;
+    DrawNeedle(form, form.NeedleAngle);
+    if (steps == 0)
+        return;
+
+    const std::int64_t majorDivisor = std::int64_t(fullScale) * 1000 / steps;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+        const double tickAngle = (double(i) * Sweep) / steps;
+        const double tickValue = (double(fullScale) / steps) * double(i);
+        const auto hundredths = std::int64_t(std::nearbyint(tickValue * 100));
+        const double theta = tickAngle + ScaleZero;
+        const Point inner = pointAt(Centre, TickInner, TickInner, theta);
+        canvas.moveTo(inner.x, inner.y);
+        if (hundredths % majorDivisor != 0) {
+            DrawTick(canvas, theta, MinorTickLength);
+            continue;
+        }
+        DrawTick(canvas, theta, MajorTickLength);
+        const Point anchor = pointAt(LabelCentre, LabelRadiusX, LabelRadiusY, theta);
+        canvas.font.name = LabelFontName;
+        const std::string label = DialLabel(fullScale, tickValue);
+        canvas.font.size = labelFontSize(fullScale, canvas.font.size);
+        if (!label.empty())
+            canvas.textOut(anchor.x, anchor.y, label);
+    }
+}
+
+void ShowConsistency(FormState& form, double value)
+{
+    double v = value;
+    if (v > ShownMax) {
+        v = ShownMax;
+        form.LabelKonz.color = clLime;
+    } else if (v >= 0) {
+        form.LabelKonz.color = clBlack;
+    } else if (v >= ShownMin) {
+        form.LabelKonz.color = clRed;
+    } else {
+        // Below the range, and a value that is no number at all.
+        v = ShownMin;
+        form.LabelKonz.color = clPurple;
+    }
+    form.LabelKonz.text = std::to_string(R(v));
+
+    const double newAngle = NeedleAngleFor(v);
+    Canvas& canvas = form.Image2;
+    canvas.pen.mode = PenMode::NotXor;
+    DrawNeedle(form, form.NeedleAngle);
+    form.NeedleAngle = newAngle;
+    canvas.pen.mode = PenMode::Black;
+    DrawNeedle(form, newAngle);
+}
+
+}  // namespace konsivo
