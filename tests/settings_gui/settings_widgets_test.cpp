@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+
+#include "display/form_state.h"
+#include "display/qt/correction_rows_view.h"
+#include "display/qt/track_bar.h"
+#include "files/file_names.h"
+#include "platform/ini.h"
+#include "platform/qt/gauge.h"
+#include "platform/qt/updown.h"
+#include "settings/correction.h"
+#include "widget_app.h"
+
+namespace konsivo::testing {
+namespace {
+
+// --- Gauge -------------------------------------------------------------------------------------
+
+// One row of the gauge's pixels as "#" (black) and "." (white), left to right.
+std::string pixelRow(const QImage& image, int y)
+{
+    std::string row;
+    for (int x = 0; x < image.width(); ++x)
+        row += QColor(image.pixel(x, y)) == QColor(Qt::black) ? '#' : '.';
+    return row;
+}
+
+TEST(GaugeTest, BlackBarFromTheLeftInsideABlackBorder)
+{
+    widgetApp();
+    Gauge gauge;
+    gauge.setGeometry(0, 0, 12, 5);  // 10 columns inside the border
+    struct Case {
+        int progress;
+        const char* middleRow;
+    };
+    const Case cases[] = {
+        {0, "#..........#"},
+        {50, "######.....#"},
+        {100, "############"},
+        {150, "############"},  // beyond the maximum: full
+        {-5, "#..........#"},   // below zero: empty
+        {34, "####.......#"},   // 3.4 columns round to 3
+        {36, "#####......#"},   // 3.6 to 4
+    };
+    for (const Case& c : cases) {
+        gauge.setProgress(c.progress);
+        const QImage image = gauge.grab().toImage();
+        EXPECT_EQ(pixelRow(image, 0), "############") << c.progress;
+        EXPECT_EQ(pixelRow(image, 2), c.middleRow) << c.progress;
+        EXPECT_EQ(pixelRow(image, 4), "############") << c.progress;
+        EXPECT_EQ(gauge.progress(), c.progress) << "the gauge keeps what it was given";
+    }
+}
+
+// --- Track bars --------------------------------------------------------------------------------
+
+class TrackBarTest : public ::testing::Test {
+protected:
+    void SetUp() override { widgetApp(); }
+
+    std::unique_ptr<TrackBar> make(int tag, int position)
+    {
+        TrackBarState state = form_.trackBar(tag);
+        state.position = position;
+        auto bar = std::make_unique<TrackBar>(nullptr, state, [this](int p) { notified_.push_back(p); });
+        if (state.vertical)
+            bar->setGeometry(0, 0, 17, 121);
+        else
+            bar->setGeometry(0, 0, 121, 17);
+        bar->show();
+        return bar;
+    }
+
+    FormState form_;
+    std::vector<int> notified_;
+};
+
+TEST_F(TrackBarTest, EachKeyStepsAndItsReleaseNotifiesAgain)
+{
+    struct Case {
+        const char* name;
+        int tag;
+        int from;
+        Qt::Key key;
+        int to;
+    };
+    const Case cases[] = {
+        {"TrackBar1 down", 1, 50, Qt::Key_Down, 51},
+        {"TrackBar1 up", 1, 50, Qt::Key_Up, 49},
+        {"TrackBar1 right", 1, 50, Qt::Key_Right, 51},
+        {"TrackBar2 down", 2, 50, Qt::Key_Down, 52},
+        {"TrackBar3 left", 3, 50, Qt::Key_Left, 48},
+        {"TrackBar5 up", 5, 50, Qt::Key_Up, 48},
+        {"TrackBar6 right", 6, 50, Qt::Key_Right, 51},
+        {"TrackBar7 left", 7, 50, Qt::Key_Left, 49},
+        {"TrackBar1 page down", 1, 50, Qt::Key_PageDown, 60},
+        {"TrackBar2 page up", 2, 50, Qt::Key_PageUp, 40},
+        {"TrackBar6 page up", 6, 50, Qt::Key_PageUp, 40},
+        {"TrackBar7 page down", 7, 85, Qt::Key_PageDown, 90},
+        {"TrackBar4 home", 4, 50, Qt::Key_Home, 0},
+        {"TrackBar4 end", 4, 50, Qt::Key_End, 100},
+        {"TrackBar6 end", 6, 50, Qt::Key_End, 90},
+        {"TrackBar1 up at the top", 1, 0, Qt::Key_Up, 0},
+        {"TrackBar2 down near the bottom", 2, 99, Qt::Key_Down, 100},
+    };
+    for (const Case& c : cases) {
+        notified_.clear();
+        auto bar = make(c.tag, c.from);
+        QTest::keyPress(bar.get(), c.key);
+        EXPECT_EQ(notified_, std::vector<int>{c.to}) << c.name;
+        EXPECT_EQ(bar->value(), c.to) << c.name;
+        QTest::keyRelease(bar.get(), c.key);
+        EXPECT_EQ(notified_, (std::vector<int>{c.to, c.to})) << c.name << ": the release";
+    }
+}
+
+TEST_F(TrackBarTest, AHeldKeyNotifiesEveryRepeatAndOnceAtItsLastRelease)
+{
+    auto bar = make(2, 50);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(bar.get(), &press);
+    QApplication::sendEvent(bar.get(), &repeatRelease);
+    QApplication::sendEvent(bar.get(), &repeatPress);
+    QApplication::sendEvent(bar.get(), &release);
+    EXPECT_EQ(notified_, (std::vector<int>{52, 54, 54}));
+}
+
+TEST_F(TrackBarTest, OtherKeysAndTheProgramsOwnSettingNotifyNothing)
+{
+    auto bar = make(1, 50);
+    QTest::keyClick(bar.get(), Qt::Key_A);
+    QTest::keyClick(bar.get(), Qt::Key_Tab);
+    bar->setPosition(20);
+    EXPECT_EQ(bar->value(), 20);
+    EXPECT_TRUE(notified_.empty());
+}
+
+TEST_F(TrackBarTest, VerticalBarsHaveZeroAtTheTop)
+{
+    // A click below the slider of a bar at the top pages down towards the click, and the release
+    // of the button notifies once more. (The groove runs along the side away from the ticks.)
+    auto bar = make(1, 0);
+    QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(4, 115));
+    EXPECT_EQ(notified_, std::vector<int>{10});
+    QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, QPoint(4, 115));
+    EXPECT_EQ(notified_, (std::vector<int>{10, 10}));
+
+    // And a horizontal bar has 0 at its left.
+    notified_.clear();
+    auto time = make(6, 0);
+    QTest::mousePress(time.get(), Qt::LeftButton, {}, QPoint(115, 4));
+    QTest::mouseRelease(time.get(), Qt::LeftButton, {}, QPoint(115, 4));
+    EXPECT_EQ(notified_, (std::vector<int>{10, 10}));
+
+    EXPECT_EQ(bar->tickPosition(), QSlider::TicksRight);
+    EXPECT_EQ(bar->tickInterval(), 10);
+}
+
+TEST_F(TrackBarTest, ADragNotifiesEachMoveAndItsEnd)
+{
+    auto bar = make(6, 0);
+    // The slider's handle sits at the left end; drag it to the right.
+    const QPoint start = bar->rect().center() - QPoint(bar->width() / 2 - 4, 0);
+    QTest::mousePress(bar.get(), Qt::LeftButton, {}, start);
+    const int pressed = static_cast<int>(notified_.size());
+    for (int dx : {20, 40, 60}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                         bar->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar.get(), &move);
+    }
+    const int moved = bar->value();
+    QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
+    ASSERT_GT(moved, 0) << "the drag moved the slider";
+    ASSERT_GE(notified_.size(), static_cast<std::size_t>(pressed + 4));
+    EXPECT_EQ(notified_.back(), moved) << "the end of the drag";
+    EXPECT_EQ(notified_[notified_.size() - 2], moved) << "the last move";
+    for (std::size_t i = pressed + 1; i < notified_.size(); ++i)
+        EXPECT_GE(notified_[i], notified_[i - 1]);
+}
+
+// --- Correction rows ---------------------------------------------------------------------------
+
+class CorrectionRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApp();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "konsivo-rows-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        settingsPath_ = dir_ + "/settings.ini";
+        fileNames().SettingsFileName = settingsPath_;
+        form_.setGeometry(0, 0, 741, 203);
+    }
+    void TearDown() override
+    {
+        view_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void create(const std::string& settings)
+    {
+        if (!settings.empty()) {
+            std::ofstream out(settingsPath_, std::ios::binary);
+            out << settings;
+        }
+        BuildCorrectionRows(state_);
+        LoadCorrectionRows(state_);
+        view_ = std::make_unique<CorrectionRowsView>(&form_, state_, [this](const auto& handler) {
+            try {
+                handler();
+            } catch (const std::exception& e) {
+                errors_.push_back(e.what());
+            }
+        });
+        form_.show();
+    }
+    std::string stored(int row)
+    {
+        return iniReadString(settingsPath_, "Consist", "R" + std::to_string(row), "<missing>");
+    }
+    std::string shown(int row) { return view_->valueLabel(row)->text().toStdString(); }
+    QPoint rightArrow(int row) { return {view_->upDown(row)->width() - 4, 6}; }
+    QPoint leftArrow(int) { return {4, 6}; }
+
+    std::string dir_;
+    std::string settingsPath_;
+    QWidget form_;
+    FormState state_;
+    std::unique_ptr<CorrectionRowsView> view_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(CorrectionRowsTest, WidgetsStandAtTheRowsPlaces)
+{
+    create("[Consist]\r\nV3=Wat\xe9r\r\nR3=0,35\r\n");
+    EXPECT_EQ(view_->nameLabel(3)->geometry(), QRect(525, 66, 30, 13));
+    EXPECT_EQ(view_->valueLabel(3)->geometry(), QRect(560, 66, 30, 13));
+    EXPECT_EQ(view_->upDown(3)->geometry(), QRect(595, 65, 26, 13));
+    EXPECT_EQ(view_->gauge(3)->geometry(), QRect(626, 71, 100, 5));
+    EXPECT_EQ(view_->gauge(8)->geometry().right() + 1 + 5, state_.PanelWidth);
+    EXPECT_EQ(view_->nameLabel(3)->text(), QString::fromUtf8("Wat\u00e9r"));
+    EXPECT_EQ(shown(3), "0.35");
+    EXPECT_EQ(view_->upDown(3)->position(), 35);
+    EXPECT_EQ(view_->gauge(3)->progress(), 35);
+    EXPECT_EQ(shown(1), "0");
+    EXPECT_EQ(view_->nameLabel(1)->text(), "");
+}
+
+TEST_F(CorrectionRowsTest, AClickShowsTheOldValueWhileDownAndWritesAllEightOnRelease)
+{
+    create("[Consist]\r\nR3=0.35\r\nR2=0.125\r\n");
+    UpDown* arrows = view_->upDown(3);
+    QTest::mousePress(arrows, Qt::LeftButton, {}, rightArrow(3));
+    EXPECT_EQ(shown(3), "0.35");
+    EXPECT_EQ(view_->gauge(3)->progress(), 35);
+    EXPECT_EQ(stored(3), "0.35");
+    QTest::mouseRelease(arrows, Qt::LeftButton, {}, rightArrow(3));
+    EXPECT_EQ(shown(3), "0.36");
+    EXPECT_EQ(view_->gauge(3)->progress(), 36);
+    EXPECT_EQ(arrows->position(), 36);
+    const char* expected[] = {"0", "0.12", "0.36", "0", "0", "0", "0", "0"};
+    for (int j = 1; j <= 8; ++j)
+        EXPECT_EQ(stored(j), expected[j - 1]) << "R" << j;
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(CorrectionRowsTest, AHeldArrowShowsEachValueBeforeItsStep)
+{
+    create("[Consist]\r\nR3=0.35\r\n");
+    UpDown* arrows = view_->upDown(3);
+    std::vector<std::string> seen;
+    QTest::mousePress(arrows, Qt::LeftButton, {}, rightArrow(3));
+    ASSERT_TRUE(runUntil([&] {
+        if (seen.empty() || seen.back() != shown(3))
+            seen.push_back(shown(3));
+        return state_.Rows[2].upDownPosition >= 40;
+    }));
+    QTest::mouseRelease(arrows, Qt::LeftButton, {}, rightArrow(3));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0.35", "0.36", "0.37", "0.38", "0.39"}));
+    EXPECT_EQ(shown(3), "0.4");
+    EXPECT_EQ(view_->gauge(3)->progress(), 40);
+    EXPECT_EQ(stored(3), "0.4");
+}
+
+TEST_F(CorrectionRowsTest, ARightButtonReleaseRewritesTheShownTexts)
+{
+    create("[Consist]\r\nR1=0,35\r\nR5=junk\r\n");
+    QTest::mousePress(view_->upDown(1), Qt::RightButton, {}, rightArrow(1));
+    QTest::mouseRelease(view_->upDown(1), Qt::RightButton, {}, rightArrow(1));
+    EXPECT_EQ(view_->upDown(1)->position(), 35);
+    EXPECT_EQ(stored(1), "0.35");
+    EXPECT_EQ(stored(5), "junk");
+    EXPECT_EQ(stored(8), "0");
+}
+
+TEST_F(CorrectionRowsTest, TheEndsHold)
+{
+    create("[Consist]\r\nR1=1\r\nR2=0\r\n");
+    QTest::mouseClick(view_->upDown(1), Qt::LeftButton, {}, rightArrow(1));
+    QTest::mouseClick(view_->upDown(2), Qt::LeftButton, {}, leftArrow(2));
+    EXPECT_EQ(shown(1), "1");
+    EXPECT_EQ(view_->upDown(1)->position(), 100);
+    EXPECT_EQ(shown(2), "0");
+    EXPECT_EQ(view_->upDown(2)->position(), 0);
+    EXPECT_EQ(stored(1), "1");
+}
+
+TEST_F(CorrectionRowsTest, AFailedWriteReachesTheGuardAndTheGaugeKeepsItsValue)
+{
+    fileNames().SettingsFileName = dir_ + "/missing/settings.ini";
+    create("");
+    QTest::mouseClick(view_->upDown(4), Qt::LeftButton, {}, rightArrow(4));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "Unable to write to " + dir_ + "/missing/settings.ini");
+    EXPECT_EQ(shown(4), "0.01");
+    EXPECT_EQ(view_->gauge(4)->progress(), 0);
+    EXPECT_EQ(view_->upDown(4)->position(), 1);
+}
+
+}  // namespace
+}  // namespace konsivo::testing

@@ -1,0 +1,16 @@
+#pragma once
+// The one QApplication of the settings widgets' tests, on the offscreen platform, and a bounded
+// wait that runs the event loop.
+
+#include <functional>
+
+#include <QApplication>
+
+namespace konsivo::testing {
+
+QApplication& widgetApp();
+
+// Runs the event loop until done() holds or timeoutMs passes; returns done().
+bool runUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+
+}  // namespace konsivo::testing
