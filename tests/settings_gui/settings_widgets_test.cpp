@@ -67,10 +67,8 @@ TEST(GaugeTest, BlackBarFromTheLeftInsideABlackBorder)
 
 // --- Track bars --------------------------------------------------------------------------------
 
-class TrackBarTest : public ::testing::Test {
+class TrackBarTest : protected UsesWidgetApp, public ::testing::Test {
 protected:
-    void SetUp() override { widgetApp(); }
-
     std::unique_ptr<TrackBar> make(int tag, int position)
     {
         TrackBarState state = form_.trackBar(tag);
@@ -197,11 +195,10 @@ TEST_F(TrackBarTest, ADragNotifiesEachMoveAndItsEnd)
 
 // --- Correction rows ---------------------------------------------------------------------------
 
-class CorrectionRowsTest : public ::testing::Test {
+class CorrectionRowsTest : protected UsesWidgetApp, public ::testing::Test {
 protected:
     void SetUp() override
     {
-        widgetApp();
         std::string tmpl =
             (std::filesystem::temp_directory_path() / "konsivo-rows-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);

@@ -12,11 +12,10 @@
 namespace konsivo::testing {
 namespace {
 
-class UpDownTest : public ::testing::Test {
+class UpDownTest : protected UsesWidgetApp, public ::testing::Test {
 protected:
     void SetUp() override
     {
-        widgetApp();
         upDown_.setGeometry(0, 0, 26, 13);
         upDown_.setRange(0, 100);
         upDown_.setChangingHandler([this](int before) { changing_.push_back(before); });

@@ -10,6 +10,11 @@ namespace konsivo::testing {
 
 QApplication& widgetApp();
 
+// A fixture's first base: the application exists before any widget member is made.
+struct UsesWidgetApp {
+    UsesWidgetApp() { widgetApp(); }
+};
+
 // Runs the event loop until done() holds or timeoutMs passes; returns done().
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 
