@@ -1,0 +1,328 @@
+// The whole program run in a program folder of its own: its log, status file and main INI file
+// after start-ups that stop and start-ups that end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/program_folder.h"
+
+namespace konsivo {
+namespace {
+
+using testing::readFile;
+using testing::writeFile;
+using Lines = std::vector<std::string>;
+
+std::string statusLine(int code, int count)
+{
+    return "Write status [" + std::to_string(code) + "]              count (" +
+           std::to_string(count) + ")";
+}
+
+class Program : public testing::ProgramFolder {
+protected:
+    std::string statusFile() const { return root + "/status/konsivo.sta"; }
+    std::string settingsFile() const { return root + "/konsivo-settings.ini"; }
+
+    // A main INI file with both paths, absolute, and extra lines of the test's own.
+    void writeIni(const std::string& more = "", bool withSettings = true)
+    {
+        std::string text = "[General]\r\nStatusFilePath=" + statusFile() + "\r\n";
+        if (withSettings)
+            text += "SettingsPath=" + settingsFile() + "\r\n";
+        writeFile(iniPath(), text + more);
+    }
+};
+
+TEST_F(Program, WithoutAMainIniFileStopsAtOnce)
+{
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(logMessages(), (Lines{
+                                 "LogFileName " + logPath(),
+                                 "# IniFile not found " + iniPath(),
+                                 "# Not found StatusFilePath in [General]",
+                                 "finalization",
+                                 "MemShClose 0",
+                                 statusLine(4, 10),  // no status file path: ten attempts
+                                 "#  unwritten status",
+                             }));
+    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+    EXPECT_FALSE(testing::exists(iniPath()));  // nothing is written to a file that is not there
+    EXPECT_EQ(stderrText(), "");
+}
+
+TEST_F(Program, EveryStartReplacesTheLog)
+{
+    std::filesystem::create_directories(path("data"));
+    writeFile(logPath(), "------------------\r\n0 - 01:02:03.004 - from an earlier run\r\n");
+    EXPECT_EQ(run(), 0);
+    Lines messages = logMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "LogFileName " + logPath());
+    EXPECT_EQ(readFile(logPath()).find("earlier run"), std::string::npos);
+}
+
+TEST_F(Program, WithoutSettingsPathStopsAfterStatusOneAndTheCount)
+{
+    std::filesystem::create_directories(root + "/status");
+    writeIni("; operator's note\r\n[S_Consistency]\r\nS1=40\r\n", false);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(logMessages(), (Lines{
+                                 "LogFileName " + logPath(),
+                                 "IniFile  " + iniPath(),
+                                 "StatusFileName " + statusFile(),
+                                 statusLine(1, 1),
+                                 "# Not found SettingsFilePath in [General]",
+                                 "finalization",
+                                 "MemShClose 0",
+                                 statusLine(4, 1),
+                             }));
+    EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
+    // The count is added to its section; every other line stays as it was.
+    EXPECT_EQ(readFile(iniPath()), "[General]\r\nStatusFilePath=" + statusFile() +
+                                       "\r\n; operator's note\r\n[S_Consistency]\r\nS1=40\r\n"
+                                       "CountFile=1\r\n");
+}
+
+TEST_F(Program, WithoutAPlantStopsAtTheOpen)
+{
+    std::filesystem::create_directories(root + "/status");
+    writeIni();
+    EXPECT_EQ(run(), 0);
+    Lines messages = logMessages();
+    ASSERT_EQ(messages.size(), 9u);
+    EXPECT_EQ(messages[4], "SettingsFileName " + settingsFile());
+    // The segment of this test was never created: the open fails with a number below 1.
+    ASSERT_EQ(messages[5].rfind("# Error MemShOpen ", 0), 0u) << messages[5];
+    EXPECT_LT(std::stoi(messages[5].substr(18)), 1) << messages[5];
+    EXPECT_EQ(Lines(messages.begin() + 6, messages.end()),
+              (Lines{"finalization", "MemShClose 0", statusLine(4, 1)}));
+    EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
+}
+
+TEST_F(Program, CountFileCountsEveryStartThatReachesIt)
+{
+    struct Case {
+        const char* note;
+        const char* entry;  // the CountFile line before the start, or "" for none
+        const char* after;  // after the start
+    };
+    const Case cases[] = {
+        {"missing", "", "CountFile=1"},
+        {"a number", "CountFile=41\r\n", "CountFile=42"},
+        {"hexadecimal", "CountFile=$10\r\n", "CountFile=17"},
+        {"not a number", "CountFile=forty\r\n", "CountFile=1"},
+        {"empty", "CountFile=\r\n", "CountFile=1"},
+    };
+    std::filesystem::create_directories(root + "/status");
+    for (const Case& c : cases) {
+        writeIni(std::string("[S_Consistency]\r\n") + c.entry + "[Position]\r\nLeft=5\r\n");
+        ASSERT_EQ(run(), 0) << c.note;
+        std::string ini = readFile(iniPath());
+        EXPECT_NE(ini.find(std::string("\r\n") + c.after + "\r\n[Position]"), std::string::npos)
+            << c.note << ":\n" << ini;
+    }
+    // A second start counts on from the first.
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=2\r\n"), std::string::npos);
+}
+
+TEST_F(Program, AMissingStatusDirectoryCostsTenAttemptsAndTheStartGoesOn)
+{
+    writeIni();  // status/ is not created
+    EXPECT_EQ(run(), 0);
+    Lines messages = logMessages();
+    ASSERT_EQ(messages.size(), 11u);
+    EXPECT_EQ(Lines(messages.begin() + 3, messages.begin() + 6),
+              (Lines{statusLine(1, 10), "#  unwritten status", "SettingsFileName " + settingsFile()}));
+    EXPECT_EQ(Lines(messages.begin() + 7, messages.end()),
+              (Lines{"finalization", "MemShClose 0", statusLine(4, 10), "#  unwritten status"}));
+    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+}
+
+TEST_F(Program, RelativePathsAreTakenAgainstTheWorkingDirectory)
+{
+    std::string cwd = root + "/elsewhere";
+    std::filesystem::create_directories(cwd + "/status");
+    writeFile(iniPath(), "[General]\r\nStatusFilePath=status/../status/k.sta\r\n"
+                         "SettingsPath=./k-settings.ini\r\n");
+    EXPECT_EQ(run(cwd), 0);
+    Lines messages = logMessages();
+    ASSERT_GE(messages.size(), 5u);
+    EXPECT_EQ(messages[2], "StatusFileName " + cwd + "/status/k.sta");
+    EXPECT_EQ(messages[4], "SettingsFileName " + cwd + "/k-settings.ini");
+    EXPECT_EQ(readFile(cwd + "/status/k.sta"), "[General]\r\nStatus=4\r\n");
+    EXPECT_FALSE(testing::exists(path("status")));
+}
+
+TEST_F(Program, ALogThatCannotBeCreatedEndsInARuntimeError)
+{
+    // A file where the data directory belongs: neither the log nor the work file can be made.
+    writeFile(path("data"), "not a directory");
+    writeIni();
+    EXPECT_EQ(run(), 217);
+    EXPECT_EQ(stderrText(), "Runtime error 217\n");
+    EXPECT_EQ(readFile(path("data")), "not a directory");
+    EXPECT_FALSE(testing::exists(statusFile()));
+    // Start-up stopped before the main INI file was read, so nothing was counted.
+    EXPECT_EQ(readFile(iniPath()).find("CountFile"), std::string::npos);
+}
+
+TEST_F(Program, AMainIniFileThatCannotBeWrittenEndsInARuntimeErrorAfterFinalization)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes every file";
+    std::filesystem::create_directories(root + "/status");
+    std::filesystem::create_directories(path("data"));
+    writeIni();
+    // The program folder is read-only: the data directory still takes the log and the work file.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    int code = run();
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(code, 217);
+    EXPECT_EQ(stderrText(), "Runtime error 217\n");
+    EXPECT_EQ(logMessages(), (Lines{
+                                 "LogFileName " + logPath(),
+                                 "IniFile  " + iniPath(),
+                                 "StatusFileName " + statusFile(),
+                                 statusLine(1, 1),
+                                 "finalization",
+                                 "MemShClose 0",
+                                 statusLine(4, 1),
+                             }));
+}
+
+// The plant simulator serving this test's segment, stopped (and its segment gone) at the end.
+class PlantProcess {
+public:
+    PlantProcess(const std::string& root, const std::string& segment) : segment_(segment)
+    {
+        child_ = std::make_unique<testing::Child>(
+            std::vector<std::string>{testing::binDir() + "/konsivo-plant", "serve"}, root,
+            std::map<std::string, std::string>{{"LIBSH_SEGMENT", segment}}, root + "/plant.txt");
+    }
+    ~PlantProcess()
+    {
+        child_->signal(SIGTERM);
+        child_->wait(std::chrono::seconds(10));
+        std::error_code ignored;
+        std::filesystem::remove(shmPath(), ignored);
+    }
+    bool ready()
+    {
+        return testing::waitFor([this] { return !child_->running() || testing::exists(shmPath()); },
+                                std::chrono::seconds(30)) &&
+               child_->running();
+    }
+
+private:
+    std::string shmPath() const { return "/dev/shm/" + segment_.substr(1); }
+    std::string segment_;
+    std::unique_ptr<testing::Child> child_;
+};
+
+constexpr const char* VariableNames[] = {
+    "GI_Mixer1_on",        "G_Mixer1_Consistency_Display", "W_Consistency_Degree",
+    "G_Mixer1_Recipe_Code", "G_Mixer1_Order_Code",         "G_Mixer1_Batch_State",
+    "G_Mixer1_Batch_Volume", "W_Consistency_T1",           "W_Consistency_T2",
+    "W_Consistency_T3",
+};
+
+class WithPlant : public Program {
+protected:
+    // Runs the program against the plant to its end. With a window the program stays until it is
+    // closed: once start-up has ended ("***"), it is asked to stop as a service manager would.
+    Lines runAgainstPlant()
+    {
+        PlantProcess plant(root, segment);
+        if (!plant.ready()) {
+            ADD_FAILURE() << "the plant did not come up: " << readFile(root + "/plant.txt");
+            return {};
+        }
+        auto program = start();
+        bool startedUp = testing::waitFor(
+            [&] {
+                return !program->running() ||
+                       readFile(logPath()).find(" - ***\r\n") != std::string::npos;
+            },
+            testing::RunDeadline);
+        EXPECT_TRUE(startedUp) << readFile(logPath());
+        if (program->running())
+            program->signal(SIGTERM);
+        EXPECT_EQ(program->wait(testing::RunDeadline), 0) << stderrText();
+        return logMessages();
+    }
+
+    // The ten Ident lines from index at, in their order, each with an identifier of the plant.
+    static void expectIdentLines(const Lines& messages, std::size_t at)
+    {
+        ASSERT_GE(messages.size(), at + 10);
+        std::vector<int> idents;
+        for (std::size_t i = 0; i < 10; ++i) {
+            std::string prefix = std::string("Ident ") + VariableNames[i] + " - ";
+            const std::string& m = messages[at + i];
+            ASSERT_EQ(m.rfind(prefix, 0), 0u) << m;
+            int ident = std::stoi(m.substr(prefix.size()));
+            EXPECT_GE(ident, 1) << m;
+            for (int seen : idents)
+                EXPECT_NE(ident, seen) << m;
+            idents.push_back(ident);
+        }
+    }
+
+    // The codes of the status lines, in order, and whether each got through at the first attempt.
+    static std::vector<std::pair<int, int>> statusLines(const Lines& messages)
+    {
+        std::vector<std::pair<int, int>> result;
+        for (const std::string& m : messages)
+            for (int code = 1; code <= 4; ++code)
+                for (int count : {1, 10})
+                    if (m == statusLine(code, count))
+                        result.emplace_back(code, count);
+        return result;
+    }
+};
+
+TEST_F(WithPlant, StartUpOpensTheLinkAndIdentifiesTheTenVariables)
+{
+    std::filesystem::create_directories(root + "/status");
+    writeIni();
+    Lines messages = runAgainstPlant();
+    ASSERT_GE(messages.size(), 21u);
+    EXPECT_EQ(Lines(messages.begin(), messages.begin() + 6),
+              (Lines{"LogFileName " + logPath(), "IniFile  " + iniPath(),
+                     "StatusFileName " + statusFile(), statusLine(1, 1),
+                     "SettingsFileName " + settingsFile(), "MemShOpen 1"}));
+    expectIdentLines(messages, 6);
+    EXPECT_EQ(Lines(messages.begin() + 16, messages.begin() + 18), (Lines{statusLine(2, 1), "***"}));
+    EXPECT_EQ(Lines(messages.end() - 3, messages.end()),
+              (Lines{"finalization", "MemShClose 1", statusLine(4, 1)}));
+    // 1 and 2 from start-up, 3 only from a window's end, 4 from finalization.
+    auto codes = statusLines(messages);
+    using Codes = std::vector<std::pair<int, int>>;
+    EXPECT_TRUE(codes == (Codes{{1, 1}, {2, 1}, {4, 1}}) ||
+                codes == (Codes{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
+    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+}
+
+TEST_F(WithPlant, AMissingStatusDirectoryDoesNotStopTheStart)
+{
+    writeIni();  // status/ is not created
+    Lines messages = runAgainstPlant();
+    ASSERT_GE(messages.size(), 23u);
+    EXPECT_EQ(Lines(messages.begin() + 3, messages.begin() + 7),
+              (Lines{statusLine(1, 10), "#  unwritten status", "SettingsFileName " + settingsFile(),
+                     "MemShOpen 1"}));
+    expectIdentLines(messages, 7);
+    EXPECT_EQ(Lines(messages.begin() + 17, messages.begin() + 20),
+              (Lines{statusLine(2, 10), "#  unwritten status", "***"}));
+    EXPECT_EQ(Lines(messages.end() - 4, messages.end()),
+              (Lines{"finalization", "MemShClose 1", statusLine(4, 10), "#  unwritten status"}));
+}
+
+}  // namespace
+}  // namespace konsivo
