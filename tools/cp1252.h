@@ -1,0 +1,16 @@
+#pragma once
+// The plant's texts are 8-bit Windows-1252 (the degree sign is the byte 0xB0); terminals and
+// scenario files speak UTF-8.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace konsivo::plant {
+
+// Every byte becomes its character; the five bytes Windows-1252 leaves undefined become U+FFFD.
+std::string cp1252ToUtf8(std::string_view bytes);
+// Nothing when the text is not valid UTF-8 or holds a character Windows-1252 lacks.
+std::optional<std::string> utf8ToCp1252(std::string_view text);
+
+}  // namespace konsivo::plant
