@@ -34,4 +34,10 @@ QFont formFont()
     return font;
 }
 
+int formLineHeight()
+{
+    const int height = fontLineHeight(Font{});
+    return height > 0 ? height : FormFontLineHeight;
+}
+
 }  // namespace konsivo

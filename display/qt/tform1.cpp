@@ -90,7 +90,7 @@ TForm1::TForm1(FormState& form)
     timer2_->setInterval(form_.Timer2Interval);
     connect(timer2_, &QTimer::timeout, this, [this] { guard_([this] { Timer2Timer(form_); }); });
 
-    form_.LineHeight = fontMetrics().height();
+    form_.LineHeight = formLineHeight();
     guard_([this] { FormCreate(form_); });
     // The correction rows are made by the creation handler; their widgets follow it, after the
     // track bars in the tab order.
@@ -212,10 +212,13 @@ void TForm1::showModel()
 
     showWindowPlace();
 
-    if (form_.Visible && !isVisible())
+    if (form_.Visible && !isVisible()) {
         show();
-    else if (!form_.Visible && isVisible())
+        // A frame is known only once the window is shown: the client width follows it.
+        showWindowPlace();
+    } else if (!form_.Visible && isVisible()) {
         hide();
+    }
 }
 
 void TForm1::showWindowPlace()
@@ -241,6 +244,8 @@ void TForm1::moveEvent(QMoveEvent* event)
     if (event->spontaneous() && isVisible()) {
         form_.Left = shownLeft_ = x();
         form_.Top = shownTop_ = y();
+        // A window manager that framed the window only now: keep the outer width.
+        showWindowPlace();
     }
     QWidget::moveEvent(event);
 }

@@ -1,0 +1,392 @@
+// Form1 with real widgets on the offscreen platform: the first start, the views, the C + O chord
+// through real key events, closing while parked, and an error in a handler reaching the error box
+// while the loop goes on.
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+#include "display/form_state.h"
+#include "display/qt/canvas_view.h"
+#include "display/qt/tform1.h"
+#include "display/qt/track_bar.h"
+#include "display/views.h"
+#include "files/file_names.h"
+#include "files/log.h"
+#include "gui/gui_app.h"
+#include "platform/clock.h"
+#include "platform/font.h"
+#include "platform/ini.h"
+
+namespace konsivo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::guiApp;
+using testing::waitUntil;
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        guiApp();
+        static std::atomic<int> counter{0};
+        dir_ = fs::temp_directory_path() /
+               ("konsivo-form1-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(dir_ / "data");
+        FileNames& names = fileNames();
+        names = FileNames{};
+        names.DataDir = (dir_ / "data").string() + "/";
+        names.LogFileName = (dir_ / "data" / "konsivo.log").string();
+        names.WorkFileName = (dir_ / "data" / "konsivo.wrk").string();
+        names.IniFileName = (dir_ / "konsivo.ini").string();
+        names.StatusFileName = (dir_ / "konsivo.sta").string();
+        names.SettingsFileName = (dir_ / "settings.ini").string();
+        CreateLogFile();
+        // The 200 ms of the window's end and the status copy's pauses need not be waited here.
+        setSleepForTesting([](int) {});
+    }
+
+    void TearDown() override
+    {
+        form1_.reset();
+        setSleepForTesting({});
+        fileNames() = FileNames{};
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Form1 as the window phase makes it: created, then shown. The polling tick is left out: it
+    // needs a plant, and without one it would hide the window with the mixer.
+    TForm1& open()
+    {
+        form1_ = std::make_unique<TForm1>(state_);
+        form1_->Timer1()->stop();
+        state_.Visible = true;
+        form1_->showModel();
+        EXPECT_TRUE(waitUntil([&] { return form1_->isVisible(); }));
+        return *form1_;
+    }
+
+    void key(QEvent::Type type, Qt::Key k, bool autoRepeat = false)
+    {
+        const QString text = k == Qt::Key_C ? QStringLiteral("c") : QStringLiteral("o");
+        QKeyEvent event(type, k, Qt::NoModifier, text, autoRepeat);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form1_.get();
+        QApplication::sendEvent(target, &event);
+    }
+    void pressChord()
+    {
+        key(QEvent::KeyPress, Qt::Key_C);
+        key(QEvent::KeyPress, Qt::Key_O);
+    }
+    void releaseChord()
+    {
+        key(QEvent::KeyRelease, Qt::Key_C);
+        key(QEvent::KeyRelease, Qt::Key_O);
+    }
+
+    fs::path dir_;
+    FormState state_;
+    std::unique_ptr<TForm1> form1_;
+};
+
+TEST_F(Form1Test, FirstStartWithoutPositionOpensTheDialView)
+{
+    TForm1& f = open();
+    EXPECT_EQ(f.frameGeometry().topLeft(), QPoint(100, 100));
+    EXPECT_EQ(f.frameGeometry().width(), DialViewWidth);
+    EXPECT_EQ(f.height(), 203);
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "the operator cannot resize the window";
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Consistency"));
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Konsivo"));
+
+    const Qt::WindowFlags flags = f.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+
+    EXPECT_FALSE(f.Measure()->isEnabled());
+    EXPECT_TRUE(f.Graph()->isEnabled());
+    EXPECT_TRUE(f.Image2()->isVisible());
+    EXPECT_FALSE(f.Image1()->isVisible());
+    EXPECT_TRUE(f.LabelKonz()->isVisible());
+}
+
+TEST_F(Form1Test, ControlsStandAtTheirPlaces)
+{
+    TForm1& f = open();
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"Image1", f.Image1(), {2, 0, 384, 177}},
+        {"Image2", f.Image2(), {0, 0, 205, 177}},
+        {"Measure", f.Measure(), {0, 180, 57, 17}},
+        {"Graph", f.Graph(), {142, 180, 57, 17}},
+        {"Level", f.Level(), {344, 180, 41, 17}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.widget->geometry(), c.place) << c.name;
+    const QRect bars[] = {{392, 56, 17, 121}, {416, 56, 17, 121}, {440, 56, 17, 121},
+                          {464, 56, 17, 121}, {488, 56, 17, 121}, {392, 2, 121, 17},
+                          {392, 18, 121, 17}};
+    for (int tag = 1; tag <= 7; ++tag)
+        EXPECT_EQ(f.trackBar(tag)->geometry(), bars[tag - 1]) << "TrackBar" << tag;
+    EXPECT_EQ(f.LabelKonz()->pos(), QPoint(88, 136));
+    EXPECT_EQ(f.LabelKonz()->height(), 13);
+    EXPECT_EQ(state_.LineHeight, 13) << "the form's font keeps a 13-pixel line";
+    const FontFaceInfo face = fontFaceInfo(Font{});
+    EXPECT_EQ(f.font().pixelSize(), face.pixelSize) << "the form writes in the canvas's face";
+    // Buttons lie above the images, the value label above the dial.
+    EXPECT_EQ(f.childAt(5, 185), f.Measure());
+    EXPECT_EQ(f.childAt(90, 138), f.LabelKonz());
+}
+
+TEST_F(Form1Test, TabOrderFollowsTheForm)
+{
+    TForm1& f = open();
+    // Measure 0, TrackBar1 1, Graph 2, Level 3, TrackBar2..4, (static texts), TrackBar5,
+    // TrackBar6, TrackBar7; the static texts take no focus.
+    const std::vector<QWidget*> expected{f.Measure(), f.trackBar(1), f.Graph(), f.Level(),
+                                         f.trackBar(2), f.trackBar(3), f.trackBar(4),
+                                         f.trackBar(5), f.trackBar(6), f.trackBar(7)};
+    std::vector<QWidget*> chain;
+    QWidget* w = f.Measure();
+    for (int guard = 0; guard < 200 && chain.size() < expected.size(); ++guard) {
+        if (std::find(expected.begin(), expected.end(), w) != expected.end())
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, expected);
+}
+
+TEST_F(Form1Test, TrackBarMoveRunsItsHandler)
+{
+    TForm1& f = open();
+    const int before = f.trackBar(6)->value();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(f.trackBar(6), &press);
+    EXPECT_EQ(state_.TrackBar[5].position, before + 1);
+    EXPECT_TRUE(state_.MeasureLatch) << "a moved bar restarts the curve";
+    EXPECT_EQ(f.trackBar(6)->value(), before + 1);
+}
+
+TEST_F(Form1Test, ViewSwitchingChangesTheWidth)
+{
+    TForm1& f = open();
+    f.Graph()->click();
+    EXPECT_EQ(f.frameGeometry().width(), GraphViewWidth);
+    EXPECT_TRUE(f.Image1()->isVisible());
+    EXPECT_FALSE(f.Image2()->isVisible());
+    EXPECT_FALSE(f.LabelKonz()->isVisible());
+    EXPECT_TRUE(f.Measure()->isEnabled());
+    EXPECT_FALSE(f.Graph()->isEnabled());
+
+    f.Measure()->click();
+    EXPECT_EQ(f.frameGeometry().width(), DialViewWidth);
+    EXPECT_TRUE(f.Image2()->isVisible());
+    EXPECT_FALSE(f.Image1()->isVisible());
+    EXPECT_FALSE(f.Measure()->isEnabled());
+}
+
+TEST_F(Form1Test, ViewsShowTheCanvasPixels)
+{
+    TForm1& f = open();
+    state_.Image1.pen.color = clRed;
+    state_.Image1.brush.color = clBlue;
+    state_.Image1.rectangle(10, 10, 20, 16);
+    f.showModel();
+    const QImage& shown = f.Image1()->image();
+    for (int y = 0; y < state_.Image1.height(); ++y)
+        for (int x = 0; x < state_.Image1.width(); ++x)
+            ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFFu, state_.Image1.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(shown.pixel(10, 10) & 0xFFFFFFu, clRed);
+    EXPECT_EQ(shown.pixel(12, 12) & 0xFFFFFFu, clBlue);
+}
+
+TEST_F(Form1Test, LabelAndCaptionShowTheSystemsTexts)
+{
+    TForm1& f = open();
+    state_.LabelKonz.text = "57";
+    state_.Caption = "Consistency 57\xB0/30s";
+    f.showModel();
+    EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Consistency 57\u00B0/30s"));
+    EXPECT_EQ(f.LabelKonz()->text(), QStringLiteral("57"));
+    EXPECT_EQ(f.LabelKonz()->width(), f.LabelKonz()->fontMetrics().horizontalAdvance("57"))
+        << "the label's width follows its text";
+    EXPECT_TRUE(f.LabelKonz()->autoFillBackground());
+    EXPECT_EQ(f.LabelKonz()->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+TEST_F(Form1Test, ChordParksAndBringsBackThroughKeyEvents)
+{
+    struct Case {
+        const char* note;
+        int startLeft;
+        int parkedAt;
+        int backAt;
+    };
+    const Case cases[] = {
+        {"from 1022: parked, then back at 1022", 1022, 1024, 1022},
+        {"from 1023: to HomeLeft, which is 0 before any chord", 1023, 0, 1024},
+    };
+    for (const Case& c : cases) {
+        form1_.reset();
+        state_ = FormState{};
+        writeFile(fileNames().IniFileName,
+                  "[Position]\r\nLeft=" + std::to_string(c.startLeft) + "\r\nTop=60\r\n");
+        TForm1& f = open();
+        ASSERT_EQ(f.x(), c.startLeft) << c.note;
+
+        pressChord();
+        EXPECT_TRUE(waitUntil([&] { return f.x() == c.parkedAt; })) << c.note << ": got " << f.x();
+        EXPECT_EQ(f.Timer2()->interval(), Timer2ChordIntervalMs) << c.note;
+        // Held: X repeats the keys as auto-repeat release and press pairs; still down.
+        for (int i = 0; i < 3; ++i) {
+            key(QEvent::KeyRelease, Qt::Key_C, true);
+            key(QEvent::KeyPress, Qt::Key_C, true);
+        }
+        EXPECT_TRUE(waitUntil([&] { return f.x() == c.backAt; }, 3000)) << c.note << ": got " << f.x();
+        EXPECT_EQ(f.y(), 60) << c.note;
+
+        releaseChord();
+        EXPECT_TRUE(waitUntil([&] { return f.Timer2()->interval() == Timer2IntervalMs; }, 3000))
+            << c.note;
+        const int left = f.x();
+        EXPECT_FALSE(waitUntil([&] { return f.x() != left; }, 300)) << c.note << ": the chord is over";
+    }
+}
+
+TEST_F(Form1Test, ChordNeedsBothKeys)
+{
+    TForm1& f = open();
+    key(QEvent::KeyPress, Qt::Key_C);
+    EXPECT_FALSE(waitUntil([&] { return f.x() != 100; }, 300));
+    key(QEvent::KeyRelease, Qt::Key_C);
+    key(QEvent::KeyPress, Qt::Key_O);
+    EXPECT_FALSE(waitUntil([&] { return f.x() != 100; }, 300));
+}
+
+TEST_F(Form1Test, ClosingWhileParkedKeepsTheSavedPlace)
+{
+    const std::string before = "[Position]\r\nLeft=300\r\nTop=200\r\n";
+    writeFile(fileNames().IniFileName, before);
+    TForm1& f = open();
+    pressChord();
+    ASSERT_TRUE(waitUntil([&] { return f.x() == ParkedLeft; }));
+    releaseChord();
+    f.close();
+    f.destroyForm();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.Timer1()->isActive());
+    EXPECT_FALSE(f.Timer2()->isActive());
+    EXPECT_EQ(readFile(fileNames().IniFileName), before);
+    EXPECT_NE(readFile(fileNames().StatusFileName).find("Status=3"), std::string::npos);
+}
+
+TEST_F(Form1Test, ClosingSavesAPlaceTheWindowSystemMoved)
+{
+    TForm1& f = open();
+    // As when the operator drags the window: the window system moves it, not a handler.
+    f.windowHandle()->setFramePosition(QPoint(1023, 77));
+    ASSERT_TRUE(waitUntil([&] { return state_.Left == 1023; }));
+    f.close();
+    f.destroyForm();
+    EXPECT_EQ(iniReadInteger(fileNames().IniFileName, "Position", "Left", 0), 1023);
+    EXPECT_EQ(iniReadInteger(fileNames().IniFileName, "Position", "Top", 0), 77);
+}
+
+// The message box of a failed handler, seen from inside its own loop.
+struct SeenBox {
+    QString title;
+    QString text;
+    int count = 0;
+};
+
+void watchForErrorBoxes(QObject* owner, SeenBox& seen)
+{
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, owner, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            ++seen.count;
+            box->reject();
+        }
+    });
+    poll->start(20);
+}
+
+TEST_F(Form1Test, HandlerErrorReachesTheBoxAndTheLoopGoesOn)
+{
+    // The settings are saved into a folder that does not exist: the Level button's save fails.
+    const std::string ini = (dir_ / "gone" / "konsivo.ini").string();
+    fileNames().IniFileName = ini;
+    TForm1& f = open();
+    SeenBox seen;
+    watchForErrorBoxes(&f, seen);
+
+    f.Level()->click();  // opens the panel
+    ASSERT_EQ(seen.count, 0);
+    f.Level()->click();  // saves: the write fails
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Konsivo"));
+    EXPECT_EQ(seen.text, QString::fromStdString("Unable to write to " + ini));
+    // The form shows what the handler did before it failed: the panel closed again.
+    EXPECT_EQ(f.Level()->text(), QStringLiteral("Level"));
+    EXPECT_EQ(f.frameGeometry().width(), GraphViewWidth);
+
+    // The loop goes on: the chord still works.
+    pressChord();
+    EXPECT_TRUE(waitUntil([&] { return f.x() == ParkedLeft; }));
+    releaseChord();
+}
+
+TEST_F(Form1Test, FailedPlaceWriteAtTheEndIsShownAndEndsTheSteps)
+{
+    TForm1& f = open();
+    fileNames().IniFileName = (dir_ / "gone" / "konsivo.ini").string();
+    SeenBox seen;
+    watchForErrorBoxes(&f, seen);
+    f.close();
+    f.destroyForm();
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Unable to write to "))) << seen.text.toStdString();
+    EXPECT_FALSE(fs::exists(fileNames().StatusFileName)) << "status 3 is skipped";
+}
+
+}  // namespace
+}  // namespace konsivo
