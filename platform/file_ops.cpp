@@ -86,6 +86,23 @@ bool readWholeFile(const std::string& path, std::string& content)
     return !readFileContents(path, content);
 }
 
+// Rewrites target where it stands: for a file that may be written in a directory that may not
+// (no temporary file can be made beside it). The content is written over the old one before the
+// file is cut to length, so a reader never finds it empty.
+std::error_code rewriteInPlace(const std::string& target, std::string_view content)
+{
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    std::error_code error;
+    if (!writeAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 ||
+        ::fsync(fd) != 0)
+        error = lastError();
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    return error;
+}
+
 std::error_code replaceFileContents(const std::string& path, std::string_view content)
 {
     if (path.empty())
@@ -94,9 +111,13 @@ std::error_code replaceFileContents(const std::string& path, std::string_view co
 
     struct stat st {};
     mode_t mode = modeForNewFile();
-    if (::stat(target.c_str(), &st) == 0) {
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode))
             return std::make_error_code(std::errc::is_a_directory);
+        // A read-only file is not to be changed, though its directory would let a rename replace it.
+        if (::access(target.c_str(), W_OK) != 0)
+            return lastError();
         mode = st.st_mode & 07777;
     }
 
@@ -105,8 +126,11 @@ std::error_code replaceFileContents(const std::string& path, std::string_view co
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM))
+            return rewriteInPlace(target, content);
         return lastError();
+    }
     std::error_code error;
     if (!writeAll(fd, content) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         error = lastError();
@@ -122,8 +146,6 @@ std::error_code replaceFileContents(const std::string& path, std::string_view co
 bool copyFileOver(const std::string& source, const std::string& target)
 {
     if (target.empty())
-        return false;
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
         return false;
     std::string content;
     if (!readWholeFile(source, content))

@@ -174,16 +174,11 @@ TEST_F(Program, AMainIniFileThatCannotBeWrittenEndsInARuntimeErrorAfterFinalizat
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes every file";
     std::filesystem::create_directories(root + "/status");
-    std::filesystem::create_directories(path("data"));
     writeIni();
-    // The program folder is read-only: the data directory still takes the log and the work file.
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::remove);
-    int code = run();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    EXPECT_EQ(code, 217);
+    std::filesystem::permissions(iniPath(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(run(), 217);
     EXPECT_EQ(stderrText(), "Runtime error 217\n");
+    // The count (start-up step 14) fails; finalization runs all the same.
     EXPECT_EQ(logMessages(), (Lines{
                                  "LogFileName " + logPath(),
                                  "IniFile  " + iniPath(),
@@ -193,6 +188,24 @@ TEST_F(Program, AMainIniFileThatCannotBeWrittenEndsInARuntimeErrorAfterFinalizat
                                  "MemShClose 0",
                                  statusLine(4, 1),
                              }));
+    EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
+}
+
+TEST_F(Program, AReadOnlyProgramFolderStillTakesTheCount)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes every folder";
+    std::filesystem::create_directories(root + "/status");
+    std::filesystem::create_directories(path("data"));
+    writeIni("[S_Consistency]\r\nCountFile=6\r\n");
+    // Installed the usual way: the folder is the administrator's, the INI file the operator's.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    int code = run();
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(code, 0) << stderrText();
+    EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=7\r\n"), std::string::npos);
 }
 
 // The plant simulator serving this test's segment, stopped (and its segment gone) at the end.

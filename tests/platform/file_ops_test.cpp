@@ -60,6 +60,24 @@ TEST(CopyFileOver, LeavesAReadOnlyTargetAlone)
     EXPECT_EQ(readFile(dir.file("k.sta")), "old");
 }
 
+TEST(ReplaceFileContents, RewritesAWritableFileInAReadOnlyDirectory)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write every directory";
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("ro"));
+    writeFile(dir.file("ro/konsivo.ini"), "[S_Consistency]\r\nCountFile=41\r\nS1=a longer old tail\r\n");
+    writeFile(dir.file("ro/locked.ini"), "old");
+    ::chmod(dir.file("ro/locked.ini").c_str(), 0444);
+    ::chmod(dir.file("ro").c_str(), 0555);
+    EXPECT_FALSE(replaceFileContents(dir.file("ro/konsivo.ini"), "[S_Consistency]\r\nCountFile=42\r\n"));
+    EXPECT_TRUE(replaceFileContents(dir.file("ro/new.ini"), "x"));  // no file to rewrite
+    EXPECT_TRUE(replaceFileContents(dir.file("ro/locked.ini"), "new"));
+    ::chmod(dir.file("ro").c_str(), 0755);
+    EXPECT_EQ(readFile(dir.file("ro/konsivo.ini")), "[S_Consistency]\r\nCountFile=42\r\n");
+    EXPECT_EQ(readFile(dir.file("ro/locked.ini")), "old");
+}
+
 TEST(DeleteFile, ReportsTheSystemsError)
 {
     TempDir dir;
