@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 
 namespace konsivo {
 
@@ -48,6 +49,11 @@ TrackBar::TrackBar(QWidget* parent, const TrackBarState& state, std::function<vo
         setInvertedAppearance(true);
         setInvertedControls(true);
     }
+    // The Windows track bar fills no part of its channel; the style's fill from the minimum would
+    // show a vertical bar's position, which is not its level, as a growing bar from the top.
+    QPalette plain = palette();
+    plain.setColor(QPalette::Highlight, plain.color(QPalette::Window).darker(110));
+    setPalette(plain);
     setTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setValue(state.position);

@@ -121,7 +121,7 @@ void UpDown::paintEvent(QPaintEvent*)
         const QRect r = halves[i];
         const int cx = r.center().x() + (down ? 1 : 0);
         const int cy = r.center().y() + (down ? 1 : 0);
-        const int s = std::max(1, std::min(r.width(), r.height()) / 4);
+        const int s = std::max(1, std::min(r.width(), r.height()) / 3);
         QPolygon tri;
         if (arrow == Arrow::Left)
             tri << QPoint(cx - s / 2 - 1, cy) << QPoint(cx + s / 2, cy - s) << QPoint(cx + s / 2, cy + s);
