@@ -1,0 +1,64 @@
+// Runs a fuzz target over files without libFuzzer: every file named, and every file in every
+// directory named, in name order. Built with the ordinary compiler and sanitizers, it makes a fuzz
+// target's corpus a regression test. An empty run is a failure, so a missing corpus cannot pass.
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool replay(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        return false;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::fprintf(stderr, "running %s (%zu bytes)\n", file.c_str(), bytes.size());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::string(argv[1]) == "--help") {
+        std::printf("usage: %s FILE_OR_DIRECTORY...\n"
+                    "Feeds every file (and every file in each directory) to the fuzz target once.\n",
+                    argv[0]);
+        return argc < 2 ? 2 : 0;
+    }
+    std::vector<fs::path> files;
+    for (int i = 1; i < argc; ++i) {
+        fs::path p(argv[i]);
+        std::error_code error;
+        if (fs::is_directory(p, error)) {
+            for (const auto& e : fs::directory_iterator(p))
+                if (e.is_regular_file())
+                    files.push_back(e.path());
+        } else {
+            files.push_back(p);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "no input files\n");
+        return 1;
+    }
+    for (const fs::path& f : files)
+        if (!replay(f))
+            return 1;
+    std::printf("%zu inputs, no finding\n", files.size());
+    return 0;
+}
