@@ -95,10 +95,9 @@ for kv in S1=40 S2=80 S3=0 S4=0 S5=0 TimeControl1=11 TimeControl2=20; do
 done
 e2e_note "Save wrote the seven keys"
 
-# Not in a command substitution: the program is this shell's child, not a subshell's.
 e2e_close_window "$WIN"
-e2e_wait_program_exit 20 >"$E2E_TMP/rc"
-[ "$(cat "$E2E_TMP/rc")" = 0 ] || e2e_fail "the program ended with $(cat "$E2E_TMP/rc"), not 0"
+e2e_wait_program_exit 20
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "the program ended with $E2E_EXIT_CODE, not 0"
 
 # --- second run: the bars start where they were saved ---------------------------------------------
 start_program
@@ -111,6 +110,6 @@ e2e_wait 10 red_line_at "$(time_line_x 12)" ||
 e2e_note "the next start placed TrackBar6 at the saved 11 seconds"
 
 e2e_close_window "$WIN"
-e2e_wait_program_exit 20 >"$E2E_TMP/rc"
-[ "$(cat "$E2E_TMP/rc")" = 0 ] || e2e_fail "the second run ended with $(cat "$E2E_TMP/rc"), not 0"
+e2e_wait_program_exit 20
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "the second run ended with $E2E_EXIT_CODE, not 0"
 echo "PASS settings"
