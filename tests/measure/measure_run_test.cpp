@@ -10,6 +10,7 @@
 
 #include "measure/polling_tick.h"
 #include "plant_fixture.h"
+#include "settings/levels.h"
 
 namespace konsivo {
 namespace {
@@ -282,6 +283,34 @@ TEST_F(MeasureRun, TimeControlAtZero)
         EXPECT_EQ(form.Caption, mark("57", "0") + "        ");
         EXPECT_TRUE(labelAt(20, 90, "57/0", clRed));
     }
+}
+
+// The operator moves TrackBar6 during a run: the graph starts again from its left edge while the
+// run's seconds go on, the pending mark is still taken at its second (label at 4 x seconds), and
+// no new run starts until the degree has read 0.
+TEST_F(MeasureRun, TrackBarMovedDuringARun)
+{
+    steady(57);
+    form.trackBar(6).setPosition(50);
+    form.trackBar(7).setPosition(90);
+    play({{1, 2}, {10 * TicksPerSecond, 2}});
+    ASSERT_GT(form.PlotX(), 40);
+
+    form.trackBar(6).setPosition(20);
+    TrackBar1Change(form, 6);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(form.PlotX(), 0);
+
+    play({{1, 1}, {11 * TicksPerSecond, 1}});
+    EXPECT_EQ(beeps, 2);  // the class is held, the latch stays set
+    EXPECT_EQ(text(Var::W_Consistency_T1), mark("57", "20"));
+    EXPECT_TRUE(labelAt(100, 90, "57/20", clRed));
+    // The curve restarted at the left edge: about 11 s of points, not 21.
+    EXPECT_GE(form.PlotX(), 11 * 5);
+    EXPECT_LE(form.PlotX(), 11 * 5 + 1);
+
+    play({{1, 0}, {1, 3}});
+    EXPECT_EQ(beeps, 3);
 }
 
 }  // namespace

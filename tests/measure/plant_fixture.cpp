@@ -133,11 +133,12 @@ std::vector<std::string> PlantFixture::logLines() const
 
 int PlantFixture::logLinesNaming(const std::string& name) const
 {
-    const std::string expected = ") " + name;
+    // An offline variable's read reports LIBSH_E_OFFLINE.
+    const std::string expected =
+        " - # Error MemShReadVar (" + std::to_string(LIBSH_E_OFFLINE) + ") " + name;
     int n = 0;
     for (const std::string& line : logLines())
-        n += line.find("# Error MemShReadVar (") != std::string::npos &&
-             line.size() >= expected.size() &&
+        n += line.size() >= expected.size() &&
              line.compare(line.size() - expected.size(), expected.size(), expected) == 0;
     return n;
 }
