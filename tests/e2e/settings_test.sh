@@ -65,6 +65,12 @@ setting() { tr -d '\r' <"$E2E_PROGRAM_DIR/settings.ini" | sed -n "s/^$1=//p"; }
 main_ini() { tr -d '\r' <"$E2E_PROGRAM_DIR/konsivo.ini" | sed -n "s/^$1=//p"; }
 setting_is() { [ "$(setting "$1")" = "$2" ]; }
 
+# A sanitizer's report on the program's output fails the test even when the program went on.
+no_sanitizer_report() {
+  ! grep -qE 'runtime error|AddressSanitizer' "$E2E_TMP/program.out" ||
+    e2e_fail "sanitizer report: $(grep -m3 -E 'runtime error|AddressSanitizer' "$E2E_TMP/program.out")"
+}
+
 # --- first run ---------------------------------------------------------------------------------
 start_program
 open_panel
@@ -98,6 +104,7 @@ e2e_note "Save wrote the seven keys"
 e2e_close_window "$WIN"
 e2e_wait_program_exit 20
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "the program ended with $E2E_EXIT_CODE, not 0"
+no_sanitizer_report
 
 # --- second run: the bars start where they were saved ---------------------------------------------
 start_program
@@ -112,4 +119,5 @@ e2e_note "the next start placed TrackBar6 at the saved 11 seconds"
 e2e_close_window "$WIN"
 e2e_wait_program_exit 20
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "the second run ended with $E2E_EXIT_CODE, not 0"
+no_sanitizer_report
 echo "PASS settings"
