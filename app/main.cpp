@@ -1,7 +1,8 @@
 #include "app/program.h"
+#include "display/qt/window_phase.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    // The window comes with the Qt front end; until then the program starts up and finishes.
-    return konsivo::RunProgram([](const konsivo::StartupValues&) {});
+    return konsivo::RunProgram(
+        [&](const konsivo::StartupValues& values) { konsivo::RunWindowPhase(argc, argv, values); });
 }

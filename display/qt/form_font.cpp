@@ -29,6 +29,8 @@ QFont formFont()
         }
         f.setPixelSize(face.pixelSize > 0 ? face.pixelSize : FallbackPixelSize);
         f.setBold(false);
+        // The canvas draws its glyphs in one colour; the form's texts look the same.
+        f.setStyleStrategy(QFont::NoAntialias);
         return f;
     }();
     return font;

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The program's window in a real X server against a real plant: it opens at its saved place in
+# the dial view, the dial follows the plant's value, the window hides and shows with the mixer,
+# the C + O chord parks it at x = 1024 and brings it back, and closing it runs the window's end
+# and the finalization in order, saving the place only when the window is not parked.
+#
+#   bash window_test.sh BIN_DIR
+source "$(dirname "$0")/lib.sh"
+e2e_init "${1:?usage: window_test.sh BIN_DIR}"
+
+e2e_start_x 1280x800
+e2e_start_plant
+plant_set GI_Mixer1_on 1
+plant_set G_Mixer1_Consistency_Display 0
+
+# Client pixels of the dial: a point on the needle at 50 (straight up from the hub) and one on the
+# needle at 0 (down to the left).
+needle50=(100 50)
+needle0=(86 122)
+
+# e2e_dark_in SHOT LEFT TOP X Y W H: some pixel of the client box is dark.
+e2e_dark_in() {
+  local v
+  v=$(convert "$1" -crop "$6x$7+$(($2 + $4))+$(($3 + $5))" -colorspace Gray -format '%[fx:minima]' info:)
+  awk -v v="$v" 'BEGIN { exit !(v < 0.3) }'
+}
+# e2e_dark SHOT LEFT TOP X Y: some pixel within 2 of client (X, Y) is dark.
+e2e_dark() { e2e_dark_in "$1" "$2" "$3" $(($4 - 2)) $(($5 - 2)) 5 5; }
+
+expect_log_end() {
+  local got
+  got=$(e2e_log_messages | sed -n '/^Destroy$/,$p' | sed 's/ *count (.*)//')
+  local want
+  want=$(printf '%s\n' "Destroy" "Write status [3]" "finalization" "MemShClose 1" "Write status [4]")
+  [ "$got" = "$want" ] || e2e_fail "the end of the log reads:"$'\n'"$got"
+  tr -d '\r' <"$E2E_PROGRAM_DIR/status/konsivo.sta" | grep -qx 'Status=4' || e2e_fail "status is not 4"
+}
+
+ini_position() {
+  tr -d '\r' <"$E2E_PROGRAM_DIR/konsivo.ini" | sed -n '/^\[Position\]$/,/^\[/{/^Left=/p;/^Top=/p}' | tr '\n' ' '
+}
+
+e2e_program_folder Left=130 Top=90
+
+# --- First run: place, dial, mixer, chord, closing while parked.
+e2e_run_program
+e2e_wait 20 bash -c '[ -n "$(xdotool search --name "^Consistency\$" 2>/dev/null)" ]' ||
+  e2e_fail "no window titled Consistency"
+win=$(e2e_window Consistency)
+e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window is not shown"
+geometry=$(e2e_window_geometry "$win")
+[ "$geometry" = "130 90 205 203" ] || e2e_fail "window at $geometry, wanted 130 90 205 203"
+e2e_note "window at its saved place, 205 x 203"
+
+# Until the first tick the value label shows its design caption "LabelKonz"; the value 0 is one
+# narrow digit and leaves the right part of that box to the white dial.
+first_tick_shown() {
+  e2e_screenshot "$E2E_TMP/at0.png"
+  ! e2e_dark_in "$E2E_TMP/at0.png" 130 90 100 136 38 13
+}
+e2e_wait 10 first_tick_shown || e2e_fail "the value label never showed the value"
+e2e_dark "$E2E_TMP/at0.png" 130 90 "${needle0[@]}" || e2e_fail "no needle at 0"
+e2e_dark "$E2E_TMP/at0.png" 130 90 "${needle50[@]}" && e2e_fail "needle at 50 while the value is 0"
+
+plant_set G_Mixer1_Consistency_Display 50
+# The shown value climbs one unit a tick: 50 ticks of 50 ms.
+needle_at_50() {
+  e2e_screenshot "$E2E_TMP/at50.png"
+  e2e_dark "$E2E_TMP/at50.png" 130 90 "${needle50[@]}"
+}
+e2e_wait 10 needle_at_50 || e2e_fail "the needle did not reach 50"
+e2e_dark "$E2E_TMP/at50.png" 130 90 "${needle0[@]}" && e2e_fail "the needle at 0 was not taken away"
+e2e_note "the needle follows the plant from 0 to 50"
+
+plant_set G_Mixer1_Consistency_Display 0
+e2e_crop "$E2E_TMP/at0.png" 130 90 205 177 "$E2E_TMP/dial-a.png"
+dial_as_at_first() {
+  e2e_screenshot "$E2E_TMP/back0.png"
+  e2e_crop "$E2E_TMP/back0.png" 130 90 205 177 "$E2E_TMP/dial-b.png"
+  e2e_same_image "$E2E_TMP/dial-a.png" "$E2E_TMP/dial-b.png"
+}
+e2e_wait 10 dial_as_at_first || e2e_fail "back at 0 the dial differs from the first picture of 0"
+e2e_note "back at 0 the dial is as it was, pixel for pixel"
+
+plant_set GI_Mixer1_on 0
+e2e_wait 5 e2e_window_unmapped "$win" || e2e_fail "the window stays with the mixer off"
+plant_set GI_Mixer1_on 1
+e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window does not come back with the mixer"
+e2e_note "the window hides and shows with the mixer"
+
+# As if the operator had dragged it: the window system moves the window.
+xdotool windowmove "$win" 300 200
+e2e_wait 5 e2e_window_at "$win" 300 200 || e2e_fail "the window did not move"
+# Bare X: the keyboard goes to the window under the pointer.
+xdotool mousemove 400 300
+xdotool keydown c keydown o
+e2e_wait 3 e2e_window_at "$win" 1024 200 || { xdotool keyup o keyup c; e2e_fail "the chord did not park the window"; }
+e2e_wait 3 e2e_window_at "$win" 300 200 || { xdotool keyup o keyup c; e2e_fail "the held chord did not bring it back"; }
+e2e_wait 3 e2e_window_at "$win" 1024 200 || { xdotool keyup o keyup c; e2e_fail "the held chord did not park it again"; }
+# The release must reach the window where it stands now.
+xdotool mousemove 1100 300 keyup o keyup c
+sleep 1.2
+e2e_window_at "$win" 1024 200 || e2e_fail "released, the window moved on"
+e2e_note "C + O parks the window at 1024 and brings it back once a second"
+
+e2e_screenshot "$E2E_TMP/parked.png"
+e2e_close_window "$win"
+e2e_wait_program_exit 15
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+expect_log_end
+[ "$(ini_position)" = "Left=130 Top=90 " ] || e2e_fail "closing while parked changed [Position]: $(ini_position)"
+e2e_note "closed while parked: log in order, status 4, [Position] as it was"
+
+# --- Second run: opens at the place kept, saves a new one.
+e2e_run_program
+e2e_wait 20 bash -c '[ -n "$(xdotool search --name "^Consistency\$" 2>/dev/null)" ]' ||
+  e2e_fail "no window on the second run"
+win=$(e2e_window Consistency)
+e2e_wait 5 e2e_window_at "$win" 130 90 || e2e_fail "the second run opened at $(e2e_window_geometry "$win")"
+xdotool windowmove "$win" 310 210
+e2e_wait 5 e2e_window_at "$win" 310 210 || e2e_fail "the window did not move"
+sleep 0.2
+e2e_close_window "$win"
+e2e_wait_program_exit 15
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+expect_log_end
+[ "$(ini_position)" = "Left=310 Top=210 " ] || e2e_fail "[Position] after closing at 310,210: $(ini_position)"
+e2e_note "closed at 310,210: the place is saved"
+echo "PASS"
