@@ -100,6 +100,16 @@ public:
         return exitCode_;
     }
     void signal(int sig) { ::kill(pid_, sig); }
+    // Whether the child has a handler of its own for sig (the kernel's SigCgt mask).
+    bool catches(int sig) const
+    {
+        std::string status = readFile("/proc/" + std::to_string(pid_) + "/status");
+        std::size_t at = status.find("\nSigCgt:");
+        if (at == std::string::npos)
+            return false;
+        unsigned long long mask = std::stoull(status.substr(at + 8), nullptr, 16);
+        return (mask >> (sig - 1)) & 1u;
+    }
     pid_t pid() const { return pid_; }
 
 private:

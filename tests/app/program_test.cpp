@@ -247,7 +247,8 @@ constexpr const char* VariableNames[] = {
 class WithPlant : public Program {
 protected:
     // Runs the program against the plant to its end. With a window the program stays until it is
-    // closed: once start-up has ended ("***"), it is asked to stop as a service manager would.
+    // closed: once start-up has ended ("***") and the window has taken over the stop signal, it is
+    // asked to stop as a service manager would.
     Lines runAgainstPlant()
     {
         PlantProcess plant(root, segment);
@@ -256,13 +257,14 @@ protected:
             return {};
         }
         auto program = start();
-        bool startedUp = testing::waitFor(
+        bool windowUp = testing::waitFor(
             [&] {
                 return !program->running() ||
-                       readFile(logPath()).find(" - ***\r\n") != std::string::npos;
+                       (readFile(logPath()).find(" - ***\r\n") != std::string::npos &&
+                        program->catches(SIGTERM));
             },
             testing::RunDeadline);
-        EXPECT_TRUE(startedUp) << readFile(logPath());
+        EXPECT_TRUE(windowUp) << readFile(logPath());
         if (program->running())
             program->signal(SIGTERM);
         EXPECT_EQ(program->wait(testing::RunDeadline), 0) << stderrText();
