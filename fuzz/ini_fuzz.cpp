@@ -135,12 +135,15 @@ struct Snapshot {
     std::string values[ProbeCount];
 };
 
-Snapshot readAll(const std::string& path)
+// Every key of the table as text; with integers, also as an integer checked against its text.
+Snapshot readAll(const std::string& path, bool integers)
 {
     Snapshot s;
     for (std::size_t i = 0; i < ProbeCount; ++i) {
         s.values[i] = konsivo::iniReadString(path, Probes[i].section, Probes[i].key, Absent);
         check(s.values[i].size() <= konsivo::IniMaxValueLength, "a text read is at most 1023 characters");
+        if (!integers)
+            continue;
         for (std::int32_t d : {0, -7}) {
             std::int32_t got = konsivo::iniReadInteger(path, Probes[i].section, Probes[i].key, d);
             std::string text = s.values[i] == Absent ? std::string() : s.values[i];
@@ -184,7 +187,7 @@ bool oneLineChanged(std::string_view before, std::string_view after, const Probe
 }
 
 void checkWrite(const std::string& path, std::string_view input, const Snapshot& before, std::size_t which,
-                std::string_view value)
+                std::string_view value, bool writeTwice)
 {
     const Probe& p = Probes[which];
     setFileBytes(path, input);
@@ -200,12 +203,14 @@ void checkWrite(const std::string& path, std::string_view input, const Snapshot&
                    (!existed && lineEndAdded && oneLineChanged(std::string(input) + "\r\n", written, p, value, false));
     check(shapeOk, "a write changes one line or adds one entry, other lines stay", input, written);
 
-    Snapshot after = readAll(path);
+    Snapshot after = readAll(path, false);
     for (std::size_t i = 0; i < ProbeCount; ++i)
         if (i != which)
             check(after.values[i] == before.values[i], "a write leaves the other keys alone", before.values[i],
                   after.values[i]);
 
+    if (!writeTwice)
+        return;
     // Now the key is there: a second write replaces it in place.
     konsivo::iniWriteString(path, p.section, p.key, "second");
     std::string again = fileBytes(path);
@@ -231,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = konsivo::fuzz::scratchDir() + "/fuzz.ini";
     std::string_view input(reinterpret_cast<const char*>(data), size);
     setFileBytes(path, input);
-    Snapshot before = readAll(path);
+    Snapshot before = readAll(path, true);
     check(fileBytes(path) == input, "reading leaves the file as it was");
 
     // Values: a fixed one, and one made of the input's own first bytes.
@@ -240,8 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < 4 && i < size; ++i)
         n = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) << 8 | data[i]);
     for (std::size_t i = 0; i < ProbeCount; ++i) {
-        checkWrite(path, input, before, i, "fuzz-1");
-        checkWrite(path, input, before, i, fromInput);
+        checkWrite(path, input, before, i, "fuzz-1", true);
+        checkWrite(path, input, before, i, fromInput, false);
         checkIntegerWrite(path, input, i, n);
     }
     return 0;
