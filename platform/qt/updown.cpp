@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -58,9 +59,30 @@ void UpDown::step()
 
 void UpDown::repeat()
 {
+    // A release that went elsewhere (a modal box took the mouse, the window was hidden) must not
+    // leave the arrow stepping on its own.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !isVisible()) {
+        stopRepeat();
+        return;
+    }
     repeatTimer_.setInterval(repeatIntervalMs_);
     if (pressed_ != Arrow::None && pointerOnArrow_)
         step();
+}
+
+void UpDown::stopRepeat()
+{
+    repeatTimer_.stop();
+    if (pressed_ != Arrow::None) {
+        pressed_ = Arrow::None;
+        update();
+    }
+}
+
+void UpDown::hideEvent(QHideEvent* event)
+{
+    stopRepeat();
+    QWidget::hideEvent(event);
 }
 
 void UpDown::mousePressEvent(QMouseEvent* event)
@@ -94,11 +116,8 @@ void UpDown::mouseReleaseEvent(QMouseEvent* event)
     if (!(buttonsDown_ & event->button()))
         return;
     buttonsDown_ &= ~Qt::MouseButtons(event->button());
-    if (event->button() == Qt::LeftButton && pressed_ != Arrow::None) {
-        repeatTimer_.stop();
-        pressed_ = Arrow::None;
-        update();
-    }
+    if (event->button() == Qt::LeftButton)
+        stopRepeat();
     if (mouseUp_)
         mouseUp_(event->button());
 }

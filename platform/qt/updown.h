@@ -4,7 +4,9 @@
 // arrow repeats (first after the auto-repeat delay, then at the interval) while the pointer stays
 // on it. Before every step the "changing" handler sees the position from before the step; after
 // it the "stepped" handler sees the step's delta; when any mouse button that was pressed on the
-// widget is released, the "mouse up" handler runs, whether or not the position moved.
+// widget is released, the "mouse up" handler runs, whether or not the position moved. Repeating
+// stops when the widget is hidden or the left button is found up without its release reaching the
+// widget (a modal box took the mouse).
 
 #include <functional>
 
@@ -48,10 +50,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void step();
     void repeat();
+    void stopRepeat();
 
     int position_ = 0;
     int min_ = 0;

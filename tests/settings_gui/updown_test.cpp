@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -88,6 +89,34 @@ TEST_F(UpDownTest, HeldArrowRepeatsAfterTheDelayShowingEachPositionBeforeItsStep
     const std::size_t steps = changing_.size();
     QTest::qWait(2 * upDown_.autoRepeatDelay());
     EXPECT_EQ(changing_.size(), steps);
+}
+
+TEST_F(UpDownTest, RepeatingStopsWhenTheReleaseGoesElsewhere)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> interrupt;
+    };
+    QWidget elsewhere;
+    elsewhere.setGeometry(100, 100, 50, 50);
+    elsewhere.show();
+    const Case cases[] = {
+        {"the widget hidden", [this] { upDown_.hide(); }},
+        {"released on another widget",
+         [&] { QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Case& c : cases) {
+        upDown_.show();
+        changing_.clear();
+        upDown_.setPosition(10);
+        QTest::mousePress(&upDown_, Qt::LeftButton, {}, right());
+        ASSERT_TRUE(runUntil([&] { return changing_.size() >= 2; })) << c.name;
+        c.interrupt();
+        const std::size_t steps = changing_.size();
+        QTest::qWait(upDown_.autoRepeatDelay() + 3 * upDown_.autoRepeatInterval());
+        EXPECT_LE(changing_.size(), steps + 1) << c.name << ": at most the tick already due";
+        EXPECT_EQ(upDown_.pressedArrow(), UpDown::Arrow::None) << c.name;
+    }
 }
 
 TEST_F(UpDownTest, OtherButtonsStepNothingButReportTheirRelease)
