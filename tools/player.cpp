@@ -56,7 +56,7 @@ void Player::play(const Step& step, double t)
         break;
     case Action::Set:
         LibshPlantWriteByName(plant_, step.name.c_str(), step.value.data(), step.value.size());
-        what = "set " + step.name;
+        what = "set " + step.name + " (" + std::to_string(step.value.size()) + " bytes)";
         break;
     case Action::Offline:
     case Action::Online:

@@ -141,6 +141,16 @@ TEST_F(KonsivoPlantTest, SetAndGetRoundTrip)
     EXPECT_EQ(words(rows[8]), (W{"W_Consistency_T1", "text", "64", "57°/30s"}));
 }
 
+TEST_F(KonsivoPlantTest, SegmentOptionOverridesTheEnvironment)
+{
+    serve();
+    ::setenv("LIBSH_SEGMENT", (segment + "-elsewhere").c_str(), 1);
+    EXPECT_EQ(runTool({"list"}).code, 1);
+    ASSERT_EQ(runTool({"--segment", segment, "set", "W_Consistency_Degree", "3"}).code, 0);
+    EXPECT_EQ(runTool({"--segment", segment, "get", "W_Consistency_Degree"}).out, "3\n");
+    ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
+}
+
 TEST_F(KonsivoPlantTest, ValuesThatDoNotFitAreRefused)
 {
     serve();
