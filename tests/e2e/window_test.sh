@@ -88,6 +88,14 @@ plant_set GI_Mixer1_on 1
 e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window does not come back with the mixer"
 e2e_note "the window hides and shows with the mixer"
 
+# The view buttons, clicked: Graph at client (170, 188), Measure at (28, 188).
+window_width_is() { [ "$(e2e_window_geometry "$win" | cut -d' ' -f3)" = "$1" ]; }
+xdotool mousemove $((130 + 170)) $((90 + 188)) click 1
+e2e_wait 5 window_width_is 395 || e2e_fail "Graph did not widen the window to 395"
+xdotool mousemove $((130 + 28)) $((90 + 188)) click 1
+e2e_wait 5 window_width_is 205 || e2e_fail "Measure did not bring the window back to 205"
+e2e_note "Graph and Measure switch the width between 395 and 205"
+
 # As if the operator had dragged it: the window system moves the window.
 xdotool windowmove "$win" 300 200
 e2e_wait 5 e2e_window_at "$win" 300 200 || e2e_fail "the window did not move"
@@ -126,4 +134,14 @@ e2e_wait_program_exit 15
 expect_log_end
 [ "$(ini_position)" = "Left=310 Top=210 " ] || e2e_fail "[Position] after closing at 310,210: $(ini_position)"
 e2e_note "closed at 310,210: the place is saved"
+
+# --- Third run: a stop signal closes the window as the operator would.
+e2e_run_program
+e2e_wait 20 bash -c '[ -n "$(xdotool search --name "^Consistency\$" 2>/dev/null)" ]' ||
+  e2e_fail "no window on the third run"
+kill -TERM "$E2E_PROGRAM_PID"
+e2e_wait_program_exit 15
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE after SIGTERM"
+expect_log_end
+e2e_note "SIGTERM: the window's end and the finalization ran, exit code 0"
 echo "PASS"
