@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -60,7 +61,29 @@ TrackBar::TrackBar(QWidget* parent, const TrackBarState& state, std::function<vo
 
     // Emitted after the slider position has moved and before the value follows it: the position
     // the notification leaves is sliderPosition().
-    connect(this, &QAbstractSlider::actionTriggered, this, [this](int) { notify(sliderPosition()); });
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        // A held click beside the slider repeats on the slider's own timer; when its release went
+        // elsewhere (a modal box took the mouse) this step is the last.
+        if ((action == SliderPageStepAdd || action == SliderPageStepSub) &&
+            !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            stopMouseRepeat();
+        notify(sliderPosition());
+    });
+}
+
+void TrackBar::stopMouseRepeat()
+{
+    setRepeatAction(SliderNoAction);
+    if (isSliderDown())
+        setSliderDown(false);
+    mouseDown_ = false;
+}
+
+void TrackBar::hideEvent(QHideEvent* event)
+{
+    // Hidden with the window (the mixer went off) while a click repeats: no further steps.
+    stopMouseRepeat();
+    QSlider::hideEvent(event);
 }
 
 void TrackBar::setPosition(int position)

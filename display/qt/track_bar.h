@@ -31,9 +31,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void notify(int position);
+    void stopMouseRepeat();
 
     int tag_ = 0;
     bool mouseDown_ = false;

@@ -170,6 +170,29 @@ TEST_F(TrackBarTest, VerticalBarsHaveZeroAtTheTop)
     EXPECT_EQ(bar->tickInterval(), 10);
 }
 
+TEST_F(TrackBarTest, AHeldClickBesideTheSliderRepeatsUntilReleasedOrHidden)
+{
+    auto bar = make(2, 0);
+    QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(4, 115));
+    ASSERT_TRUE(runUntil([&] { return notified_.size() >= 3; })) << "the page steps repeat";
+    EXPECT_EQ(notified_[0], 10);
+    EXPECT_EQ(notified_[1], 20);
+    bar->hide();
+    const std::size_t steps = notified_.size();
+    QTest::qWait(300);
+    EXPECT_EQ(notified_.size(), steps) << "no page steps while hidden";
+
+    notified_.clear();
+    auto other = make(3, 0);
+    QWidget elsewhere;
+    elsewhere.show();
+    QTest::mousePress(other.get(), Qt::LeftButton, {}, QPoint(4, 115));
+    ASSERT_TRUE(runUntil([&] { return !notified_.empty(); }));
+    QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::qWait(800);
+    EXPECT_LE(notified_.size(), 2u) << "a release elsewhere ends the repeat";
+}
+
 TEST_F(TrackBarTest, ADragNotifiesEachMoveAndItsEnd)
 {
     auto bar = make(6, 0);
