@@ -21,6 +21,7 @@
 
 #include "display/form_state.h"
 #include "display/qt/canvas_view.h"
+#include "display/qt/handler_guard.h"
 #include "display/qt/tform1.h"
 #include "display/qt/track_bar.h"
 #include "display/views.h"
@@ -297,6 +298,20 @@ TEST_F(Form1Test, ChordNeedsBothKeys)
     EXPECT_FALSE(waitUntil([&] { return f.x() != 100; }, 300));
 }
 
+TEST_F(Form1Test, KeysCountAsUpOnceTheApplicationLosesTheKeyboard)
+{
+    TForm1& f = open();
+    pressChord();
+    ASSERT_TRUE(state_.KeyCDown && state_.KeyODown);
+    // The releases then go to another program: without this the chord would stay held and the
+    // window would go on jumping once a second.
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &deactivate);
+    EXPECT_FALSE(state_.KeyCDown);
+    EXPECT_FALSE(state_.KeyODown);
+    (void)f;
+}
+
 TEST_F(Form1Test, ClosingWhileParkedKeepsTheSavedPlace)
 {
     const std::string before = "[Position]\r\nLeft=300\r\nTop=200\r\n";
@@ -373,6 +388,32 @@ TEST_F(Form1Test, HandlerErrorReachesTheBoxAndTheLoopGoesOn)
     pressChord();
     EXPECT_TRUE(waitUntil([&] { return f.x() == ParkedLeft; }));
     releaseChord();
+}
+
+TEST_F(Form1Test, AFurtherErrorUnderAnOpenBoxIsLoggedNotStacked)
+{
+    TForm1& f = open();
+    SeenBox seen;
+    // The second error comes from a tick that runs inside the first box's own loop.
+    QTimer::singleShot(0, &f, [&f] { showHandlerError(&f, "second error"); });
+    auto* poll = new QTimer(&f);
+    int polls = 0;
+    QObject::connect(poll, &QTimer::timeout, &f, [&] {
+        if (++polls < 5)
+            return;  // leave the first box open long enough for the second error
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                ++seen.count;
+                seen.text = box->text();
+                box->reject();
+            }
+        }
+    });
+    poll->start(20);
+    showHandlerError(&f, "first error");
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.text, QStringLiteral("first error"));
+    EXPECT_NE(readFile(fileNames().LogFileName).find(" - # second error\r\n"), std::string::npos);
 }
 
 TEST_F(Form1Test, FailedPlaceWriteAtTheEndIsShownAndEndsTheSteps)
