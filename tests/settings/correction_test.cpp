@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include "files/file_names.h"
 #include "platform/ini.h"
 #include "settings_fixture.h"
 
@@ -139,6 +140,21 @@ TEST_F(CorrectionTest, FirstReleaseWithoutASettingsFileCreatesItWithTheEightFact
     click(1, +1);
     EXPECT_EQ(readFile(settingsPath_),
               "[Consist]\r\nR1=0.01\r\nR2=0\r\nR3=0\r\nR4=0\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n");
+}
+
+TEST_F(CorrectionTest, AnUnreadableSettingsFileReadsAsEmptyAndFailsOnlyWhenWritten)
+{
+    fileNames().SettingsFileName = dir_;  // a directory: no file can be read or written there
+    row(2).nameText = "stale";
+    LoadCorrectionRows(form_);
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(row(i).nameText, "") << i;
+        EXPECT_EQ(row(i).valueText, "0") << i;
+        EXPECT_EQ(row(i).upDownPosition, 0) << i;
+    }
+    EXPECT_THROW(click(1, +1), IniWriteError);
+    EXPECT_EQ(row(1).valueText, "0.01");
+    EXPECT_EQ(row(1).gaugeProgress, 0);
 }
 
 TEST_F(CorrectionTest, ClickShowsTheOldValueWhileDownAndTheNewOneAfterwards)
