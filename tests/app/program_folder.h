@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/temp_dir.h"
+#include "platform/unprivileged.h"
 
 namespace konsivo::testing {
 
@@ -46,11 +47,16 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
 // A child process with its own working directory, environment additions and stderr file.
 class Child {
 public:
+    // With handOver set, the child first gives that folder to an ordinary user and takes that
+    // user's rights (see becomeUnprivileged).
     Child(const std::vector<std::string>& argv, const std::string& cwd,
-          const std::map<std::string, std::string>& env, const std::string& stderrFile)
+          const std::map<std::string, std::string>& env, const std::string& stderrFile,
+          const std::string& handOver = "")
     {
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!handOver.empty() && !becomeUnprivileged(handOver))
+                ::_exit(125);
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
             for (const auto& [name, value] : env)
@@ -140,16 +146,19 @@ protected:
     std::string logPath() const { return path("data/konsivo.log"); }
 
     // The program with the working directory cwd (the program folder by default).
-    std::unique_ptr<Child> start(const std::string& cwd = "")
+    std::unique_ptr<Child> start(const std::string& cwd = "", bool unprivileged = false)
     {
         return std::make_unique<Child>(
             std::vector<std::string>{path("konsivo.bin")}, cwd.empty() ? folder : cwd,
             std::map<std::string, std::string>{{"LIBSH_SEGMENT", segment},
                                                {"QT_QPA_PLATFORM", "offscreen"}},
-            root + "/stderr.txt");
+            root + "/stderr.txt", unprivileged ? root : "");
     }
     // Runs the program to its end; the exit code.
     int run(const std::string& cwd = "") { return start(cwd)->wait(RunDeadline); }
+    // The same with an ordinary user's rights over the test's folders, for tests of what
+    // permissions forbid.
+    int runUnprivileged() { return start("", true)->wait(RunDeadline); }
 
     std::string stderrText() const { return readFile(root + "/stderr.txt"); }
 

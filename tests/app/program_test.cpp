@@ -171,12 +171,10 @@ TEST_F(Program, ALogThatCannotBeCreatedEndsInARuntimeError)
 
 TEST_F(Program, AMainIniFileThatCannotBeWrittenEndsInARuntimeErrorAfterFinalization)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes every file";
     std::filesystem::create_directories(root + "/status");
     writeIni();
     std::filesystem::permissions(iniPath(), std::filesystem::perms::owner_read);
-    EXPECT_EQ(run(), 217);
+    EXPECT_EQ(runUnprivileged(), 217);
     EXPECT_EQ(stderrText(), "Runtime error 217\n");
     // The count (start-up step 14) fails; finalization runs all the same.
     EXPECT_EQ(logMessages(), (Lines{
@@ -193,15 +191,13 @@ TEST_F(Program, AMainIniFileThatCannotBeWrittenEndsInARuntimeErrorAfterFinalizat
 
 TEST_F(Program, AReadOnlyProgramFolderStillTakesTheCount)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes every folder";
     std::filesystem::create_directories(root + "/status");
     std::filesystem::create_directories(path("data"));
     writeIni("[S_Consistency]\r\nCountFile=6\r\n");
     // Installed the usual way: the folder is the administrator's, the INI file the operator's.
     std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
-    int code = run();
+    int code = runUnprivileged();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     EXPECT_EQ(code, 0) << stderrText();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/temp_dir.h"
+#include "platform/unprivileged.h"
 
 namespace konsivo {
 namespace {
@@ -50,32 +51,40 @@ TEST(CopyFileOver, FailsWithoutTouchingAnything)
 
 TEST(CopyFileOver, LeavesAReadOnlyTargetAlone)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write every file";
     TempDir dir;
     writeFile(dir.file("k.wrk"), "new");
     writeFile(dir.file("k.sta"), "old");
-    ::chmod(dir.file("k.sta").c_str(), 0444);
-    EXPECT_FALSE(copyFileOver(dir.file("k.wrk"), dir.file("k.sta")));
-    EXPECT_EQ(readFile(dir.file("k.sta")), "old");
+    EXPECT_TRUE(testing::asUnprivileged(dir.path(), [&]() -> std::string {
+        ::chmod(dir.file("k.sta").c_str(), 0444);
+        if (copyFileOver(dir.file("k.wrk"), dir.file("k.sta")))
+            return "a read-only status file was replaced";
+        return readFile(dir.file("k.sta")) == "old" ? "" : "the status file changed";
+    }));
 }
 
 TEST(ReplaceFileContents, RewritesAWritableFileInAReadOnlyDirectory)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write every directory";
     TempDir dir;
     std::filesystem::create_directory(dir.file("ro"));
     writeFile(dir.file("ro/konsivo.ini"), "[S_Consistency]\r\nCountFile=41\r\nS1=a longer old tail\r\n");
     writeFile(dir.file("ro/locked.ini"), "old");
-    ::chmod(dir.file("ro/locked.ini").c_str(), 0444);
-    ::chmod(dir.file("ro").c_str(), 0555);
-    EXPECT_FALSE(replaceFileContents(dir.file("ro/konsivo.ini"), "[S_Consistency]\r\nCountFile=42\r\n"));
-    EXPECT_TRUE(replaceFileContents(dir.file("ro/new.ini"), "x"));  // no file to rewrite
-    EXPECT_TRUE(replaceFileContents(dir.file("ro/locked.ini"), "new"));
-    ::chmod(dir.file("ro").c_str(), 0755);
-    EXPECT_EQ(readFile(dir.file("ro/konsivo.ini")), "[S_Consistency]\r\nCountFile=42\r\n");
-    EXPECT_EQ(readFile(dir.file("ro/locked.ini")), "old");
+    EXPECT_TRUE(testing::asUnprivileged(dir.path(), [&]() -> std::string {
+        ::chmod(dir.file("ro/locked.ini").c_str(), 0444);
+        ::chmod(dir.file("ro").c_str(), 0555);
+        std::string wrong;
+        if (replaceFileContents(dir.file("ro/konsivo.ini"), "[S_Consistency]\r\nCountFile=42\r\n"))
+            wrong += "the writable file was not rewritten; ";
+        if (!replaceFileContents(dir.file("ro/new.ini"), "x"))
+            wrong += "a new file appeared in a read-only folder; ";
+        if (!replaceFileContents(dir.file("ro/locked.ini"), "new"))
+            wrong += "a read-only file was written; ";
+        ::chmod(dir.file("ro").c_str(), 0755);
+        if (readFile(dir.file("ro/konsivo.ini")) != "[S_Consistency]\r\nCountFile=42\r\n")
+            wrong += "rewritten contents: " + readFile(dir.file("ro/konsivo.ini"));
+        if (readFile(dir.file("ro/locked.ini")) != "old")
+            wrong += "the read-only file changed";
+        return wrong;
+    }));
 }
 
 TEST(DeleteFile, ReportsTheSystemsError)

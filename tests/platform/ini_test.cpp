@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/temp_dir.h"
+#include "platform/unprivileged.h"
 
 namespace konsivo {
 namespace {
@@ -211,15 +212,19 @@ TEST(IniWrite, FailureRaisesUnableToWrite)
 
 TEST(IniWrite, AnUnreadableFileIsNotReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     TempDir dir;
     std::string path = dir.file("k.ini");
     writeFile(path, "[General]\r\nStatusFilePath=keep\r\n");
-    ::chmod(path.c_str(), 0200);
-    EXPECT_THROW(iniWriteInteger(path, "S_Consistency", "CountFile", 1), IniWriteError);
-    ::chmod(path.c_str(), 0600);
-    EXPECT_EQ(readFile(path), "[General]\r\nStatusFilePath=keep\r\n");
+    EXPECT_TRUE(testing::asUnprivileged(dir.path(), [&]() -> std::string {
+        ::chmod(path.c_str(), 0200);
+        try {
+            iniWriteInteger(path, "S_Consistency", "CountFile", 1);
+            return "a file that could not be read was written";
+        } catch (const IniWriteError&) {
+        }
+        ::chmod(path.c_str(), 0600);
+        return readFile(path) == "[General]\r\nStatusFilePath=keep\r\n" ? "" : "the file changed";
+    }));
 }
 
 TEST(IniWrite, KeepsTheFilesPermissionsAndSymbolicLink)
