@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 
 #include "platform/font.h"
@@ -50,22 +51,19 @@ Color Canvas::pixel(int x, int y) const
     return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
 }
 
-void Canvas::apply(Color& pixel, Color source) const
+inline Color Canvas::rasterOp(PenMode mode, Color pixel, Color source)
 {
-    switch (pen.mode) {
+    switch (mode) {
     case PenMode::Copy:
-        pixel = source & ColorMask;
-        break;
+        return source & ColorMask;
     case PenMode::White:
-        pixel = clWhite;
-        break;
+        return clWhite;
     case PenMode::Black:
-        pixel = clBlack;
-        break;
+        return clBlack;
     case PenMode::NotXor:
-        pixel = ~(source ^ pixel) & ColorMask;
-        break;
+        return ~(source ^ pixel) & ColorMask;
     }
+    return pixel;
 }
 
 void Canvas::markDirty(int left, int top, int right, int bottom)
@@ -87,6 +85,13 @@ Rect Canvas::takeDirty()
     return std::exchange(dirty_, Rect{});
 }
 
+template <PenMode Mode>
+void Canvas::spanOp(Color* first, Color* last, Color source)
+{
+    for (; first != last; ++first)
+        *first = rasterOp(Mode, *first, source);
+}
+
 void Canvas::span(int y, int x1, int x2, Color source)
 {
     if (y < 0 || y >= height_)
@@ -96,8 +101,21 @@ void Canvas::span(int y, int x1, int x2, Color source)
     if (x2 <= x1)
         return;
     Color* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
-    for (int x = x1; x < x2; ++x)
-        apply(row[x], source);
+    // One loop per mode, so that each runs without a branch (the clear is most of a redraw).
+    switch (pen.mode) {
+    case PenMode::Copy:
+        spanOp<PenMode::Copy>(row + x1, row + x2, source);
+        break;
+    case PenMode::White:
+        spanOp<PenMode::White>(row + x1, row + x2, source);
+        break;
+    case PenMode::Black:
+        spanOp<PenMode::Black>(row + x1, row + x2, source);
+        break;
+    case PenMode::NotXor:
+        spanOp<PenMode::NotXor>(row + x1, row + x2, source);
+        break;
+    }
     markDirty(x1, y, x2, y + 1);
 }
 
@@ -105,7 +123,8 @@ void Canvas::plot(int x, int y, Color source)
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
-    apply(pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)], source);
+    Color& p = pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+    p = rasterOp(pen.mode, p, source);
     markDirty(x, y, x + 1, y + 1);
 }
 
@@ -146,17 +165,62 @@ void Canvas::drawLine(Point from, Point to)
     last = std::min(last, steps - 1);
 
     const bool dotted = pen.style == PenStyle::Dot;
+    // Locals, since a pixel store could otherwise change them as far as the compiler knows.
+    const Color penColor = pen.color;
+    const Color gapColor = brush.color;
+    Color* const data = pixels_.data();
+    const std::size_t stride = std::size_t(width_);
+    Rect lit{width_, height_, 0, 0};
+    // minor(t) = minor0 + roundHalfDown(t * minorDelta, steps), kept as quotient and remainder
+    // of (2 t minorDelta + steps - 1) / (2 steps) and stepped without dividing.
+    const long long den = 2 * steps;
+    const long long inc = 2 * minorDelta;  // |inc| <= den: at most one carry a step
+    const long long quotient0 = roundHalfDown(first * minorDelta, steps);
+    const long long remainder0 = 2 * first * minorDelta + steps - 1 - quotient0 * den;
+    // One loop per pen mode with the mode fixed, so a black or white pixel is stored without
+    // being read first.
+    auto walk = [&](auto mode) {
+    long long quotient = quotient0;
+    long long remainder = remainder0;
     for (long long t = first; t <= last; ++t) {
         const long long major = major0 + majorStep * t;
-        const long long minor = minor0 + roundHalfDown(t * minorDelta, steps);
+        const long long minor = minor0 + quotient;
+        remainder += inc;
+        if (remainder >= den) {
+            remainder -= den;
+            ++quotient;
+        } else if (remainder < 0) {
+            remainder += den;
+            --quotient;
+        }
         if (minor < 0 || minor >= minorExtent)
             continue;
-        const Color source = (!dotted || t % DotPeriod < DotOn) ? pen.color : brush.color;
-        if (xMajor)
-            plot(int(major), int(minor), source);
-        else
-            plot(int(minor), int(major), source);
+        const Color source = (!dotted || t % DotPeriod < DotOn) ? penColor : gapColor;
+        const int x = int(xMajor ? major : minor);
+        const int y = int(xMajor ? minor : major);
+        Color& p = data[std::size_t(y) * stride + std::size_t(x)];
+        p = rasterOp(mode(), p, source);
+        lit.left = std::min(lit.left, x);
+        lit.top = std::min(lit.top, y);
+        lit.right = std::max(lit.right, x + 1);
+        lit.bottom = std::max(lit.bottom, y + 1);
     }
+    };
+    switch (pen.mode) {
+    case PenMode::Copy:
+        walk(std::integral_constant<PenMode, PenMode::Copy>{});
+        break;
+    case PenMode::White:
+        walk(std::integral_constant<PenMode, PenMode::White>{});
+        break;
+    case PenMode::Black:
+        walk(std::integral_constant<PenMode, PenMode::Black>{});
+        break;
+    case PenMode::NotXor:
+        walk(std::integral_constant<PenMode, PenMode::NotXor>{});
+        break;
+    }
+    markDirty(lit.left, lit.top, lit.right, lit.bottom);
 }
 
 void Canvas::rectangle(int x1, int y1, int x2, int y2)
@@ -251,23 +315,25 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
     const EllipseRows rows(x1, y1, x2, y2);
     const int top = std::max(y1, 0);
     const int end = std::min(y2, height_);
+    Span above = rows.row((long long)top - 1);
+    Span here = rows.row(top);
+    auto clampX = [this](long long x) { return int(std::clamp(x, -1LL, (long long)width_)); };
     for (int y = top; y < end; ++y) {
-        const Span s = rows.row(y);
-        if (s.first > s.last)
-            continue;
-        // Inside are the pixels whose four neighbours all belong to the ellipse.
-        const Span above = rows.row((long long)y - 1);
         const Span below = rows.row((long long)y + 1);
-        const long long inFirst = std::max({s.first + 1, above.first, below.first});
-        const long long inLast = std::min({s.last - 1, above.last, below.last});
-        auto clampX = [this](long long x) { return int(std::clamp(x, -1LL, (long long)width_)); };
-        if (inFirst > inLast) {
-            span(y, clampX(s.first), clampX(s.last + 1), pen.color);
-            continue;
+        if (here.first <= here.last) {
+            // Inside are the pixels whose four neighbours all belong to the ellipse.
+            const long long inFirst = std::max({here.first + 1, above.first, below.first});
+            const long long inLast = std::min({here.last - 1, above.last, below.last});
+            if (inFirst > inLast) {
+                span(y, clampX(here.first), clampX(here.last + 1), pen.color);
+            } else {
+                span(y, clampX(here.first), clampX(inFirst), pen.color);
+                span(y, clampX(inFirst), clampX(inLast + 1), brush.color);
+                span(y, clampX(inLast + 1), clampX(here.last + 1), pen.color);
+            }
         }
-        span(y, clampX(s.first), clampX(inFirst), pen.color);
-        span(y, clampX(inFirst), clampX(inLast + 1), brush.color);
-        span(y, clampX(inLast + 1), clampX(s.last + 1), pen.color);
+        above = here;
+        here = below;
     }
 }
 
@@ -295,38 +361,18 @@ void Canvas::textOut(int x, int y, std::string_view text)
     RasterFont* face = currentFont();
     if (!face || text.empty())
         return;
-    const int boxRight = x + face->textWidth(text);
-    const int boxBottom = y + face->lineHeight();
+    TextRun& run = face->run(text);
     const int clipLeft = std::max(x, 0);
     const int clipTop = std::max(y, 0);
-    const int clipRight = std::min(boxRight, width_);
-    const int clipBottom = std::min(boxBottom, height_);
+    const int clipRight = std::min(x + run.width, width_);
+    const int clipBottom = std::min(y + run.height, height_);
     if (clipRight <= clipLeft || clipBottom <= clipTop)
         return;
-    const Color background = brush.color & ColorMask;
-    const Color ink = font.color & ColorMask;
+    const std::vector<Color>& box = run.pixels(brush.color & ColorMask, font.color & ColorMask);
     for (int row = clipTop; row < clipBottom; ++row)
-        std::fill_n(pixels_.data() + std::size_t(row) * std::size_t(width_) + std::size_t(clipLeft),
-                    clipRight - clipLeft, background);
-    const int baseline = y + face->ascent();
-    int penX = x;
-    for (char c : text) {
-        const MonoGlyph& g = face->glyph(static_cast<unsigned char>(c));
-        const int gx = penX + g.left;
-        const int gy = baseline - g.top;
-        for (int r = 0; r < g.height; ++r) {
-            const int py = gy + r;
-            if (py < clipTop || py >= clipBottom)
-                continue;
-            for (int col = 0; col < g.width; ++col) {
-                const int px = gx + col;
-                if (px >= clipLeft && px < clipRight &&
-                    g.bits[std::size_t(r) * std::size_t(g.width) + std::size_t(col)] != 0)
-                    pixels_[std::size_t(py) * std::size_t(width_) + std::size_t(px)] = ink;
-            }
-        }
-        penX += g.advance;
-    }
+        std::copy_n(box.data() + std::size_t(row - y) * std::size_t(run.width) + std::size_t(clipLeft - x),
+                    clipRight - clipLeft,
+                    pixels_.data() + std::size_t(row) * std::size_t(width_) + std::size_t(clipLeft));
     markDirty(clipLeft, clipTop, clipRight, clipBottom);
 }
 

@@ -118,9 +118,11 @@ public:
     bool savePng(const std::string& path) const;
 
 private:
-    // Every pixel a pen mode acts on goes through here. Callers must clip.
-    void apply(Color& pixel, Color source) const;
-    // Paints [x1, x2) of row y; clips and marks the span dirty.
+    // Every pixel a pen mode acts on goes through here: the new value of a pixel.
+    static Color rasterOp(PenMode mode, Color pixel, Color source);
+    template <PenMode Mode>
+    static void spanOp(Color* first, Color* last, Color source);
+    // Paints [x1, x2) of row y through the pen mode; clips and marks the span dirty.
     void span(int y, int x1, int x2, Color source);
     // Paints one pixel through the pen mode; clips and marks it dirty.
     void plot(int x, int y, Color source);

@@ -127,6 +127,50 @@ int RasterFont::textWidth(std::string_view text)
     return w;
 }
 
+const std::vector<std::uint32_t>& TextRun::pixels(std::uint32_t background, std::uint32_t inkColor)
+{
+    if (painted_ && background == background_ && inkColor == inkColor_)
+        return pixels_;
+    pixels_.assign(std::size_t(width) * std::size_t(height), background);
+    for (const Ink& p : ink)
+        pixels_[std::size_t(p.y) * std::size_t(width) + std::size_t(p.x)] = inkColor;
+    background_ = background;
+    inkColor_ = inkColor;
+    painted_ = true;
+    return pixels_;
+}
+
+TextRun& RasterFont::run(std::string_view text)
+{
+    // Texts change with values (the graph's marks), so the cache is bounded; dropping it all
+    // now and then costs a few layouts.
+    constexpr std::size_t MaxRuns = 512;
+    auto it = runs_.find(std::string(text));
+    if (it != runs_.end())
+        return it->second;
+    if (runs_.size() >= MaxRuns)
+        runs_.clear();
+    TextRun r;
+    r.width = textWidth(text);
+    r.height = lineHeight_;
+    int penX = 0;
+    for (char c : text) {
+        const MonoGlyph& g = glyph(static_cast<unsigned char>(c));
+        for (int row = 0; row < g.height; ++row) {
+            const int y = ascent_ - g.top + row;
+            if (y < 0 || y >= lineHeight_)
+                continue;  // the box is the line: nothing is drawn outside it
+            for (int col = 0; col < g.width; ++col) {
+                const int x = penX + g.left + col;
+                if (x >= 0 && x < r.width && g.bits[std::size_t(row) * std::size_t(g.width) + std::size_t(col)] != 0)
+                    r.ink.push_back(TextRun::Ink{x, y});
+            }
+        }
+        penX += g.advance;
+    }
+    return runs_.emplace(std::string(text), std::move(r)).first->second;
+}
+
 // Owns FreeType, fontconfig's answers and every face loaded; lives until the process ends.
 class FontRegistry {
 public:

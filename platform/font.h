@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace konsivo {
@@ -43,6 +44,28 @@ struct MonoGlyph {
     std::vector<std::uint8_t> bits;
 };
 
+// A text laid out in one face: its width and the ink pixels inside its box (x right, y down
+// from the box's top-left corner), ready to be stamped.
+struct TextRun {
+    struct Ink {
+        std::int32_t x;
+        std::int32_t y;
+    };
+    int width = 0;
+    int height = 0;
+    std::vector<Ink> ink;
+
+    // The whole box in two colours, rows top down, width x height pixels: drawing the text is
+    // then a copy of rows. Painted again only when the colours change.
+    const std::vector<std::uint32_t>& pixels(std::uint32_t background, std::uint32_t inkColor);
+
+private:
+    std::vector<std::uint32_t> pixels_;
+    std::uint32_t background_ = 0;
+    std::uint32_t inkColor_ = 0;
+    bool painted_ = false;
+};
+
 // One face at one pixel size. Lives as long as the process; not for use from several threads
 // at once (all drawing happens on the GUI thread).
 class RasterFont {
@@ -58,6 +81,9 @@ public:
     // The glyph for a Windows-1252 byte; rendered once, then kept.
     const MonoGlyph& glyph(unsigned char byte);
     int textWidth(std::string_view text);
+    // The laid-out text, kept for the texts drawn again and again (the dial's caption on every
+    // tick, the scale's labels). Valid until the next call.
+    TextRun& run(std::string_view text);
 
 private:
     struct Impl;
@@ -69,6 +95,7 @@ private:
     int ascent_ = 0;
     int lineHeight_ = 0;
     std::array<std::unique_ptr<MonoGlyph>, 256> glyphs_;
+    std::unordered_map<std::string, TextRun> runs_;
 };
 
 // The face and pixel size a canvas font is drawn with.

@@ -291,6 +291,31 @@ TEST(CanvasText, SameTextSameFontSamePixelsWherePlaced)
             ASSERT_EQ(a.pixel(x, y), b.pixel(x + 7, y + 3)) << x << ", " << y;
 }
 
+TEST(CanvasText, ColoursFollowEachCallForTheSameText)
+{
+    // The same text again in other colours: nothing of the earlier colours may come back.
+    struct Step {
+        Color ink;
+        Color background;
+    };
+    const Step steps[] = {{clBlack, clWhite}, {clRed, Yellow}, {clBlue, clWhite}, {clBlack, clWhite}};
+    Canvas canvas(30, 15);
+    const Size box = canvas.textExtent("57");
+    for (const Step& step : steps) {
+        canvas.font.color = step.ink;
+        canvas.brush.color = step.background;
+        canvas.textOut(0, 0, "57");
+        int ink = 0;
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x) {
+                const Color p = canvas.pixel(x, y);
+                ASSERT_TRUE(p == step.ink || p == step.background) << "expected ink or background at " << x << ", " << y;
+                ink += p == step.ink ? 1 : 0;
+            }
+        EXPECT_GT(ink, 10);
+    }
+}
+
 TEST(CanvasText, BoldIsWiderAndEmptyTextDrawsNothing)
 {
     Canvas canvas(80, 20);
