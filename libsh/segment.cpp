@@ -24,11 +24,49 @@ static_assert(std::atomic_ref<std::uint8_t>::is_always_lock_free);
 namespace {
 
 constexpr std::size_t WordCount = LIBSH_MAX_VALUE / 8;
-// A writer holds the counter odd for the time of a 64-byte copy; a reader that still finds it odd
-// or changing after this many tries gives up with LIBSH_E_BUSY (a writer died mid-write, or the
-// segment is hostile) instead of hanging its caller.
-constexpr int MaxTries = 20000;
+// A writer holds the counter odd for the time of a 64-byte copy. A reader (or a second writer)
+// that finds it odd or changing spins a little, then yields, then sleeps in short steps; after
+// GiveUpNs it gives up with LIBSH_E_BUSY (a writer died mid-write, or the segment is hostile)
+// rather than hang its caller. The bound is in time, not tries, so that a writer merely
+// preempted on a loaded machine does not make reads fail.
 constexpr int SpinsBeforeYield = 64;
+constexpr long long YieldUntilNs = 2'000'000;
+constexpr long long GiveUpNs = 10'000'000;
+constexpr long SleepStepNs = 100'000;
+
+long long monotonicNs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+// Waits a little before the next try; false once the caller should give up.
+class Backoff {
+public:
+    bool next()
+    {
+        if (++tries_ <= SpinsBeforeYield)
+            return true;
+        long long now = monotonicNs();
+        if (start_ == 0)
+            start_ = now;
+        long long waited = now - start_;
+        if (waited >= GiveUpNs)
+            return false;
+        if (waited < YieldUntilNs) {
+            std::this_thread::yield();
+        } else {
+            timespec step{0, SleepStepNs};
+            ::nanosleep(&step, nullptr);
+        }
+        return true;
+    }
+
+private:
+    int tries_ = 0;
+    long long start_ = 0;
+};
 
 // The fields of the mapping are shared with other processes: every access is atomic.
 template <class T>
@@ -51,12 +89,6 @@ std::uint64_t freshGeneration()
     std::uint64_t g = std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
     g ^= std::uint64_t(::getpid()) << 40;
     return g == 0 ? 1 : g;
-}
-
-void pauseBriefly(int attempt)
-{
-    if (attempt >= SpinsBeforeYield)
-        std::this_thread::yield();
 }
 
 }  // namespace
@@ -292,17 +324,19 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes) const
     auto seq = field<std::uint64_t>(e, EntrySeq);
     std::size_t words = (s.size + 7) / 8;
     std::uint64_t copy[WordCount];
-    for (int attempt = 0; attempt < MaxTries; ++attempt) {
+    for (Backoff backoff;; ) {
         std::uint64_t before = seq.load(std::memory_order_acquire);
         if (before & 1) {
-            pauseBriefly(attempt);
+            if (!backoff.next())
+                return LIBSH_E_BUSY;
             continue;
         }
         for (std::size_t w = 0; w < words; ++w)
             copy[w] = field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (seq.load(std::memory_order_relaxed) != before) {
-            pauseBriefly(attempt);
+            if (!backoff.next())
+                return LIBSH_E_BUSY;
             continue;
         }
         std::memcpy(out, copy, s.size);
@@ -313,7 +347,6 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes) const
             *changes = before / 2;
         return LIBSH_OK;
     }
-    return LIBSH_E_BUSY;
 }
 
 int Segment::write(std::uint32_t index, const void* value, std::size_t size)
@@ -337,7 +370,7 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size)
     auto seq = field<std::uint64_t>(e, EntrySeq);
     // Writers of one variable (the plant and its readers) exclude each other by taking the counter
     // from even to odd.
-    for (int attempt = 0; attempt < MaxTries; ++attempt) {
+    for (Backoff backoff; backoff.next();) {
         std::uint64_t before = seq.load(std::memory_order_relaxed);
         if ((before & 1) == 0 &&
             seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
@@ -347,7 +380,6 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size)
             seq.store(before + 2, std::memory_order_release);
             return LIBSH_OK;
         }
-        pauseBriefly(attempt);
     }
     return LIBSH_E_BUSY;
 }
