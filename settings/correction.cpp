@@ -51,7 +51,8 @@ void loadFactor(const FormState& form, CorrectionRowState& r, const std::string&
     constexpr double lowest = std::numeric_limits<std::int16_t>::min();
     constexpr double highest = std::numeric_limits<std::int16_t>::max();
     if (!number || !(position >= lowest && position <= highest)) {
-        r.upDownPosition = static_cast<std::int32_t>(std::clamp(number ? position : 0.0, lowest, highest));
+        r.upDownPosition =
+            static_cast<std::int32_t>(std::clamp(number ? position : 0.0, lowest, highest));
         r.keepsFileText = true;
         r.valueText = stored;
     } else {

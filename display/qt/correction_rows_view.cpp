@@ -41,7 +41,8 @@ CorrectionRowsView::CorrectionRowsView(QWidget* parent, FormState& form, Guard g
         r.gauge = new Gauge(parent);
         r.gauge->setGeometry(toRect(place.gauge));
 
-        r.upDown->setChangingHandler([this, i](int) { run(i, [this, i] { UpDownChanging(form_, i); }); });
+        r.upDown->setChangingHandler(
+            [this, i](int) { run(i, [this, i] { UpDownChanging(form_, i); }); });
         r.upDown->setSteppedHandler(
             [this, i](int delta) { run(i, [this, i, delta] { UpDownStep(form_, i, delta); }); });
         r.upDown->setMouseUpHandler(

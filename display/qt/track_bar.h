@@ -21,7 +21,8 @@ class TrackBar : public QSlider {
 
 public:
     // onChange gets the position the notification leaves the bar at.
-    TrackBar(QWidget* parent, const TrackBarState& state, std::function<void(int position)> onChange);
+    TrackBar(QWidget* parent, const TrackBarState& state,
+             std::function<void(int position)> onChange);
 
     void setPosition(int position);
     int tag() const { return tag_; }

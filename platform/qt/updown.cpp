@@ -28,7 +28,10 @@ void UpDown::setRange(int min, int max)
     max_ = std::max(min, max);
 }
 
-void UpDown::setChangingHandler(std::function<void(int)> handler) { changing_ = std::move(handler); }
+void UpDown::setChangingHandler(std::function<void(int)> handler)
+{
+    changing_ = std::move(handler);
+}
 void UpDown::setSteppedHandler(std::function<void(int)> handler) { stepped_ = std::move(handler); }
 void UpDown::setMouseUpHandler(std::function<void(Qt::MouseButton)> handler)
 {
@@ -143,9 +146,11 @@ void UpDown::paintEvent(QPaintEvent*)
         const int s = std::max(1, std::min(r.width(), r.height()) / 3);
         QPolygon tri;
         if (arrow == Arrow::Left)
-            tri << QPoint(cx - s / 2 - 1, cy) << QPoint(cx + s / 2, cy - s) << QPoint(cx + s / 2, cy + s);
+            tri << QPoint(cx - s / 2 - 1, cy) << QPoint(cx + s / 2, cy - s)
+                << QPoint(cx + s / 2, cy + s);
         else
-            tri << QPoint(cx + s / 2 + 1, cy) << QPoint(cx - s / 2, cy - s) << QPoint(cx - s / 2, cy + s);
+            tri << QPoint(cx + s / 2 + 1, cy) << QPoint(cx - s / 2, cy - s)
+                << QPoint(cx - s / 2, cy + s);
         p.setPen(Qt::NoPen);
         p.setBrush(isEnabled() ? palette().buttonText() : palette().mid());
         p.drawPolygon(tri);

@@ -18,7 +18,10 @@ namespace {
 
 class LevelsTest : public SettingsFixture {
 protected:
-    std::int32_t saved(const char* key) { return iniReadInteger(iniPath_, "S_Consistency", key, -999); }
+    std::int32_t saved(const char* key)
+    {
+        return iniReadInteger(iniPath_, "S_Consistency", key, -999);
+    }
 
     // What the graph shows after a redraw for a setting: red or blue pixels in an image row or
     // column (the line of a level, the line of a time bar).

@@ -13,7 +13,8 @@ namespace konsivo::testing {
 
 void SettingsFixture::SetUp()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "konsivo-settings-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "konsivo-settings-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     iniPath_ = dir_ + "/konsivo.ini";

@@ -73,7 +73,8 @@ protected:
     {
         TrackBarState state = form_.trackBar(tag);
         state.position = position;
-        auto bar = std::make_unique<TrackBar>(nullptr, state, [this](int p) { notified_.push_back(p); });
+        auto bar =
+            std::make_unique<TrackBar>(nullptr, state, [this](int p) { notified_.push_back(p); });
         if (state.vertical)
             bar->setGeometry(0, 0, 17, 121);
         else
