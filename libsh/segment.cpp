@@ -41,13 +41,26 @@ long long monotonicNs()
     return (long long)ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
 }
 
+// Tells the core that this is a spin-wait (fewer pipeline flushes, more room for the writer's
+// hyperthread).
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Waits a little before the next try; false once the caller should give up.
 class Backoff {
 public:
     bool next()
     {
-        if (++tries_ <= SpinsBeforeYield)
+        if (++tries_ <= SpinsBeforeYield) {
+            cpuRelax();
             return true;
+        }
         long long now = monotonicNs();
         if (start_ == 0)
             start_ = now;
