@@ -14,24 +14,20 @@ namespace konsivo {
 
 namespace {
 
+__extension__ typedef __int128 Wide;
+
 constexpr Color ColorMask = 0x00FFFFFFu;
 constexpr long long DotOn = 3;
 constexpr long long DotPeriod = 6;
 
-long long floorDiv(long long a, long long b)
+// Rounded down, whatever the signs; b > 0.
+Wide floorDiv(Wide a, Wide b)
 {
     assert(b > 0);
-    long long q = a / b;
-    if ((a % b) != 0 && a < 0)
+    Wide q = a / b;
+    if (a % b != 0 && a < 0)
         --q;
     return q;
-}
-
-// num / den rounded to the nearest integer, a half going to the smaller neighbour: where a line
-// passes exactly between two pixel centres the top (or left) one is lit. den > 0.
-long long roundHalfDown(long long num, long long den)
-{
-    return floorDiv(2 * num + den - 1, 2 * den);
 }
 
 }  // namespace
@@ -171,12 +167,17 @@ void Canvas::drawLine(Point from, Point to)
     Color* const data = pixels_.data();
     const std::size_t stride = std::size_t(width_);
     Rect lit{width_, height_, 0, 0};
-    // minor(t) = minor0 + roundHalfDown(t * minorDelta, steps), kept as quotient and remainder
-    // of (2 t minorDelta + steps - 1) / (2 steps) and stepped without dividing.
+    // minor(t) = minor0 + t * minorDelta / steps rounded to the nearest, a half going to the
+    // smaller neighbour: where the line passes exactly between two pixel centres the top (or
+    // left) one is lit. That is floor((2 t minorDelta + steps - 1) / (2 steps)), kept as quotient
+    // and remainder and stepped without dividing. Lines between the far ends of the coordinate
+    // range need more than 64 bits for the first one.
     const long long den = 2 * steps;
     const long long inc = 2 * minorDelta;  // |inc| <= den: at most one carry a step
-    const long long quotient0 = roundHalfDown(first * minorDelta, steps);
-    const long long remainder0 = 2 * first * minorDelta + steps - 1 - quotient0 * den;
+    const Wide numerator = Wide(2) * first * minorDelta + steps - 1;
+    const Wide q = floorDiv(numerator, den);
+    const long long quotient0 = (long long)q;
+    const long long remainder0 = (long long)(numerator - q * den);
     // One loop per pen mode with the mode fixed, so a black or white pixel is stored without
     // being read first.
     auto walk = [&](auto mode) {
@@ -359,7 +360,7 @@ Size Canvas::textExtent(std::string_view text)
 void Canvas::textOut(int x, int y, std::string_view text)
 {
     RasterFont* face = currentFont();
-    if (!face || text.empty())
+    if (!face || text.empty() || x >= width_ || y >= height_)
         return;
     TextRun& run = face->run(text);
     const int clipLeft = std::max(x, 0);

@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,39 @@ TEST(CanvasClipping, ClippedLineKeepsItsPixels)
     // Of (-3,-1)..(6,3) the image holds columns 0..4; ties at x = -2, 0, 2, 4 take the top row.
     EXPECT_TRUE(looksLike(canvas, {"#....", ".##..", "...##", "....."}));
     EXPECT_EQ(canvas.penPos(), (Point{7, 4}));
+}
+
+TEST(CanvasClipping, CoordinatesAtTheEndsOfTheIntegerRange)
+{
+    constexpr int Min = std::numeric_limits<int>::min();
+    constexpr int Max = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        Draw draw;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"diagonal through the image", [](Canvas& c) { c.moveTo(Min, Min); c.lineTo(Max, Max); },
+         {"#....", ".#...", "..#..", "...#.", "....#"}},
+        {"horizontal", [](Canvas& c) { c.moveTo(Min, 2); c.lineTo(Max, 2); },
+         {".....", ".....", "#####", ".....", "....."}},
+        // Row 0 lies just past the line's middle, so x is a hair above 1.5.
+        {"steep, barely slanted", [](Canvas& c) { c.moveTo(1, Min); c.lineTo(2, Max); },
+         {"..#..", "..#..", "..#..", "..#..", "..#.."}},
+        {"rectangle", [](Canvas& c) { c.rectangle(Min, 1, Max, 3); },
+         {".....", "#####", "#####", ".....", "....."}},
+        {"ellipse", [](Canvas& c) { c.ellipse(Min, Min, Max, Max); },
+         {"rrrrr", "rrrrr", "rrrrr", "rrrrr", "rrrrr"}},
+        {"text", [](Canvas& c) { c.textOut(Max, Max, "50"); c.textOut(Min, Min, "50"); },
+         {".....", ".....", ".....", ".....", "....."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(5, 5);
+        canvas.brush.color = clRed;
+        c.draw(canvas);
+        EXPECT_TRUE(looksLike(canvas, c.expected));
+    }
 }
 
 TEST(CanvasText, PaintsAnOpaqueBoxWhateverThePenMode)
