@@ -1,7 +1,7 @@
 // Fuzz target for the INI profile functions: the input is the whole file. For a table of sections
 // and keys (those the program uses, one the file rarely has, one with Windows-1252 letters whose
-// case folds) it reads every key as text and as an integer, then writes each key and checks what
-// the profile rules promise:
+// case folds) it reads every key as text and as an integer, then writes some of the keys and
+// checks what the profile rules promise:
 //   - the value written is the value read back, as text and as an integer;
 //   - the write changed one line (a key that was there) or added one line, or a section header and
 //     one line (a key that was not), and every other line of the file is byte for byte the same;
@@ -43,8 +43,10 @@ constexpr Probe Probes[] = {
 };
 constexpr std::size_t ProbeCount = std::size(Probes);
 
-// A default no file can produce by accident: a read that returns it found no key.
+// Two defaults: a key that reads as each of them in turn is not in the file (a file may well hold
+// one of them as a value).
 constexpr std::string_view Absent = "\x01\x02 absent";
+constexpr std::string_view AlsoAbsent = "\x03 not there";
 
 bool isIniBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -133,6 +135,7 @@ std::string roundTripValue(std::string_view raw)
 
 struct Snapshot {
     std::string values[ProbeCount];
+    bool present[ProbeCount] = {};
 };
 
 // Every key of the table as text; with integers, also as an integer checked against its text.
@@ -142,11 +145,13 @@ Snapshot readAll(const std::string& path, bool integers)
     for (std::size_t i = 0; i < ProbeCount; ++i) {
         s.values[i] = konsivo::iniReadString(path, Probes[i].section, Probes[i].key, Absent);
         check(s.values[i].size() <= konsivo::IniMaxValueLength, "a text read is at most 1023 characters");
+        s.present[i] = s.values[i] != Absent ||
+                       konsivo::iniReadString(path, Probes[i].section, Probes[i].key, AlsoAbsent) != AlsoAbsent;
         if (!integers)
             continue;
         for (std::int32_t d : {0, -7}) {
             std::int32_t got = konsivo::iniReadInteger(path, Probes[i].section, Probes[i].key, d);
-            std::string text = s.values[i] == Absent ? std::string() : s.values[i];
+            std::string text = s.present[i] ? s.values[i] : std::string();
             if (auto want = expectedInteger(text, d))
                 check(got == *want, "integer read of the value's text", std::to_string(*want) + " for " + text,
                       std::to_string(got));
@@ -191,7 +196,7 @@ void checkWrite(const std::string& path, std::string_view input, const Snapshot&
 {
     const Probe& p = Probes[which];
     setFileBytes(path, input);
-    bool existed = before.values[which] != Absent;
+    bool existed = before.present[which];
     konsivo::iniWriteString(path, p.section, p.key, value);
     std::string written = fileBytes(path);
 
@@ -206,8 +211,8 @@ void checkWrite(const std::string& path, std::string_view input, const Snapshot&
     Snapshot after = readAll(path, false);
     for (std::size_t i = 0; i < ProbeCount; ++i)
         if (i != which)
-            check(after.values[i] == before.values[i], "a write leaves the other keys alone", before.values[i],
-                  after.values[i]);
+            check(after.values[i] == before.values[i] && after.present[i] == before.present[i],
+                  "a write leaves the other keys alone", before.values[i], after.values[i]);
 
     if (!writeTwice)
         return;
@@ -244,7 +249,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t n = 0;
     for (std::size_t i = 0; i < 4 && i < size; ++i)
         n = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) << 8 | data[i]);
-    for (std::size_t i = 0; i < ProbeCount; ++i) {
+    // Every write costs several reads of the whole file: each input writes three keys of the
+    // table, two picked by its bytes and the one whose section is rarely there.
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    const std::size_t picked[] = {hash % ProbeCount, (hash / ProbeCount) % ProbeCount, ProbeCount - 1};
+    for (std::size_t i : picked) {
         checkWrite(path, input, before, i, "fuzz-1", true);
         checkWrite(path, input, before, i, fromInput, false);
         checkIntegerWrite(path, input, i, n);
