@@ -81,6 +81,22 @@ int commandGet(int argc, char** argv)
     return result;
 }
 
+int commandOffline(int argc, char** argv, bool offline)
+{
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: konsivo-plant %s NAME\n", offline ? "offline" : "online");
+        return ExitUsage;
+    }
+    LibshPlant* plant = attachOrComplain();
+    if (!plant)
+        return ExitFailed;
+    LibshVarInfo info{};
+    int32_t id = lookUp(plant, argv[0], info);
+    int result = id != 0 && LibshPlantSetOffline(plant, id, offline ? 1 : 0) == LIBSH_OK ? ExitOk : ExitFailed;
+    LibshPlantDestroy(plant);
+    return result;
+}
+
 int commandList(int argc, char**)
 {
     if (argc != 0) {

@@ -28,6 +28,8 @@ Commands:
                   doubles, a UTF-8 text for texts and blocks (converted to Windows-1252)
   get NAME        Print a variable's value (texts in UTF-8)
   list            Print every variable with its type, capacity and value
+  offline NAME    Make the program's reads of NAME fail (code 7) until "online NAME"
+  online NAME
   watch [--interval MS]
                   Print each change of any variable with its time until SIGINT or SIGTERM,
                   following the plant across restarts
@@ -67,6 +69,8 @@ int main(int argc, char** argv)
         return commandGet(n, rest);
     if (command == "list")
         return commandList(n, rest);
+    if (command == "offline" || command == "online")
+        return commandOffline(n, rest, command == "offline");
     if (command == "watch")
         return commandWatch(n, rest);
     if (command == "check")

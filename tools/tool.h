@@ -34,6 +34,7 @@ int commandServe(int argc, char** argv);
 int commandSet(int argc, char** argv);
 int commandGet(int argc, char** argv);
 int commandList(int argc, char** argv);
+int commandOffline(int argc, char** argv, bool offline);
 int commandWatch(int argc, char** argv);
 int commandCheck(int argc, char** argv);
 

@@ -129,6 +129,16 @@ TEST_F(KonsivoPlantTest, SetAndGetRoundTrip)
     std::memcpy(&d, b, 8);
     EXPECT_EQ(d, -0.1);
 
+    // Offline from the command line: the program's read fails, get still shows the value.
+    ASSERT_EQ(runTool({"offline", "W_Consistency_T1"}).code, 0);
+    char kept[LIBSH_MAX_VALUE] = "untouched";
+    EXPECT_EQ(MemShReadVar(MemShGetIdentVarName("W_Consistency_T1"), kept), LIBSH_E_OFFLINE);
+    EXPECT_STREQ(kept, "untouched");
+    EXPECT_EQ(runTool({"get", "W_Consistency_T1"}).out, "57°/30s\n");
+    EXPECT_NE(runTool({"list"}).out.find("57°/30s  (offline)"), std::string::npos);
+    ASSERT_EQ(runTool({"online", "W_Consistency_T1"}).code, 0);
+    EXPECT_EQ(runTool({"offline", "Nope"}).code, 1);
+
     Result list = runTool({"list"});
     EXPECT_EQ(list.code, 0);
     auto rows = lines(list.out);
@@ -331,6 +341,10 @@ TEST_F(KonsivoPlantTest, WatchFollowsChangesAcrossAPlantRestart)
     ASSERT_EQ(runTool({"set", "W_Consistency_T1", "61°/10s"}).code, 0);
     EXPECT_TRUE(watch.waitForOutput(" W_Consistency_Degree 2\n")) << watch.out;
     EXPECT_TRUE(watch.waitForOutput(" W_Consistency_T1 61°/10s\n")) << watch.out;
+    ASSERT_EQ(runTool({"offline", "G_Mixer1_Consistency_Display"}).code, 0);
+    EXPECT_TRUE(watch.waitForOutput(" G_Mixer1_Consistency_Display offline\n")) << watch.out;
+    ASSERT_EQ(runTool({"online", "G_Mixer1_Consistency_Display"}).code, 0);
+    EXPECT_TRUE(watch.waitForOutput(" G_Mixer1_Consistency_Display online\n")) << watch.out;
 
     server->signal(SIGTERM);
     ASSERT_EQ(server->wait(), 0);
