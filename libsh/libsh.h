@@ -7,6 +7,11 @@
  * more than LIBSH_MAX_VALUE bytes.
  *
  * Identifiers are the table index plus one; 0 means "no such variable".
+ *
+ * The reader calls may come from any thread (they share one link per process, under a lock). A
+ * segment that its plant closed is let go at the next call; one whose plant process ended without
+ * closing it, or that a new plant replaced, within a quarter of a second. The plant and its
+ * readers must run on one host in one process-id namespace.
  */
 #ifndef LIBSH_H
 #define LIBSH_H
@@ -34,7 +39,8 @@ extern "C" {
                                   process has ended); the next call tries to attach again */
 #define LIBSH_E_BAD_IDENT 3    /* the identifier names no variable of the segment */
 #define LIBSH_E_CORRUPT 4      /* the header or the entry fails its checks against the mapped size */
-#define LIBSH_E_BUSY 5         /* the value kept changing while it was read; try again next time */
+#define LIBSH_E_BUSY 5         /* the value stayed locked by a writer, or kept changing, for 10 ms (a
+                                  writer that died mid-write); try again next time */
 #define LIBSH_E_BAD_ARG 6      /* a null buffer or name */
 #define LIBSH_E_OFFLINE 7      /* the plant has marked the variable offline: its value is not valid now */
 
