@@ -9,7 +9,10 @@
 #include "display/qt/stop_signals.h"
 #include "display/qt/text_1252.h"
 #include "display/qt/tform1.h"
+#include "files/file_names.h"
 #include "platform/sound.h"
+#include "records/records_ini.h"
+#include "records/run_recorder.h"
 
 namespace konsivo {
 
@@ -28,13 +31,16 @@ void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
     QApplication::setQuitOnLastWindowClosed(false);
     setBeepHandler([](int, int) { QApplication::beep(); });
 
+    RunRecorder recorder(fileNames().DataDir + "runs/", ReadRecordsKeep(fileNames().IniFileName));
     auto form = std::make_unique<FormState>();
+    form->Recorder = &recorder;
     form->LevelValues = values.LevelValues;
     form->TimeControl1 = values.TimeControl1;
     form->TimeControl2 = values.TimeControl2;
-    // The factors' texts use the user's decimal separator, as the desktop's number settings give it.
+    // The factors' texts use the user's decimal separator, as the desktop's number settings give
+    // it; only "." and "," can be read back from the settings file, so any other keeps ".".
     const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point.front().unicode() < 0x100)
+    if (point == QStringLiteral(",") || point == QStringLiteral("."))
         form->DecimalSeparator = toWindows1252(point);
     {
         TForm1 form1(*form);
@@ -44,6 +50,8 @@ void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
         QApplication::exec();
         form1.destroyForm();
     }
+    // The timers are stopped: the graph stays as the last tick left it.
+    recorder.shutdown(*form);
     setBeepHandler({});
 }
 
