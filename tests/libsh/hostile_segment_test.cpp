@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <set>
 
 #include "libsh/layout.h"
 #include "tests/libsh/plant_fixture.h"
@@ -187,6 +189,46 @@ TEST_F(HostileSegmentTest, DamageAfterAttachIsCaughtAtTheNextAccess)
     EXPECT_EQ(MemShReadVar(3, buf.data()), LIBSH_E_CORRUPT);
     EXPECT_EQ(buf[0], 0x66);
     EXPECT_EQ(MemShReadVar(1, buf.data()), LIBSH_OK);
+}
+
+// Random damage to every part of a segment: whatever the bytes, each call answers with one of its
+// documented results and writes nothing past the 64 bytes of the caller's buffer.
+TEST_F(HostileSegmentTest, RandomDamageNeverEscapesTheCodes)
+{
+    std::mt19937 random(20261222);
+    const std::set<int32_t> readCodes = {LIBSH_OK, LIBSH_E_NO_PLANT, LIBSH_E_BAD_IDENT, LIBSH_E_CORRUPT,
+                                         LIBSH_E_BUSY, LIBSH_E_OFFLINE};
+    int opened = 0;
+    for (int round = 0; round < 300; ++round) {
+        Bytes b = goodSegment(4, std::uint8_t(1 + random() % 4), std::uint8_t(random() % 80));
+        int flips = 1 + int(random() % 12);
+        for (int k = 0; k < flips; ++k) {
+            // Half the rounds keep the header's first 24 bytes, so the damage reaches the table.
+            std::size_t lo = round % 2 ? HeaderSize : 0;
+            b[lo + random() % (b.size() - lo)] = static_cast<unsigned char>(random());
+        }
+        std::size_t size = random() % 4 == 0 ? random() % b.size() : b.size();
+        forge(b, size);
+        int32_t rc = MemShOpen(nullptr);
+        ASSERT_TRUE(rc == 1 || rc == -LIBSH_E_NO_PLANT || rc == -LIBSH_E_CORRUPT) << rc;
+        if (rc != 1)
+            continue;
+        ++opened;
+        for (const char* name : {"V0", "V3", "V9", ""})
+            EXPECT_GE(MemShGetIdentVarName(name), 0);
+        for (int32_t id = 0; id <= 6; ++id) {
+            unsigned char buf[LIBSH_MAX_VALUE + 16];
+            std::memset(buf, 0xC5, sizeof buf);
+            int32_t read = MemShReadVar(id, buf);
+            EXPECT_TRUE(readCodes.count(read)) << "read " << read;
+            for (std::size_t k = LIBSH_MAX_VALUE; k < sizeof buf; ++k)
+                ASSERT_EQ(buf[k], 0xC5) << "a read wrote past 64 bytes";
+            int32_t write = MemShWriteVar(id, buf);
+            EXPECT_TRUE(write != LIBSH_E_OFFLINE && readCodes.count(write)) << "write " << write;
+        }
+        MemShClose();
+    }
+    EXPECT_GT(opened, 50) << "too few rounds reached the table";
 }
 
 }  // namespace
