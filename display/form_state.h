@@ -13,6 +13,8 @@
 
 namespace konsivo {
 
+class RunRecorder;
+
 constexpr int Image1Width = 384;
 constexpr int Image1Height = 177;
 constexpr int Image2Width = 205;
@@ -116,6 +118,9 @@ struct FormState {
     // Keys C and O as the window's key events left them.
     bool KeyCDown = false;
     bool KeyODown = false;
+
+    // Where the measurement runs are recorded; none, no records.
+    RunRecorder* Recorder = nullptr;
 
     TrackBarState& trackBar(int tag) { return TrackBar[tag - 1]; }
     std::int32_t& PlotX() { return Timer1Tag; }

@@ -5,6 +5,7 @@
 #include "measure/mark_text.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "records/run_recorder.h"
 
 namespace konsivo {
 
@@ -19,10 +20,13 @@ void takeEndMark(FormState& form)
     UpdateMarkCaption(form);
     DrawEndMark(form, form.DisplayValue, form.ElapsedSeconds, form.PlotX());
     form.EndMarkPending = false;
+    RecordMark(form, RunMark::T2, form.TextT2);
 }
 
 void startRun(FormState& form)
 {
+    // The previous run's record closes with the graph as it stands, before it is cleared.
+    RecordRunStart(form);
     beep(RunStartBeepFrequency, RunStartBeepMs);
     form.StartTick = getTickCount();
     form.MeasureLatch = true;
@@ -52,7 +56,7 @@ void startRun(FormState& form)
 
 // A time mark is looked for only at a curve point, in the second its track bar names.
 void takeTimeMark(FormState& form, int bar, bool& pending, Color colour, std::string& text,
-                  Var variable)
+                  Var variable, RunMark mark)
 {
     if (!pending || form.trackBar(bar).position != form.ElapsedSeconds)
         return;
@@ -61,6 +65,7 @@ void takeTimeMark(FormState& form, int bar, bool& pending, Color colour, std::st
     linkWriteText(variable, text);
     UpdateMarkCaption(form);
     pending = false;
+    RecordMark(form, mark, text);
 }
 
 }  // namespace
@@ -88,10 +93,15 @@ void AdvancePlot(FormState& form)
         form.PlotX() += 1;
         form.PlotTickCount = 0;
         DrawCurveSegment(form, form.PlotX(), form.DisplayValue);
-        takeTimeMark(form, 6, form.TimeMark1Pending, clRed, form.TextT1, Var::W_Consistency_T1);
-        takeTimeMark(form, 7, form.TimeMark2Pending, clBlue, form.TextT3, Var::W_Consistency_T3);
+        RecordCurvePoint(form);
+        takeTimeMark(form, 6, form.TimeMark1Pending, clRed, form.TextT1, Var::W_Consistency_T1,
+                     RunMark::T1);
+        takeTimeMark(form, 7, form.TimeMark2Pending, clBlue, form.TextT3, Var::W_Consistency_T3,
+                     RunMark::T3);
         // Labels may have moved the pen; the next segment starts from this point.
         GraphMoveTo(form, form.PlotX(), form.DisplayValue);
+        if (form.PlotX() > form.Image1.width())
+            RecordRightEdge(form);
     }
     form.PlotTickCount += 1;
 }

@@ -1,0 +1,136 @@
+#include "records/run_recorder.h"
+
+#include <utility>
+
+#include "files/log.h"
+#include "measure/measure_run.h"
+#include "platform/file_ops.h"
+#include "records/record_files.h"
+
+namespace konsivo {
+
+namespace {
+
+// Room for a run that goes from the left edge to the right one without a reallocation.
+constexpr std::size_t PointsReserved = 400;
+
+void logFault(const RecordFault& fault)
+{
+    WriteLog("# Run record not written " + fault.path + ": " + fault.reason);
+}
+
+}  // namespace
+
+RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clock)
+    : directory_(std::move(directory)), keep_(keep < 0 ? 0 : keep), clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [] { return std::chrono::system_clock::now(); };
+}
+
+void RunRecorder::runStarted(const FormState& form)
+{
+    if (keep_ == 0)
+        return;
+    if (state_ == State::Open)
+        write(form);
+    record_ = RunRecord{};
+    record_.start = clock_();
+    record_.degree = form.CurrentDegree;
+    record_.points.reserve(PointsReserved);
+    stem_.clear();
+    written_ = false;
+    pointInStartTick_ = form.PlotTickCount >= PlotTicksPerPoint;
+    state_ = State::Open;
+}
+
+void RunRecorder::curvePoint(const FormState& form)
+{
+    if (state_ != State::Open)
+        return;
+    const std::int32_t seconds = pointInStartTick_ ? 0 : form.ElapsedSeconds;
+    pointInStartTick_ = false;
+    record_.points.push_back({seconds, form.DisplayValue});
+}
+
+void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::string& text)
+{
+    if (state_ == State::Idle)
+        return;
+    RunRecordMark& m = record_.marks[static_cast<std::size_t>(mark)];
+    m.taken = true;
+    m.seconds = form.ElapsedSeconds;
+    m.value = form.DisplayValue;
+    m.text = text;
+    if (state_ == State::ClosedAtEdge)
+        write(form);
+}
+
+void RunRecorder::rightEdgeReached(const FormState& form)
+{
+    if (state_ != State::Open)
+        return;
+    write(form);
+    state_ = State::ClosedAtEdge;
+}
+
+void RunRecorder::shutdown(const FormState& form)
+{
+    if (state_ == State::Open)
+        write(form);
+    state_ = State::Idle;
+}
+
+void RunRecorder::write(const FormState& form)
+{
+    if (std::optional<RecordFault> fault = MakeRecordDirectory(directory_)) {
+        logFault(*fault);
+        return;
+    }
+    if (stem_.empty())
+        stem_ = FreeRecordStem(directory_, RecordBaseStem(record_.start, record_.degree));
+    const std::string base = directory_ + stem_;
+    const std::string png = base + RecordPngExtension;
+    // The image first: a CSV file stands for a whole record.
+    if (std::optional<RecordFault> fault = WriteRecordPng(png, form.Image1)) {
+        logFault(*fault);
+        return;
+    }
+    if (std::optional<RecordFault> fault =
+            WriteRecordFile(base + RecordCsvExtension, RunRecordCsv(record_))) {
+        // An image without its CSV would be half a record; a rewrite keeps the pair it had.
+        if (!written_)
+            deleteFile(png);
+        logFault(*fault);
+        return;
+    }
+    written_ = true;
+    if (std::optional<RecordFault> fault = PruneRecords(directory_, keep_, stem_))
+        WriteLog("# Run record not deleted " + fault->path + ": " + fault->reason);
+}
+
+void RecordRunStart(const FormState& form)
+{
+    if (form.Recorder)
+        form.Recorder->runStarted(form);
+}
+
+void RecordCurvePoint(const FormState& form)
+{
+    if (form.Recorder)
+        form.Recorder->curvePoint(form);
+}
+
+void RecordMark(const FormState& form, RunMark mark, const std::string& text)
+{
+    if (form.Recorder)
+        form.Recorder->markTaken(form, mark, text);
+}
+
+void RecordRightEdge(const FormState& form)
+{
+    if (form.Recorder)
+        form.Recorder->rightEdgeReached(form);
+}
+
+}  // namespace konsivo
