@@ -1,9 +1,11 @@
 #include "app/program.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/finalization.h"
 #include "app/startup.h"
+#include "app/stop_signals_held.h"
 
 namespace konsivo {
 namespace {
@@ -21,20 +23,33 @@ int reportRuntimeError()
 
 int RunProgram(const WindowPhase& windowPhase)
 {
+    // Start-up and finalization run to their end even when a stop is asked for meanwhile; only the
+    // window, which handles the stop signals itself, runs without this hold.
+    std::optional<StopSignalsHeld> held(std::in_place);
     bool failed = false;
     try {
         StartupValues values;
-        if (RunStartup(values) == StartupResult::Completed && windowPhase)
+        bool completed = RunStartup(values) == StartupResult::Completed;
+        // A stop asked for while starting up ends the program as a closed window would, without
+        // opening one.
+        bool stopRequested = held->takePending();
+        if (completed && !stopRequested && windowPhase) {
+            held.reset();
             windowPhase(values);
+        }
     } catch (...) {
         // The rest of start-up (or of the window) is skipped; finalization still runs.
         failed = true;
     }
+    if (!held)
+        held.emplace();
     try {
         RunFinalization();
     } catch (...) {
-        return reportRuntimeError();
+        failed = true;  // its remaining steps are skipped
     }
+    held->takePending();
+    held.reset();
     return failed ? reportRuntimeError() : 0;
 }
 

@@ -23,6 +23,9 @@ using WindowPhase = std::function<void(const StartupValues&)>;
 // that leaves the start-up sequence or the window phase runs the finalization sequence; one that
 // leaves the finalization sequence ends it. Either way the generic run-time error report goes to
 // stderr and the exit code is RuntimeErrorExitCode.
+// SIGTERM, SIGINT and SIGHUP are held back during start-up and finalization: one that comes during
+// start-up skips the window, so the program ends through finalization. The window phase is run
+// with them let through and handles them itself (it should do so as its first step).
 int RunProgram(const WindowPhase& windowPhase);
 
 // The run-time library's number for an exception that nothing handled.

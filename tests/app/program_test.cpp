@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/program_folder.h"
@@ -332,6 +333,26 @@ TEST_F(WithPlant, AMissingStatusDirectoryDoesNotStopTheStart)
     EXPECT_EQ(Lines(messages.begin() + 17, messages.begin() + 20),
               (Lines{statusLine(2, 10), "#  unwritten status", "***"}));
     EXPECT_EQ(Lines(messages.end() - 4, messages.end()),
+              (Lines{"finalization", "MemShClose 1", statusLine(4, 10), "#  unwritten status"}));
+}
+
+TEST_F(WithPlant, AStopAskedForDuringStartUpEndsThroughFinalizationWithoutAWindow)
+{
+    writeIni();  // no status/: status 1 takes a second of attempts, time enough to ask for a stop
+    PlantProcess plant(root, segment);
+    ASSERT_TRUE(plant.ready()) << readFile(root + "/plant.txt");
+    auto program = start();
+    ASSERT_TRUE(testing::waitFor(
+        [&] { return readFile(logPath()).find(" - StatusFileName ") != std::string::npos; },
+        testing::RunDeadline));
+    program->signal(SIGTERM);
+    // Had a window opened, it would wait for a second stop that never comes.
+    EXPECT_EQ(program->wait(testing::RunDeadline), 0) << stderrText();
+    Lines messages = logMessages();
+    ASSERT_GE(messages.size(), 5u);
+    auto star = std::find(messages.begin(), messages.end(), "***");
+    ASSERT_NE(star, messages.end()) << "start-up did not run to its end";
+    EXPECT_EQ(Lines(star + 1, messages.end()),
               (Lines{"finalization", "MemShClose 1", statusLine(4, 10), "#  unwritten status"}));
 }
 
