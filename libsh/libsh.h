@@ -39,7 +39,7 @@ extern "C" {
                                   process has ended); the next call tries to attach again */
 #define LIBSH_E_BAD_IDENT 3    /* the identifier names no variable of the segment */
 #define LIBSH_E_CORRUPT 4      /* the header or the entry fails its checks against the mapped size */
-#define LIBSH_E_BUSY 5         /* the value stayed locked by a writer, or kept changing, for 10 ms (a
+#define LIBSH_E_BUSY 5         /* the value stayed locked by a writer, or kept changing, for 20 ms (a
                                   writer that died mid-write); try again next time */
 #define LIBSH_E_BAD_ARG 6      /* a null buffer or name */
 #define LIBSH_E_OFFLINE 7      /* the plant has marked the variable offline: its value is not valid now */

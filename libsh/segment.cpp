@@ -31,7 +31,7 @@ constexpr std::size_t WordCount = LIBSH_MAX_VALUE / 8;
 // preempted on a loaded machine does not make reads fail.
 constexpr int SpinsBeforeYield = 64;
 constexpr long long YieldUntilNs = 2'000'000;
-constexpr long long GiveUpNs = 10'000'000;
+constexpr long long GiveUpNs = 20'000'000;
 constexpr long SleepStepNs = 100'000;
 
 long long monotonicNs()

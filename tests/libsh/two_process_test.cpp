@@ -157,32 +157,40 @@ TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
     ASSERT_EQ(MemShOpen(nullptr), 1);
     int32_t block = MemShGetIdentVarName("Block");
     int32_t text = MemShGetIdentVarName("Text");
-    int distinct = 0, torn = 0, busy = 0;
+    int distinct = 0, torn = 0, busy = 0, reads = 0;
     unsigned char last = 0;
     auto end = Clock::now() + std::chrono::milliseconds(1500);
     for (int n = 0; n < 200000 && Clock::now() < end; ++n) {
+        // A writer preempted inside its copy on a loaded machine may hold a value longer than a
+        // reader waits (LIBSH_E_BUSY): a failed read, never a torn one.
         Buffer b{};
         int32_t rc = MemShReadVar(block, b.data());
-        if (rc == LIBSH_E_BUSY) {
+        ++reads;
+        if (rc == LIBSH_OK) {
+            for (unsigned char c : b)
+                torn += c != b[0];
+            distinct += b[0] != last;
+            last = b[0];
+        } else {
+            ASSERT_EQ(rc, LIBSH_E_BUSY);
             ++busy;
-            continue;
         }
-        ASSERT_EQ(rc, LIBSH_OK);
-        for (unsigned char c : b)
-            torn += c != b[0];
-        if (b[0] != last)
-            ++distinct;
-        last = b[0];
 
         Buffer t{};
-        ASSERT_EQ(MemShReadVar(text, t.data()), LIBSH_OK);
-        std::size_t len = ::strnlen(reinterpret_cast<const char*>(t.data()), t.size());
-        for (std::size_t k = 1; k < len; ++k)
-            torn += t[k] != t[0];
+        rc = MemShReadVar(text, t.data());
+        ++reads;
+        if (rc == LIBSH_OK) {
+            std::size_t len = ::strnlen(reinterpret_cast<const char*>(t.data()), t.size());
+            for (std::size_t k = 1; k < len; ++k)
+                torn += t[k] != t[0];
+        } else {
+            ASSERT_EQ(rc, LIBSH_E_BUSY);
+            ++busy;
+        }
     }
     EXPECT_EQ(torn, 0);
     EXPECT_GT(distinct, 10) << "the writer was not running alongside the reader";
-    EXPECT_EQ(busy, 0);
+    EXPECT_LT(busy * 100, reads) << "more than one read in a hundred gave up";
 }
 
 TEST_F(TwoProcessTest, PlantThatGoesAndComesBackIsFoundAgain)

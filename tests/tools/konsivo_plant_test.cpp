@@ -307,6 +307,11 @@ TEST_F(KonsivoPlantTest, ScenarioIsPlayedInTimeOrder)
             break;
         double t = std::chrono::duration<double>(Clock::now() - t0).count();
         int now = rc == LIBSH_E_OFFLINE ? -1 : rc == LIBSH_OK ? b[0] : -3;
+        // The segment is up, all zero, a moment before the first step is played.
+        if (degrees.empty() && now == 0) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
         if (now != last) {
             degrees += now == -1 ? "x" : std::to_string(now);
             degrees += ' ';
