@@ -74,15 +74,3 @@ void BM_NeedleUpdateTimesCheaperThanRedraw(benchmark::State& state)
 BENCHMARK(BM_NeedleUpdateTimesCheaperThanRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The bench executable is every file in bench/ linked together, and none of them owns main. This
-// one steps aside (weak) as soon as another file, or benchmark_main, brings its own.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
