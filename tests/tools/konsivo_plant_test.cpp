@@ -276,7 +276,7 @@ TEST_F(KonsivoPlantTest, ShippedScenariosAreValid)
 // step by step, a failed read while offline, repeats, and the plant gone at the end.
 TEST_F(KonsivoPlantTest, ScenarioIsPlayedInTimeOrder)
 {
-    const double speed = 4;
+    const double speed = 2;  // each degree holds 0.2 s: ample for a 1 ms poll on a loaded machine
     std::string path = file("play.scn",
                             "at 0 mixer on\n"
                             "at 0 degree 1\n"
@@ -288,7 +288,7 @@ TEST_F(KonsivoPlantTest, ScenarioIsPlayedInTimeOrder)
                             "at 1.6 ramp 0 100 2\n"
                             "at +2.4 end\n");
     server = std::make_unique<PlantTool>(std::vector<std::string>{
-        "serve", "--scenario", path, "--speed", "4", "--exit-at-end"});
+        "serve", "--scenario", path, "--speed", "2", "--exit-at-end"});
     auto start = Clock::now();
     while (MemShOpen(nullptr) != 1 && Clock::now() - start < 10s)
         std::this_thread::sleep_for(1ms);
