@@ -1,7 +1,9 @@
 // Fuzz target for the plant library's checks of a mapped segment. The input's bytes become a POSIX
 // shared-memory object of this process's own (LIBSH_SEGMENT names it), and the program's side of
 // the library goes through it as the consistency display does: MemShOpen, the identifiers of the
-// ten variables, reads of identifiers 0 to 70, a text written to each variable, MemShClose.
+// ten variables, reads of identifiers 0 to 70, a text written to each variable, MemShClose. An
+// input that opens is also served a second time as a restarted plant would serve it, closed and
+// created anew with its entries moved one place on, and the identifiers are read again.
 //
 // The header's process id is the one field the target sets itself (when the input has a non-zero
 // one): the library lets go of a segment whose plant process is gone, and without a live process
@@ -163,6 +165,57 @@ void checkRead(std::string_view segment, std::int32_t ident, bool open, std::uin
         check(buffer[i] == Untouched, "a read copies no more than the value's size", id, std::to_string(i));
 }
 
+// The first table index in segment whose entry holds name, or -1.
+long firstEntryNamed(std::string_view segment, std::uint32_t count, std::string_view name)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (entryName(entryBytes(segment, i)) == name)
+            return long(i);
+    return -1;
+}
+
+// The plant closes its segment and comes back with the same entries one place further on: the
+// link must attach to the new table at its next call, and an identifier handed out before must
+// read the variable of its name there (or fail with a code when the new table has none).
+void checkPlantRestart(const std::string& segment, std::uint32_t count, const std::int32_t (&idents)[10])
+{
+    std::string moved = segment;
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(moved.data() + libsh::HeaderSize + ((i + 1) % count) * libsh::EntrySize,
+                    segment.data() + libsh::HeaderSize + i * libsh::EntrySize, libsh::EntrySize);
+
+    int fd = ::shm_open(segmentName().c_str(), O_RDWR, 0);
+    check(fd >= 0, "opening the segment to close it");
+    std::uint32_t closed = libsh::StateClosed;
+    check(::pwrite(fd, &closed, sizeof closed, libsh::HeaderState) == ssize_t(sizeof closed), "closing the segment");
+    ::close(fd);
+    publish(moved);
+
+    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
+        if (idents[v] <= 0)
+            continue;
+        auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
+        std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
+        std::int32_t rc = MemShReadVar(idents[v], buffer.get());
+        check(rc >= LIBSH_OK && rc <= LIBSH_E_OFFLINE, "a read after the restart returns a documented code",
+              VariableNames[v], std::to_string(rc));
+        long at = firstEntryNamed(moved, count, VariableNames[v]);
+        if (at < 0) {
+            check(rc != LIBSH_OK, "an identifier whose name is gone does not read", VariableNames[v]);
+            continue;
+        }
+        if (rc != LIBSH_OK)
+            continue;
+        std::string_view entry = entryBytes(moved, std::size_t(at));
+        std::size_t size = valueSize(entry);
+        std::string_view value = entry.substr(libsh::EntryValue, size);
+        std::string_view got(reinterpret_cast<const char*>(buffer.get()), size);
+        bool cut = entry[libsh::EntryType] == LIBSH_TYPE_TEXT && value.find('\0') == std::string_view::npos;
+        check(cut ? got.substr(0, size - 1) == value.substr(0, size - 1) : got == value,
+              "after the restart an identifier reads the variable of its name", value, got);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -183,10 +236,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(libsh::HeaderSize + std::size_t{count} * libsh::EntrySize <= segment.size(),
               "an opened segment holds its whole table", std::to_string(count), std::to_string(segment.size()));
 
-    for (const char* name : VariableNames)
-        checkIdent(segment, name, MemShGetIdentVarName(name), open, count);
+    std::int32_t idents[std::size(VariableNames)] = {};
+    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
+        idents[v] = MemShGetIdentVarName(VariableNames[v]);
+        checkIdent(segment, VariableNames[v], idents[v], open, count);
+    }
     for (std::int32_t ident = 0; ident <= LastIdentRead; ++ident)
         checkRead(segment, ident, open, count);
+    if (open && count > 1)
+        checkPlantRestart(segment, count, idents);
 
     // The three mark texts go back as the program writes them; any variable may be asked to take one.
     static const char markText[LIBSH_MAX_VALUE] = "57\xB0/30s";
