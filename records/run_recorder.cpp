@@ -30,7 +30,7 @@ RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clo
 
 void RunRecorder::runStarted(const FormState& form)
 {
-    if (keep_ == 0)
+    if (keep_ == 0 || state_ == State::Ended)
         return;
     if (state_ == State::Open)
         write(form);
@@ -55,7 +55,7 @@ void RunRecorder::curvePoint(const FormState& form)
 
 void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::string& text)
 {
-    if (state_ == State::Idle)
+    if (state_ == State::Idle || state_ == State::Ended)
         return;
     RunRecordMark& m = record_.marks[static_cast<std::size_t>(mark)];
     m.taken = true;
@@ -78,7 +78,7 @@ void RunRecorder::shutdown(const FormState& form)
 {
     if (state_ == State::Open)
         write(form);
-    state_ = State::Idle;
+    state_ = State::Ended;
 }
 
 void RunRecorder::write(const FormState& form)

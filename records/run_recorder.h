@@ -49,9 +49,10 @@ public:
 
 private:
     enum class State {
-        Idle,          // before the first run, and after shutdown
+        Idle,          // before the first run
         Open,          // a run is being recorded
         ClosedAtEdge,  // written when the curve passed the edge; late marks still come in
+        Ended,         // after shutdown
     };
 
     void write(const FormState& form);

@@ -1,0 +1,437 @@
+// Run records of whole runs played against a plant in this process: what each record holds, when
+// it closes, how many are kept, and that a record that cannot be written costs a log line and
+// nothing else.
+
+#include "records/run_recorder.h"
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/log.h"
+#include "measure/plant_fixture.h"
+#include "platform/png.h"
+#include "platform/temp_dir.h"
+#include "records/record_files.h"
+
+namespace konsivo {
+namespace {
+
+using namespace std::chrono;
+using konsivo::testing::readFile;
+using konsivo::testing::TempDir;
+using konsivo::testing::writeFile;
+using testing_support::PlantFixture;
+
+constexpr int TicksPerSecond = 1000 / 50;
+// Points from the left edge until the curve passes the right one (x 1 to 385).
+constexpr int PointsToTheEdge = Image1Width + 1;
+
+const system_clock::time_point FirstStart = sys_days{year{2026} / 12 / 22} + hours{14};
+
+struct Step {
+    int ticks;
+    std::uint8_t degree;
+};
+
+// A CSV record as lines of fields.
+struct Csv {
+    std::vector<RunRecordPoint> points;
+    std::vector<std::string> marks;  // "T1,10,57,57°/10s" as written
+};
+
+Csv parseCsv(const std::string& text)
+{
+    Csv csv;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "kind,seconds,value,text");
+    while (std::getline(in, line)) {
+        if (line.rfind("point,", 0) == 0) {
+            RunRecordPoint p;
+            std::istringstream fields(line.substr(6));
+            char comma = 0;
+            fields >> p.seconds >> comma >> p.value;
+            csv.points.push_back(p);
+        } else {
+            csv.marks.push_back(line);
+        }
+    }
+    return csv;
+}
+
+std::vector<std::string> namesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (!std::filesystem::is_directory(dir))
+        return names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string utf8Mark(int value, int seconds)
+{
+    return std::to_string(value) + "\xC2\xB0/" + std::to_string(seconds) + "s";
+}
+
+// The CSV line of a mark that the plant got as plantText, taken at the given second.
+std::string markLine(const char* kind, int seconds, const std::string& plantText)
+{
+    const std::string value = plantText.substr(0, plantText.find('\xB0'));
+    EXPECT_EQ(plantText, value + "\xB0/" + std::to_string(seconds) + "s");
+    return std::string(kind) + "," + std::to_string(seconds) + "," + value + "," +
+           utf8Mark(std::stoi(value), seconds);
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& n : names)
+        out += n + " ";
+    return out;
+}
+
+class RunRecords : public PlantFixture {
+protected:
+    void SetUp() override
+    {
+        PlantFixture::SetUp();
+        runs = dir.path() + "/data/runs/";
+        useRecorder(runs, 1000);
+        form.trackBar(6).setPosition(2);
+        form.trackBar(7).setPosition(4);
+        setMixer(true);
+    }
+
+    void useRecorder(const std::string& directory, std::int32_t keep)
+    {
+        // Each run starts 100 s of wall time after the one before.
+        recorder = std::make_unique<RunRecorder>(directory, keep, [this] {
+            wallClock += seconds{100};
+            return wallClock;
+        });
+        form.Recorder = recorder.get();
+    }
+
+    // Ticks with the degree held; each curve point seen from outside: the seconds the tick
+    // counted (0 in the tick that starts a run, whose clock has just begun) and the value.
+    void play(const std::vector<Step>& steps)
+    {
+        for (const Step& s : steps) {
+            setDegree(s.degree);
+            for (int i = 0; i < s.ticks; ++i) {
+                const int beepsBefore = beeps;
+                const std::int32_t x = form.PlotX();
+                // The plant's value climbs, so each point carries its own value.
+                setConsistency(form.DisplayValue + 2);
+                tick();
+                if (beeps != beepsBefore)
+                    seen.emplace_back();
+                if (form.PlotX() != x && !seen.empty() && form.PlotX() != 0)
+                    seen.back().push_back(
+                        {beeps != beepsBefore ? 0 : form.ElapsedSeconds, form.DisplayValue});
+            }
+        }
+    }
+
+    std::string stem(int run, int degree) const
+    {
+        return RecordBaseStem(FirstStart + seconds{100 * run}, degree);
+    }
+
+    std::string csvOf(int run, int degree) { return readFile(runs + stem(run, degree) + ".csv"); }
+
+    std::vector<std::string> faultLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& l : logLines())
+            if (l.find(" - # Run record not") != std::string::npos)
+                lines.push_back(l.substr(l.find("# Run record")));
+        return lines;
+    }
+
+    TempDir dir;
+    std::string runs;
+    system_clock::time_point wallClock = FirstStart - seconds{100};
+    std::unique_ptr<RunRecorder> recorder;
+    std::vector<std::vector<RunRecordPoint>> seen;  // the points of each run, as plotted
+};
+
+TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
+{
+    // Points before the first run are no record.
+    play({{30, 0}});
+    EXPECT_TRUE(namesIn(runs).empty());
+
+    play({{1, 2}, {5 * TicksPerSecond, 2}, {1, 128}, {20, 0}});
+    EXPECT_TRUE(namesIn(runs).empty()) << "written before the run closed";
+    const std::string t1 = text(Var::W_Consistency_T1);
+    const std::string t2 = text(Var::W_Consistency_T2);
+    const std::string t3 = text(Var::W_Consistency_T3);
+    const std::vector<Color> graphAtClose = form.Image1.pixels();
+
+    play({{1, 3}, {3 * TicksPerSecond, 3}});
+    ASSERT_EQ(namesIn(runs), (std::vector<std::string>{stem(0, 2) + ".csv", stem(0, 2) + ".png"}));
+
+    const Csv first = parseCsv(csvOf(0, 2));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(first.points, seen[0]);
+    // 122 ticks from the start to the tick before the next: a point every fourth.
+    EXPECT_NEAR(double(first.points.size()), 122 / 4.0, 1.0);
+    // The texts in the file are the ones the plant got, in UTF-8.
+    EXPECT_EQ(first.marks, (std::vector<std::string>{markLine("T1", 2, t1), markLine("T2", 5, t2),
+                                                      markLine("T3", 4, t3)}));
+    // The graph as it stood when the next run began, before it was cleared.
+    const PngImage png = readPng(runs + stem(0, 2) + ".png");
+    EXPECT_EQ(png.width, Image1Width);
+    EXPECT_EQ(png.height, Image1Height);
+    EXPECT_TRUE(png.pixels == graphAtClose);
+
+    // The second closes at shutdown: its end mark was never taken.
+    recorder->shutdown(form);
+    const Csv second = parseCsv(csvOf(1, 3));
+    EXPECT_EQ(second.points, seen[1]);
+    EXPECT_EQ(second.marks, (std::vector<std::string>{
+                                markLine("T1", 2, text(Var::W_Consistency_T1)), "T2,,,", "T3,,,"}));
+    EXPECT_TRUE(readPng(runs + stem(1, 3) + ".png").pixels == form.Image1.pixels());
+    EXPECT_TRUE(faultLines().empty());
+
+    // Nothing more comes after shutdown.
+    play({{1, 0}, {1, 4}, {100, 4}});
+    recorder->shutdown(form);
+    EXPECT_EQ(namesIn(runs).size(), 4u);
+}
+
+// The start tick plots a point when the cadence is due, while ElapsedSeconds still counts from
+// the previous start: the record has that point at 0 seconds.
+TEST_F(RunRecords, APointInTheTickOfTheStartIsAtZeroSeconds)
+{
+    play({{1, 2}, {7 * TicksPerSecond, 2}, {1, 0}});
+    while (form.PlotTickCount != 4)
+        play({{1, 0}});
+    play({{1, 3}});
+    ASSERT_EQ(form.PlotX(), 1) << "no point in the start tick";
+    ASSERT_GE(form.ElapsedSeconds, 7) << "the start tick's seconds are the previous run's";
+    play({{2 * TicksPerSecond, 3}});
+    recorder->shutdown(form);
+
+    const Csv csv = parseCsv(csvOf(1, 3));
+    ASSERT_FALSE(csv.points.empty());
+    EXPECT_EQ(csv.points.front().seconds, 0);
+    EXPECT_EQ(csv.points, seen[1]);
+}
+
+TEST_F(RunRecords, ARecordClosesWhenTheCurvePassesTheRightEdge)
+{
+    form.trackBar(7).setPosition(90);  // never reached: the curve is past the edge by then
+    play({{1, 1}});
+    while (form.PlotX() < Image1Width)
+        play({{1, 1}});
+    EXPECT_TRUE(namesIn(runs).empty());
+    while (form.PlotX() <= Image1Width)
+        play({{1, 1}});
+    // Closed at the point that passed the edge, without waiting for a next run or shutdown.
+    ASSERT_EQ(namesIn(runs), (std::vector<std::string>{stem(0, 1) + ".csv", stem(0, 1) + ".png"}));
+    Csv csv = parseCsv(csvOf(0, 1));
+    EXPECT_EQ(csv.points.size(), std::size_t(PointsToTheEdge));
+    EXPECT_EQ(csv.points, seen[0]);
+    EXPECT_EQ(csv.marks[1], "T2,,,");
+
+    // Ticks go on, the curve does not; the end signal comes at 80 s and is added to the record.
+    const std::string before = csvOf(0, 1);
+    play({{2 * TicksPerSecond, 1}});
+    EXPECT_EQ(csvOf(0, 1), before);
+    play({{1, 128}});
+    csv = parseCsv(csvOf(0, 1));
+    EXPECT_EQ(csv.points.size(), std::size_t(PointsToTheEdge));
+    ASSERT_GE(form.ElapsedSeconds, 79);
+    EXPECT_EQ(csv.marks[1], markLine("T2", form.ElapsedSeconds, text(Var::W_Consistency_T2)));
+    // The image shows the green end line the late mark drew.
+    EXPECT_TRUE(readPng(runs + stem(0, 1) + ".png").pixels == form.Image1.pixels());
+
+    // Shutdown adds nothing, and the next run is a record of its own.
+    recorder->shutdown(form);
+    EXPECT_EQ(namesIn(runs).size(), 2u);
+}
+
+TEST_F(RunRecords, OnlyTheNewestAreKept)
+{
+    struct Case {
+        const char* why;
+        int existing;
+        std::int32_t keep;
+        int runs;
+    };
+    const Case cases[] = {
+        {"a small count", 5, 3, 2},
+        {"a full folder of a thousand", 1000, 1000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(runs);
+        std::filesystem::create_directories(runs);
+        std::vector<std::string> old;
+        for (int i = 0; i < c.existing; ++i) {
+            old.push_back(RecordBaseStem(FirstStart - hours{24} + seconds{i}, 2));
+            writeFile(runs + old.back() + ".csv", "c");
+            writeFile(runs + old.back() + ".png", "p");
+        }
+        writeFile(runs + "readme.txt", "kept");
+        useRecorder(runs, c.keep);
+        wallClock = FirstStart - seconds{100};
+        for (int r = 0; r < c.runs; ++r)
+            play({{1, 0}, {1, 2}, {10, 2}});
+        recorder->shutdown(form);
+
+        std::vector<std::string> want = {"readme.txt"};
+        const int oldKept = c.keep - c.runs;
+        for (int i = c.existing - oldKept; i < c.existing; ++i) {
+            want.push_back(old[std::size_t(i)] + ".csv");
+            want.push_back(old[std::size_t(i)] + ".png");
+        }
+        for (int r = 0; r < c.runs; ++r) {
+            want.push_back(stem(r, 2) + ".csv");
+            want.push_back(stem(r, 2) + ".png");
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(namesIn(runs), want);
+    }
+}
+
+TEST_F(RunRecords, KeepZeroRecordsNothing)
+{
+    useRecorder(runs, 0);
+    play({{1, 2}, {3 * TicksPerSecond, 2}, {1, 0}, {1, 3}, {10, 3}});
+    recorder->shutdown(form);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/data"));
+    EXPECT_TRUE(recorder->current().points.empty());
+}
+
+TEST_F(RunRecords, TwoRecordsInOneMillisecondGetTwoNames)
+{
+    play({{1, 2}, {10, 2}, {1, 0}});
+    wallClock -= seconds{100};  // the next run starts at the same instant: told apart by class
+    play({{1, 3}, {10, 3}, {1, 0}});
+    wallClock -= seconds{100};  // and again, with the same class: the suffix
+    play({{1, 3}, {10, 3}});
+    recorder->shutdown(form);
+    const std::string class2 = RecordBaseStem(FirstStart, 2);
+    const std::string class3 = RecordBaseStem(FirstStart, 3);
+    EXPECT_EQ(namesIn(runs),
+              (std::vector<std::string>{class2 + ".csv", class2 + ".png", class3 + "-2.csv",
+                                        class3 + "-2.png", class3 + ".csv", class3 + ".png"}));
+    EXPECT_EQ(parseCsv(readFile(runs + class3 + "-2.csv")).points, seen[2]);
+}
+
+// Writes beyond the given size fail with EFBIG while it lives, as on a full disk; this holds
+// for root as well, which permission bits do not stop.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
+{
+    enum class Spoil { ParentIsAFile, RunsIsAFile, ImageTooLarge, CsvTooLarge };
+    struct Case {
+        const char* why;
+        Spoil spoil;
+    };
+    const Case cases[] = {
+        {"data is a file, not a folder", Spoil::ParentIsAFile},
+        {"runs is a file, not a folder", Spoil::RunsIsAFile},
+        {"the disk takes less than the image", Spoil::ImageTooLarge},
+        {"the disk takes the image, not the CSV", Spoil::CsvTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir here;
+        std::string target = here.path() + "/data/runs/";
+        std::filesystem::create_directories(here.path() + "/data");
+        if (c.spoil == Spoil::ParentIsAFile) {
+            std::filesystem::remove_all(here.path() + "/data");
+            writeFile(here.path() + "/data", "not a folder");
+        }
+        if (c.spoil == Spoil::RunsIsAFile)
+            writeFile(here.path() + "/data/runs", "not a folder");
+        runs = target;
+        useRecorder(target, 1000);
+        CreateLogFile();
+        wallClock = FirstStart - seconds{100};
+        seen.clear();
+
+        // A run long enough that its CSV is larger than its image.
+        play({{1, 0}, {1, 2}, {40 * TicksPerSecond, 2}, {1, 128}});
+        const std::string plantT2 = text(Var::W_Consistency_T2);
+        const std::string scratch = here.path() + "/scratch.png";
+        ASSERT_TRUE(form.Image1.savePng(scratch));
+        const auto pngSize = std::filesystem::file_size(scratch);
+        std::filesystem::remove(scratch);
+        ASSERT_LT(pngSize, RunRecordCsv(recorder->current()).size());
+
+        std::string failing = target;
+        std::string reason = std::make_error_code(std::errc::not_a_directory).message();
+        if (c.spoil == Spoil::RunsIsAFile)
+            reason = std::make_error_code(std::errc::file_exists).message();
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.spoil == Spoil::ImageTooLarge) {
+                limit = std::make_unique<FileSizeLimit>(pngSize / 2);
+                failing = target + stem(0, 2) + ".png";
+                reason = std::make_error_code(std::errc::file_too_large).message();
+            } else if (c.spoil == Spoil::CsvTooLarge) {
+                limit = std::make_unique<FileSizeLimit>(pngSize);
+                failing = target + stem(0, 2) + ".csv";
+                reason = std::make_error_code(std::errc::file_too_large).message();
+            }
+            // The next run start closes the record.
+            play({{1, 0}, {1, 3}});
+        }
+        EXPECT_EQ(faultLines(),
+                  std::vector<std::string>{"# Run record not written " + failing + ": " + reason});
+        // Nothing half: no temporary, no image without its CSV.
+        EXPECT_TRUE(namesIn(target).empty()) << joined(namesIn(target));
+
+        // The program goes on: the run's marks reach the plant, the next record is written when
+        // its folder takes it.
+        play({{3 * TicksPerSecond, 3}, {1, 128}});
+        EXPECT_NE(text(Var::W_Consistency_T2), plantT2);
+        markLine("T1", 2, text(Var::W_Consistency_T1));
+        recorder->shutdown(form);
+        if (c.spoil == Spoil::ImageTooLarge || c.spoil == Spoil::CsvTooLarge) {
+            EXPECT_EQ(namesIn(target),
+                      (std::vector<std::string>{stem(1, 3) + ".csv", stem(1, 3) + ".png"}));
+            EXPECT_EQ(faultLines().size(), 1u);
+        } else {
+            EXPECT_EQ(faultLines().size(), 2u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace konsivo
