@@ -50,8 +50,10 @@ void startRun(FormState& form)
     form.TextT2.clear();
     form.TextT3.clear();
     form.Caption = RunCaption;
-    // PlotTickCount runs on, and ElapsedSeconds still counts from the previous start until the
-    // next tick recomputes it.
+    // The tick's elapsed seconds were counted from the previous start; left so, a time mark whose
+    // second that happens to be would be taken in this very tick with the old run's seconds, and
+    // the new run would never get its own. The run is 0 s old now. PlotTickCount runs on.
+    form.ElapsedSeconds = 0;
 }
 
 // A time mark is looked for only at a curve point, in the second its track bar names.
