@@ -1,6 +1,7 @@
 #include "files/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,7 +80,14 @@ void WriteLog(std::string_view message)
         countLostLine();
         return;
     }
-    bool written = writeLine(fd, line);
+    // A line that does not fit whole (a full disk takes the first part of it) is taken back, so
+    // the log holds whole lines only and the lost one is counted.
+    struct stat before {};
+    bool written = ::fstat(fd, &before) == 0;
+    if (written && !writeLine(fd, line)) {
+        written = false;
+        (void)::ftruncate(fd, before.st_size);
+    }
     if (::close(fd) != 0)
         written = false;
     if (!written)

@@ -1,6 +1,11 @@
 #include "files/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <system_error>
@@ -76,6 +81,28 @@ TEST_F(Log, LostLinesAreCountedAndTheLogIsNotCreatedAgain)
     EXPECT_EQ(logLines(), (std::vector<std::string>{"------------------",
                                                     "3 - 09:05:03.007 - gets through"}));
     EXPECT_EQ(LogFailCount, 3);
+}
+
+TEST_F(Log, ALineThatDoesNotFitWholeIsTakenBack)
+{
+    WriteLog("fits");
+    const std::string before = testing::readFile(fileNames().LogFileName);
+    // In a child whose files may not grow more than 10 bytes past the log's size, as on a disk
+    // that fills up in the middle of the line: the write takes 10 bytes and then fails.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = before.size() + 10;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        WriteLog("# Error MemShReadVar (2) W_Consistency_Degree");
+        ::_exit(LogFailCount == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lost line was not counted";
+    EXPECT_EQ(testing::readFile(fileNames().LogFileName), before);
 }
 
 TEST_F(Log, ALogThatIsADirectoryLosesTheLine)
