@@ -53,6 +53,32 @@ TEST_F(Program, WithoutAMainIniFileStopsAtOnce)
     EXPECT_EQ(stderrText(), "");
 }
 
+TEST_F(Program, AnEmptyStatusFilePathStopsBeforeAnythingIsCounted)
+{
+    const char* inis[] = {
+        "[General]\r\nSettingsPath=s.ini\r\n[S_Consistency]\r\nCountFile=3\r\n",
+        "[General]\r\nStatusFilePath=\r\nSettingsPath=s.ini\r\n",
+        "[General]\r\nStatusFilePath=\"\"\r\n",  // quotes around nothing
+        "[General]\r\n;StatusFilePath=/srv/k.sta\r\n",
+        "[Other]\r\nStatusFilePath=/srv/k.sta\r\n",
+    };
+    for (const char* ini : inis) {
+        writeFile(iniPath(), ini);
+        EXPECT_EQ(run(), 0) << ini;
+        EXPECT_EQ(logMessages(), (Lines{
+                                     "LogFileName " + logPath(),
+                                     "IniFile  " + iniPath(),
+                                     "# Not found StatusFilePath in [General]",
+                                     "finalization",
+                                     "MemShClose 0",
+                                     statusLine(4, 10),
+                                     "#  unwritten status",
+                                 }))
+            << ini;
+        EXPECT_EQ(readFile(iniPath()), ini);
+    }
+}
+
 TEST_F(Program, EveryStartReplacesTheLog)
 {
     std::filesystem::create_directories(path("data"));
