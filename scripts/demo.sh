@@ -89,11 +89,26 @@ echo "demo: starting $demo/konsivo.bin for $seconds s"
 prog=$!
 pids+=($prog)
 
+# On the virtual screen nobody can click: the demo presses Graph itself half way, so the
+# screenshots show the dial first and then the time graph of the run.
+press_graph() {
+  local win
+  win=$(xdotool search --name '' 2>/dev/null | while read -r w; do
+          [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$prog" ] && echo "$w"; done | head -n 1)
+  [ -n "$win" ] || return 0
+  # The Graph button stands at client (142, 180), 57 x 17.
+  xdotool mousemove --window "$win" 170 188 click 1 2>/dev/null || true
+  echo "demo: pressed Graph"
+}
+
 for ((t = 1; t <= seconds; t++)); do
   sleep 1
   kill -0 "$prog" 2>/dev/null || break
-  if [ -n "${headless:-}" ] && (( t % 10 == 0 )); then
-    import -window root "$demo/screen-$t.png" 2>/dev/null && echo "demo: screenshot demo/screen-$t.png"
+  if [ -n "${headless:-}" ]; then
+    (( t == seconds / 2 )) && press_graph
+    if (( t % 10 == 0 )); then
+      import -window root "$demo/screen-$t.png" 2>/dev/null && echo "demo: screenshot demo/screen-$t.png"
+    fi
   fi
 done
 kill -TERM "$prog" 2>/dev/null || true
