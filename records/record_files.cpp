@@ -21,7 +21,8 @@ constexpr std::size_t TimePartLength = 19;
 
 bool allDigits(std::string_view s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool isTimePart(std::string_view s)
@@ -38,7 +39,8 @@ struct StemParts {
 
 std::optional<StemParts> splitStem(std::string_view stem)
 {
-    if (stem.size() <= TimePartLength + ClassPart.size() || !isTimePart(stem.substr(0, TimePartLength)) ||
+    if (stem.size() <= TimePartLength + ClassPart.size() ||
+        !isTimePart(stem.substr(0, TimePartLength)) ||
         stem.substr(TimePartLength, ClassPart.size()) != ClassPart)
         return std::nullopt;
     const std::string_view rest = stem.substr(TimePartLength + ClassPart.size());

@@ -6,7 +6,8 @@
 // A record opens at a run start and closes at the next run start, when the curve passes the right
 // edge of the graph, or at shutdown. A mark of the run that comes after the curve passed the edge
 // (an end signal late in a long run) is added and the record written again, so no mark of a run
-// is missing from its record. Points before the first run belong to no record.
+// is missing from its record; points plotted after the edge (a track-bar move restarts the curve)
+// are not added. Points before the first run belong to no record.
 //
 // During a run only memory is touched: a point or a mark is one entry in a vector. The files are
 // written when the record closes, on the thread that runs the ticks, and then the oldest records

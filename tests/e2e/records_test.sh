@@ -55,7 +55,8 @@ e2e_note "the first record is written when the second run starts"
 
 e2e_wait 20 end_marks_are 2 ||
   e2e_fail "the second run's end mark never reached the plant"
-[ -z "$(find "$runs" -name '*-class3.csv')" ] || e2e_fail "the second record was written before shutdown"
+[ -z "$(find "$runs" -name '*-class3.csv')" ] ||
+  e2e_fail "the second record was written before shutdown"
 
 kill -TERM "$E2E_PROGRAM_PID"
 e2e_wait_program_exit 15
@@ -68,7 +69,7 @@ e2e_note "the second record is written at shutdown"
 
 # Keep=2: the two new records, the old one gone, nothing half-written left.
 got=$(cd "$runs" && ls -A | sort | tr '\n' ' ')
-want=$( (basename "$first"; basename "${first%.csv}.png"; basename "$second"; basename "${second%.csv}.png") |
+want=$(for f in "$first" "$second"; do basename "$f"; basename "${f%.csv}.png"; done |
   sort | tr '\n' ' ')
 [ "$got" = "$want" ] || e2e_fail "data/runs holds: $got (wanted $want)"
 e2e_note "Keep=2 let the oldest record go"
@@ -77,9 +78,9 @@ e2e_note "Keep=2 let the oldest record go"
 mark_text() { awk -F, -v k="$2" '$1 == k {print $4}' "$1"; }
 check_record() {
   local csv=$1 n=$2 kind var texts
-  head -n1 "$csv" | grep -qx 'kind,seconds,value,text' || e2e_fail "$csv: header $(head -n1 "$csv")"
+  [ "$(head -n1 "$csv")" = 'kind,seconds,value,text' ] || e2e_fail "$csv: header $(head -n1 "$csv")"
   for kind in T1 T2 T3; do
-    case $kind in T1) var=W_Consistency_T1 ;; T2) var=W_Consistency_T2 ;; T3) var=W_Consistency_T3 ;; esac
+    var=W_Consistency_$kind  # the mark lines are named after the plant variable
     texts=$(plant_texts "$var" | sed -n "${n}p")
     [ -n "$texts" ] || e2e_fail "the plant got no $var text in run $n"
     [ "$(mark_text "$csv" "$kind")" = "$texts" ] ||
@@ -93,13 +94,15 @@ check_record() {
       last = $2; n++; per[$2]++ }
     END {
       if (n < 20) bad = bad " only " n " points";
-      for (s in per) if (s > 0 && s < last && (per[s] < 4 || per[s] > 6)) bad = bad " " per[s] " points in second " s;
+      for (s in per)
+        if (s > 0 && s < last && (per[s] < 4 || per[s] > 6)) bad = bad " " per[s] " in second " s;
       if (bad != "") { print bad; exit 1 } }' "$csv" >"$E2E_TMP/points.txt" ||
     e2e_fail "$csv: $(cat "$E2E_TMP/points.txt")"
   local png=${csv%.csv}.png
   [ "$(identify -format '%w %h' "$png")" = "384 177" ] || e2e_fail "$png is not a 384 x 177 image"
   # The end mark's green dotted line is on the graph of both records.
-  [ "$(convert "$png" -depth 8 txt:- | grep -c '#008000')" -gt 20 ] || e2e_fail "$png shows no end mark"
+  [ "$(convert "$png" -depth 8 txt:- | grep -c '#008000')" -gt 20 ] ||
+    e2e_fail "$png shows no end mark"
 }
 check_record "$first" 1
 check_record "$second" 2

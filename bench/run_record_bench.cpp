@@ -1,0 +1,109 @@
+// Run records: what a curve point costs the tick (one entry in memory), and what closing a record
+// costs the GUI thread (the graph as PNG, the CSV, both on disk, then pruning a folder that
+// already holds the records to keep). The close runs in the tick of a run start or of the point
+// that passes the right edge, so it is measured in milliseconds against the 50 ms period.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "display/form_state.h"
+#include "display/graph.h"
+#include "records/record_files.h"
+#include "records/run_recorder.h"
+
+namespace {
+
+using namespace konsivo;
+using namespace std::chrono;
+
+std::string freshDirectory(const char* what)
+{
+    static std::atomic<int> n{0};
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("konsivo-bench-" + std::string(what) + "-" +
+                              std::to_string(getpid()) + "-" + std::to_string(n++)))
+                                .string() +
+                            "/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A run's graph: grid, time controls, level line and a curve to the right edge.
+void drawRun(FormState& form)
+{
+    RedrawGraphForRun(form, 2, 30, 60, 80);
+    for (int x = 1; x <= Image1Width + 1; ++x)
+        DrawCurveSegment(form, x, 60 + (x / 7) % 40);
+}
+
+void BM_RecordCurvePoint(benchmark::State& state)
+{
+    const std::string dir = freshDirectory("point");
+    RunRecorder recorder(dir, 1000);
+    FormState form;
+    form.CurrentDegree = 2;
+    recorder.runStarted(form);
+    int n = 0;
+    for (auto _ : state) {
+        form.ElapsedSeconds = n / 5;
+        form.DisplayValue = n % 100;
+        recorder.curvePoint(form);
+        // A run holds at most the points up to the right edge; start a new one in memory only.
+        if (++n == Image1Width + 1) {
+            state.PauseTiming();
+            recorder = RunRecorder(dir, 1000);
+            recorder.runStarted(form);
+            n = 0;
+            state.ResumeTiming();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RecordCurvePoint);
+
+// Arg: records already in the folder, with Keep 1000.
+void BM_RecordClose(benchmark::State& state)
+{
+    const std::string dir = freshDirectory("close");
+    const auto existing = static_cast<int>(state.range(0));
+    const sys_days day = year{2020} / 1 / 1;
+    for (int i = 0; i < existing; ++i) {
+        const std::string stem = RecordBaseStem(day + seconds{i}, 2);
+        std::ofstream(dir + stem + ".csv") << "kind,seconds,value,text\n";
+        std::ofstream(dir + stem + ".png") << "png";
+    }
+    system_clock::time_point clock = day + hours{24};
+    RunRecorder recorder(dir, 1000, [&clock] { return clock += seconds{100}; });
+    FormState form;
+    form.CurrentDegree = 2;
+    drawRun(form);
+    recorder.runStarted(form);
+    for (int i = 0; i <= Image1Width; ++i) {
+        form.ElapsedSeconds = i / 5;
+        form.DisplayValue = 60 + (i / 7) % 40;
+        recorder.curvePoint(form);
+    }
+    recorder.markTaken(form, RunMark::T1, "62\xB0/30s");
+    recorder.markTaken(form, RunMark::T2, "75\xB0/45s");
+    for (auto _ : state) {
+        // The run start closes the open record and opens the next, which holds the same points.
+        recorder.runStarted(form);
+        state.PauseTiming();
+        for (int i = 0; i <= Image1Width; ++i)
+            recorder.curvePoint(form);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RecordClose)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
