@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "files/log.h"
-#include "measure/measure_run.h"
 #include "platform/file_ops.h"
 #include "records/record_files.h"
 
@@ -40,7 +39,6 @@ void RunRecorder::runStarted(const FormState& form)
     record_.points.reserve(PointsReserved);
     stem_.clear();
     written_ = false;
-    pointInStartTick_ = form.PlotTickCount >= PlotTicksPerPoint;
     state_ = State::Open;
 }
 
@@ -48,9 +46,7 @@ void RunRecorder::curvePoint(const FormState& form)
 {
     if (state_ != State::Open)
         return;
-    const std::int32_t seconds = pointInStartTick_ ? 0 : form.ElapsedSeconds;
-    pointInStartTick_ = false;
-    record_.points.push_back({seconds, form.DisplayValue});
+    record_.points.push_back({form.ElapsedSeconds, form.DisplayValue});
 }
 
 void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::string& text)

@@ -65,10 +65,6 @@ private:
     RunRecord record_;
     std::string stem_;      // chosen at the first write of the record
     bool written_ = false;  // both files of this record are on disk
-    // The tick of a run start plots a point when the cadence is due; that tick's ElapsedSeconds
-    // still counts from the previous start, while the run's clock has just begun: the point is
-    // at 0 seconds.
-    bool pointInStartTick_ = false;
 };
 
 // The calls from the measurement run; they do nothing when the form has no recorder.

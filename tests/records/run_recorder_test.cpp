@@ -211,8 +211,8 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
     EXPECT_EQ(namesIn(runs).size(), 4u);
 }
 
-// The start tick plots a point when the cadence is due, while ElapsedSeconds still counts from
-// the previous start: the record has that point at 0 seconds.
+// The start tick plots a point when the cadence is due; the run's clock has just begun, whatever
+// the previous run's seconds were: the record has that point at 0 seconds.
 TEST_F(RunRecords, APointInTheTickOfTheStartIsAtZeroSeconds)
 {
     play({{1, 2}, {7 * TicksPerSecond, 2}, {1, 0}});
@@ -220,7 +220,6 @@ TEST_F(RunRecords, APointInTheTickOfTheStartIsAtZeroSeconds)
         play({{1, 0}});
     play({{1, 3}});
     ASSERT_EQ(form.PlotX(), 1) << "no point in the start tick";
-    ASSERT_GE(form.ElapsedSeconds, 7) << "the start tick's seconds are the previous run's";
     play({{2 * TicksPerSecond, 3}});
     recorder->shutdown(form);
 
