@@ -23,8 +23,9 @@ int reportRuntimeError()
 
 int RunProgram(const WindowPhase& windowPhase)
 {
-    // Start-up and finalization run to their end even when a stop is asked for meanwhile; only the
-    // window, which handles the stop signals itself, runs without this hold.
+    // Start-up and finalization run to their end even when a stop is asked for meanwhile. The hold
+    // stays on into the window phase until the window has its own handlers in place (it lifts the
+    // block then), so a stop that comes while the window is being built still closes it in order.
     std::optional<StopSignalsHeld> held(std::in_place);
     bool failed = false;
     try {
@@ -33,10 +34,8 @@ int RunProgram(const WindowPhase& windowPhase)
         // A stop asked for while starting up ends the program as a closed window would, without
         // opening one.
         bool stopRequested = held->takePending();
-        if (completed && !stopRequested && windowPhase) {
-            held.reset();
+        if (completed && !stopRequested && windowPhase)
             windowPhase(values);
-        }
     } catch (...) {
         // The rest of start-up (or of the window) is skipped; finalization still runs.
         failed = true;

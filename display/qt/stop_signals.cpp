@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace konsivo {
@@ -34,8 +35,15 @@ void closeOnStopSignals(QWidget* window)
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int s : std::array{SIGTERM, SIGINT, SIGHUP})
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        for (int s : std::array{SIGTERM, SIGINT, SIGHUP}) {
             ::sigaction(s, &action, nullptr);
+            sigaddset(&stopSignals, s);
+        }
+        // Start-up holds these signals back; from here on the handler takes them, a stop that
+        // came meanwhile included, and the loop closes the window once it runs.
+        pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
     QPointer<QWidget> target(window);
