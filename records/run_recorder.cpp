@@ -11,7 +11,7 @@ namespace konsivo {
 namespace {
 
 // Room for a run that goes from the left edge to the right one without a reallocation.
-constexpr std::size_t PointsReserved = 400;
+constexpr std::size_t PointsReserved = Image1Width + 1;
 
 void logFault(const RecordFault& fault)
 {
