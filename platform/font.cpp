@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include "platform/canvas.h"
+#include "platform/cp1252.h"
 
 namespace konsivo {
 
@@ -53,20 +54,6 @@ const StandIn* standInFor(std::string_view name)
 }
 
 }  // namespace
-
-char32_t windows1252ToUnicode(unsigned char byte)
-{
-    // 0x80..0x9F; zero marks the five bytes the code page leaves undefined.
-    static constexpr char16_t High[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-    };
-    if (byte >= 0x80 && byte < 0xA0 && High[byte - 0x80] != 0)
-        return High[byte - 0x80];
-    return byte;
-}
 
 int fontPixelSize(std::string_view name, int pointSize)
 {

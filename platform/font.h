@@ -108,8 +108,4 @@ int fontLineHeight(const Font& font);
 // The pixel size a face is set to for a size in points under the given name.
 int fontPixelSize(std::string_view name, int pointSize);
 
-// Windows-1252 byte to Unicode; the five bytes the code page leaves undefined map to the C1
-// control of the same value, as Windows' own conversion does.
-char32_t windows1252ToUnicode(unsigned char byte);
-
 }  // namespace konsivo

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace konsivo {
@@ -46,8 +45,5 @@ struct RunRecord {
 };
 
 std::string RunRecordCsv(const RunRecord& record);
-
-// The program's 8-bit texts for files that are read outside it.
-std::string Windows1252ToUtf8(std::string_view text);
 
 }  // namespace konsivo

@@ -1,31 +1,16 @@
 #include "tools/cp1252.h"
 
-#include <cstdint>
+#include <algorithm>
+
+#include "platform/cp1252.h"
 
 namespace konsivo::plant {
 
 namespace {
 
-// Code points of the bytes 0x80..0x9F; 0 where Windows-1252 defines none.
-constexpr char32_t High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-void appendUtf8(std::string& out, char32_t c)
+bool undefinedByte(unsigned char b)
 {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    return b >= 0x80 && b < 0xA0 && windows1252ToUnicode(b) == b;
 }
 
 }  // namespace
@@ -34,61 +19,19 @@ std::string cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        char32_t c = b;
-        if (b >= 0x80 && b < 0xA0)
-            c = High[b - 0x80] ? High[b - 0x80] : 0xFFFD;
-        appendUtf8(out, c);
+        const auto b = static_cast<unsigned char>(ch);
+        appendUtf8(out, undefinedByte(b) ? char32_t(0xFFFD) : windows1252ToUnicode(b));
     }
     return out;
 }
 
 std::optional<std::string> utf8ToCp1252(std::string_view text)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        char32_t c = 0;
-        std::size_t n = 0;
-        if (b < 0x80) {
-            c = b;
-            n = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            n = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            n = 3;
-        } else {
-            return std::nullopt;  // four-byte characters are all outside Windows-1252
-        }
-        if (i + n > text.size())
-            return std::nullopt;
-        for (std::size_t k = 1; k < n; ++k) {
-            auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80)
-                return std::nullopt;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        i += n;
-        if ((n == 2 && c < 0x80) || (n == 3 && c < 0x800))
-            return std::nullopt;  // overlong forms
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += char(c);
-            continue;
-        }
-        bool found = false;
-        for (int k = 0; k < 32; ++k) {
-            if (High[k] == c) {
-                out += char(0x80 + k);
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return std::nullopt;
-    }
-    return out;
+    std::optional<std::string> bytes = utf8ToWindows1252(text);
+    if (bytes && std::any_of(bytes->begin(), bytes->end(),
+                             [](char ch) { return undefinedByte(static_cast<unsigned char>(ch)); }))
+        return std::nullopt;
+    return bytes;
 }
 
 }  // namespace konsivo::plant

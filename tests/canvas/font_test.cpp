@@ -73,20 +73,6 @@ TEST(Font, PointsBecomePixelsAtNinetySixPerInch)
     }
 }
 
-TEST(Font, Windows1252BytesMapToUnicode)
-{
-    struct Case {
-        unsigned char byte;
-        char32_t code;
-    };
-    const Case cases[] = {
-        {0x41, U'A'},   {0xB0, U'\u00B0'}, {0xE4, U'\u00E4'}, {0x80, U'\u20AC'},
-        {0x9F, U'\u0178'}, {0x8A, U'\u0160'}, {0x81, 0x81},     {0x9D, 0x9D},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(windows1252ToUnicode(c.byte), c.code) << "byte 0x" << std::hex << int(c.byte);
-}
-
 TEST(Font, DegreeSignByteDrawsTheDegreeGlyph)
 {
     RasterFont* face = rasterFont(fontOf("MS Sans Serif", 8));

@@ -78,23 +78,6 @@ TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
     }
 }
 
-TEST(RunRecordCsv, Windows1252BecomesUtf8)
-{
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"57\xB0/30s", "57\xC2\xB0/30s"},    // the degree sign of every mark text
-        {"\x80", "\xE2\x82\xAC"},            // euro sign, where Latin-1 has a control code
-        {"\x9F\xFF", "\xC5\xB8\xC3\xBF"},    // Y with diaeresis in both halves
-        {"\x81", "\xC2\x81"},                // undefined in Windows-1252: kept as U+0081
-        {"abc", "abc"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Windows1252ToUtf8(c.in), c.out) << c.in;
-}
-
 TEST(RecordNames, StemIsTheStartInUtcWithTheClass)
 {
     EXPECT_EQ(RecordBaseStem(utc(2026, 12, 22, 14, 5, 12, 250), 2), "20261222-140512-250-class2");

@@ -123,6 +123,11 @@ TEST_F(KonsivoPlantTest, SetAndGetRoundTrip)
             EXPECT_EQ(std::string(b, std::strlen(c.raw)), std::string(c.raw)) << c.name;
         }
     }
+    // A byte the code page leaves undefined shows as U+FFFD, not as a C1 control a terminal obeys.
+    char undefinedByte[LIBSH_MAX_VALUE] = "a\x9D";
+    ASSERT_EQ(MemShWriteVar(MemShGetIdentVarName("W_Consistency_T2"), undefinedByte), LIBSH_OK);
+    EXPECT_EQ(runTool({"get", "W_Consistency_T2"}).out, "a\xEF\xBF\xBD\n");
+
     double d = 0;
     char b[LIBSH_MAX_VALUE] = {};
     ASSERT_EQ(MemShReadVar(MemShGetIdentVarName("G_Mixer1_Consistency_Display"), b), LIBSH_OK);
@@ -177,6 +182,7 @@ TEST_F(KonsivoPlantTest, ValuesThatDoNotFitAreRefused)
         {"W_Consistency_T1", std::string(64, 'x'), "holds 63"},  // the terminator needs a byte
         {"W_Consistency_T1", "\xE2\x82", "not UTF-8"},            // cut off in mid-character
         {"W_Consistency_T1", "✓", "Windows-1252 lacks"},
+        {"W_Consistency_T1", "\xC2\x9D", "Windows-1252 lacks"},  // the C1 control of an undefined byte
         {"NoSuchVariable", "1", "no variable \"NoSuchVariable\""},
     };
     for (const Case& c : cases) {
