@@ -14,14 +14,15 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "files/file_names.h"
 #include "files/log.h"
@@ -116,11 +117,30 @@ bool setImmutable(const std::string& path, bool immutable)
 #define NEED_DISK(disk) \
     if (!(disk).mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)"
 
+// count " - " HH:MM:SS.mmm " - " message, without the line end.
+bool isLogLine(std::string_view text)
+{
+    std::size_t at = text.starts_with('-') ? 1 : 0;
+    const std::size_t digits = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at == digits)
+        return false;
+    const std::string_view pattern = " - 00:00:00.000 - ";
+    if (text.size() - at < pattern.size())
+        return false;
+    for (char p : pattern) {
+        const char c = text[at++];
+        if (p == '0' ? !std::isdigit(static_cast<unsigned char>(c)) : c != p)
+            return false;
+    }
+    return text.find_first_of("\r\n", at) == std::string_view::npos;
+}
+
 // Every line of a log file is whole: the hyphen line, then count " - " time " - " message, each
 // ended by CR LF.
 ::testing::AssertionResult logIsWhole(const std::string& content)
 {
-    static const std::regex line(R"(-?\d+ - \d\d:\d\d:\d\d\.\d\d\d - [^\r\n]*)");
     if (content.rfind("------------------\r\n", 0) != 0)
         return ::testing::AssertionFailure() << "no hyphen line first";
     std::size_t at = 20;
@@ -131,7 +151,7 @@ bool setImmutable(const std::string& path, bool immutable)
             return ::testing::AssertionFailure()
                    << "line " << n << " has no line end: \"" << content.substr(at) << "\"";
         const std::string text = content.substr(at, end - at);
-        if (!std::regex_match(text, line))
+        if (!isLogLine(text))
             return ::testing::AssertionFailure() << "line " << n << " is broken: \"" << text << "\"";
         at = end + 2;
         ++n;
