@@ -17,6 +17,7 @@
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 #include "measure/polling_tick.h"
+#include "tools/plant_variables.h"
 
 namespace {
 
@@ -24,19 +25,6 @@ using namespace konsivo;
 
 constexpr double PeriodSeconds = Timer1IntervalMs / 1000.0;
 constexpr double TopValue = 100.0;
-
-const LibshVarSpec PlantVars[] = {
-    {"GI_Mixer1_on", LIBSH_TYPE_BYTE, 1},
-    {"G_Mixer1_Consistency_Display", LIBSH_TYPE_DOUBLE, 8},
-    {"W_Consistency_Degree", LIBSH_TYPE_BYTE, 1},
-    {"G_Mixer1_Recipe_Code", LIBSH_TYPE_BLOCK, 64},
-    {"G_Mixer1_Order_Code", LIBSH_TYPE_BLOCK, 64},
-    {"G_Mixer1_Batch_State", LIBSH_TYPE_BLOCK, 64},
-    {"G_Mixer1_Batch_Volume", LIBSH_TYPE_BLOCK, 64},
-    {"W_Consistency_T1", LIBSH_TYPE_TEXT, 64},
-    {"W_Consistency_T2", LIBSH_TYPE_TEXT, 64},
-    {"W_Consistency_T3", LIBSH_TYPE_TEXT, 64},
-};
 
 void writeDouble(LibshPlant* plant, const char* name, double v)
 {
@@ -48,7 +36,7 @@ void BM_Timer1Timer(benchmark::State& state)
     const std::string segment = "/konsivo-bench-" + std::to_string(getpid());
     setenv("LIBSH_SEGMENT", segment.c_str(), 1);
     LibshPlant* plant = nullptr;
-    if (LibshPlantCreate(segment.c_str(), PlantVars, VarCount, &plant) != LIBSH_OK) {
+    if (LibshPlantCreate(segment.c_str(), PlantVariables, PlantVariableCount, &plant) != LIBSH_OK) {
         state.SkipWithError("cannot create the plant segment");
         return;
     }

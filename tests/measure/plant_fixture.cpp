@@ -12,26 +12,13 @@
 #include "measure/polling_tick.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "tools/plant_variables.h"
 
 namespace konsivo::testing_support {
 
 namespace {
 
 std::atomic<int> counter{0};
-
-// The plant's table as konsivo-plant serves it.
-const LibshVarSpec PlantVars[] = {
-    {"GI_Mixer1_on", LIBSH_TYPE_BYTE, 1},
-    {"G_Mixer1_Consistency_Display", LIBSH_TYPE_DOUBLE, 8},
-    {"W_Consistency_Degree", LIBSH_TYPE_BYTE, 1},
-    {"G_Mixer1_Recipe_Code", LIBSH_TYPE_BLOCK, 64},
-    {"G_Mixer1_Order_Code", LIBSH_TYPE_BLOCK, 64},
-    {"G_Mixer1_Batch_State", LIBSH_TYPE_BLOCK, 64},
-    {"G_Mixer1_Batch_Volume", LIBSH_TYPE_BLOCK, 64},
-    {"W_Consistency_T1", LIBSH_TYPE_TEXT, 64},
-    {"W_Consistency_T2", LIBSH_TYPE_TEXT, 64},
-    {"W_Consistency_T3", LIBSH_TYPE_TEXT, 64},
-};
 
 }  // namespace
 
@@ -41,7 +28,8 @@ void PlantFixture::SetUp()
     const std::string segment =
         "/konsivo-test-" + std::to_string(getpid()) + "-" + std::to_string(n);
     setenv("LIBSH_SEGMENT", segment.c_str(), 1);
-    ASSERT_EQ(LibshPlantCreate(segment.c_str(), PlantVars, VarCount, &plant_), LIBSH_OK);
+    ASSERT_EQ(LibshPlantCreate(segment.c_str(), PlantVariables, PlantVariableCount, &plant_),
+              LIBSH_OK);
 
     dir_ = (std::filesystem::temp_directory_path() /
             ("konsivo-measure-" + std::to_string(getpid()) + "-" + std::to_string(n)))
