@@ -182,7 +182,7 @@ TEST_F(KonsivoPlantTest, ValuesThatDoNotFitAreRefused)
         {"W_Consistency_T1", std::string(64, 'x'), "holds 63"},  // the terminator needs a byte
         {"W_Consistency_T1", "\xE2\x82", "not UTF-8"},            // cut off in mid-character
         {"W_Consistency_T1", "✓", "Windows-1252 lacks"},
-        {"W_Consistency_T1", "\xC2\x9D", "Windows-1252 lacks"},  // the C1 control of an undefined byte
+        {"W_Consistency_T1", "\xC2\x9D", "Windows-1252 lacks"},  // an undefined byte's C1 control
         {"NoSuchVariable", "1", "no variable \"NoSuchVariable\""},
     };
     for (const Case& c : cases) {
