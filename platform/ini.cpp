@@ -6,20 +6,14 @@
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/trim.h"
 
 namespace konsivo {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr std::string_view Blanks = " \t\r\v\f";
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+bool isBlank(char c) { return Blanks.find(c) != std::string_view::npos; }
 
 // Upper case in the Windows-1252 code page: ASCII letters, the Latin-1 letters and the four pairs
 // that code page adds (S, O-E and Z with caron, Y with diaeresis).
@@ -77,7 +71,7 @@ std::vector<IniLine> parseIni(std::string_view text)
             --end;
         line.contentEnd = end;
         std::string_view raw = text.substr(begin, end - begin);
-        std::string_view content = trim(raw);
+        std::string_view content = trimmed(raw, Blanks);
         line.blank = content.empty();
         if (!content.empty() && content.front() == '[') {
             std::size_t close = content.find(']');
@@ -89,7 +83,7 @@ std::vector<IniLine> parseIni(std::string_view text)
             std::size_t equals = raw.find('=');
             if (equals != std::string_view::npos) {
                 line.kind = LineKind::Entry;
-                line.name = trim(raw.substr(0, equals));
+                line.name = trimmed(raw.substr(0, equals), Blanks);
                 std::size_t value = equals + 1;
                 while (value < raw.size() && isBlank(raw[value]))
                     ++value;
@@ -154,7 +148,8 @@ bool iniLookup(std::string_view text, std::string_view section, std::string_view
     if (i < 0)
         return false;
     const IniLine& line = lines[static_cast<std::size_t>(i)];
-    value = unquote(trim(text.substr(line.valueBegin, line.contentEnd - line.valueBegin)));
+    value = unquote(
+        trimmed(text.substr(line.valueBegin, line.contentEnd - line.valueBegin), Blanks));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/trim.h"
 #include "tools/plant_variables.h"
 #include "tools/values.h"
 
@@ -9,16 +10,9 @@ namespace konsivo::plant {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+constexpr std::string_view Blanks = " \t\r";
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+bool isBlank(char c) { return Blanks.find(c) != std::string_view::npos; }
 
 // Cuts a trailing " # comment", outside double quotes.
 std::string_view stripComment(std::string_view s)
@@ -36,7 +30,7 @@ std::string_view stripComment(std::string_view s)
 // Splits off the first word of s.
 std::string_view nextWord(std::string_view& s)
 {
-    s = trim(s);
+    s = trimmed(s, Blanks);
     std::size_t n = 0;
     while (n < s.size() && !isBlank(s[n]))
         ++n;
@@ -77,7 +71,7 @@ public:
     // One line; false with error set when it is wrong.
     bool line(int number, std::string_view text, std::string& error)
     {
-        text = trim(stripComment(text));
+        text = trimmed(stripComment(text), Blanks);
         if (text.empty())
             return true;
         Step step;
@@ -196,7 +190,7 @@ private:
         const LibshVarSpec* v = findVariable(name);
         if (!v)
             return fail(error, "no variable \"" + std::string(name) + "\" in the plant's table");
-        std::string_view value = trim(rest);
+        std::string_view value = trimmed(rest, Blanks);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         else if (value.empty())
