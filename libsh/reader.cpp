@@ -103,6 +103,23 @@ int resolve(Link& l, std::int32_t ident, std::uint32_t& out)
     return LIBSH_OK;
 }
 
+// The common start of a read and a write: a buffer, an attached segment and the variable ident
+// stands for, then op(segment, index) under the lock; the first failing step's code otherwise.
+template <typename Op>
+int accessVariable(std::int32_t ident, const void* buffer, Op op)
+{
+    if (!buffer)
+        return LIBSH_E_BAD_ARG;
+    Link& l = link();
+    std::lock_guard lock(l.mutex);
+    if (int rc = ensureAttached(l); rc != LIBSH_OK)
+        return rc;
+    std::uint32_t i = 0;
+    if (int rc = resolve(l, ident, i); rc != LIBSH_OK)
+        return rc;
+    return op(l.segment, i);
+}
+
 }  // namespace
 
 extern "C" {
@@ -149,32 +166,18 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name)
 
 LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer)
 {
-    if (!buffer)
-        return LIBSH_E_BAD_ARG;
-    Link& l = link();
-    std::lock_guard lock(l.mutex);
-    if (int rc = ensureAttached(l); rc != LIBSH_OK)
-        return rc;
-    std::uint32_t i = 0;
-    if (int rc = resolve(l, ident, i); rc != LIBSH_OK)
-        return rc;
-    if (l.segment.offline(i))
-        return LIBSH_E_OFFLINE;
-    return l.segment.read(i, buffer, nullptr);
+    return accessVariable(ident, buffer, [buffer](const libsh::Segment& segment, std::uint32_t i) {
+        if (segment.offline(i))
+            return LIBSH_E_OFFLINE;
+        return segment.read(i, buffer, nullptr);
+    });
 }
 
 LIBSH_API int32_t MemShWriteVar(int32_t ident, const void* buffer)
 {
-    if (!buffer)
-        return LIBSH_E_BAD_ARG;
-    Link& l = link();
-    std::lock_guard lock(l.mutex);
-    if (int rc = ensureAttached(l); rc != LIBSH_OK)
-        return rc;
-    std::uint32_t i = 0;
-    if (int rc = resolve(l, ident, i); rc != LIBSH_OK)
-        return rc;
-    return l.segment.write(i, buffer, LIBSH_MAX_VALUE);
+    return accessVariable(ident, buffer, [buffer](libsh::Segment& segment, std::uint32_t i) {
+        return segment.write(i, buffer, LIBSH_MAX_VALUE);
+    });
 }
 
 LIBSH_API int32_t MemShClose(void)
