@@ -30,6 +30,16 @@ Wide floorDiv(Wide a, Wide b)
     return q;
 }
 
+// Puts a box's corners in order, the top left first; false when the box holds no pixel.
+bool orderBox(int& x1, int& y1, int& x2, int& y2)
+{
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    return x2 != x1 && y2 != y1;
+}
+
 }  // namespace
 
 Canvas::Canvas(int width, int height)
@@ -226,11 +236,7 @@ void Canvas::drawLine(Point from, Point to)
 
 void Canvas::rectangle(int x1, int y1, int x2, int y2)
 {
-    if (x2 < x1)
-        std::swap(x1, x2);
-    if (y2 < y1)
-        std::swap(y1, y2);
-    if (x2 == x1 || y2 == y1)
+    if (!orderBox(x1, y1, x2, y2))
         return;
     const int right = x2 - 1;
     const int bottom = y2 - 1;
@@ -307,11 +313,7 @@ private:
 
 void Canvas::ellipse(int x1, int y1, int x2, int y2)
 {
-    if (x2 < x1)
-        std::swap(x1, x2);
-    if (y2 < y1)
-        std::swap(y1, y2);
-    if (x2 == x1 || y2 == y1)
+    if (!orderBox(x1, y1, x2, y2))
         return;
     const EllipseRows rows(x1, y1, x2, y2);
     const int top = std::max(y1, 0);
