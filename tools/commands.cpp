@@ -25,76 +25,67 @@ int32_t lookUp(LibshPlant* plant, const char* name, LibshVarInfo& info)
     return id;
 }
 
+// The frame of a command on one variable: exactly words arguments, NAME the first, or the usage;
+// the plant attached and the variable looked up; then work(plant, id, info) gives the exit code.
+template <typename Work>
+int onVariable(int argc, char** argv, int words, const char* usage, Work work)
+{
+    if (argc != words) {
+        std::fprintf(stderr, "usage: konsivo-plant %s\n", usage);
+        return ExitUsage;
+    }
+    LibshPlant* plant = attachOrComplain();
+    if (!plant)
+        return ExitFailed;
+    LibshVarInfo info{};
+    const int32_t id = lookUp(plant, argv[0], info);
+    const int result = id == 0 ? ExitFailed : work(plant, id, info);
+    LibshPlantDestroy(plant);
+    return result;
+}
+
 }  // namespace
 
 int commandSet(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: konsivo-plant set NAME VALUE\n");
-        return ExitUsage;
-    }
-    LibshPlant* plant = attachOrComplain();
-    if (!plant)
-        return ExitFailed;
-    LibshVarInfo info{};
-    int32_t id = lookUp(plant, argv[0], info);
-    std::vector<unsigned char> value;
-    std::string error;
-    int result = ExitOk;
-    if (id == 0) {
-        result = ExitFailed;
-    } else if (!parseValue(info, argv[1], value, error)) {
-        std::fprintf(stderr, "konsivo-plant: %s: %s\n", argv[0], error.c_str());
-        result = ExitFailed;
-    } else if (int rc = LibshPlantWrite(plant, id, value.data(), value.size()); rc != LIBSH_OK) {
-        std::fprintf(stderr, "konsivo-plant: %s: %s\n", argv[0], codeText(rc).c_str());
-        result = ExitFailed;
-    }
-    LibshPlantDestroy(plant);
-    return result;
+    auto write = [argv](LibshPlant* plant, int32_t id, const LibshVarInfo& info) {
+        std::vector<unsigned char> value;
+        std::string error;
+        if (!parseValue(info, argv[1], value, error)) {
+            std::fprintf(stderr, "konsivo-plant: %s: %s\n", argv[0], error.c_str());
+            return ExitFailed;
+        }
+        if (int rc = LibshPlantWrite(plant, id, value.data(), value.size()); rc != LIBSH_OK) {
+            std::fprintf(stderr, "konsivo-plant: %s: %s\n", argv[0], codeText(rc).c_str());
+            return ExitFailed;
+        }
+        return ExitOk;
+    };
+    return onVariable(argc, argv, 2, "set NAME VALUE", write);
 }
 
 int commandGet(int argc, char** argv)
 {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: konsivo-plant get NAME\n");
-        return ExitUsage;
-    }
-    LibshPlant* plant = attachOrComplain();
-    if (!plant)
-        return ExitFailed;
-    LibshVarInfo info{};
-    int32_t id = lookUp(plant, argv[0], info);
-    int result = id == 0 ? ExitFailed : ExitOk;
-    unsigned char value[LIBSH_MAX_VALUE] = {};
-    if (id != 0) {
+    auto show = [argv](LibshPlant* plant, int32_t id, const LibshVarInfo& info) {
+        unsigned char value[LIBSH_MAX_VALUE] = {};
         if (int rc = LibshPlantRead(plant, id, value, nullptr); rc != LIBSH_OK) {
             std::fprintf(stderr, "konsivo-plant: %s: %s\n", argv[0], codeText(rc).c_str());
-            result = ExitFailed;
-        } else {
-            std::printf("%s\n", formatValue(info, value).c_str());
-            if (info.offline)
-                std::fprintf(stderr, "konsivo-plant: %s is offline: the program's reads of it fail\n", argv[0]);
+            return ExitFailed;
         }
-    }
-    LibshPlantDestroy(plant);
-    return result;
+        std::printf("%s\n", formatValue(info, value).c_str());
+        if (info.offline)
+            std::fprintf(stderr, "konsivo-plant: %s is offline: the program's reads of it fail\n", argv[0]);
+        return ExitOk;
+    };
+    return onVariable(argc, argv, 1, "get NAME", show);
 }
 
 int commandOffline(int argc, char** argv, bool offline)
 {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: konsivo-plant %s NAME\n", offline ? "offline" : "online");
-        return ExitUsage;
-    }
-    LibshPlant* plant = attachOrComplain();
-    if (!plant)
-        return ExitFailed;
-    LibshVarInfo info{};
-    int32_t id = lookUp(plant, argv[0], info);
-    int result = id != 0 && LibshPlantSetOffline(plant, id, offline ? 1 : 0) == LIBSH_OK ? ExitOk : ExitFailed;
-    LibshPlantDestroy(plant);
-    return result;
+    auto mark = [offline](LibshPlant* plant, int32_t id, const LibshVarInfo&) {
+        return LibshPlantSetOffline(plant, id, offline ? 1 : 0) == LIBSH_OK ? ExitOk : ExitFailed;
+    };
+    return onVariable(argc, argv, 1, offline ? "offline NAME" : "online NAME", mark);
 }
 
 int commandList(int argc, char**)
