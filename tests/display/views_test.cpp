@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,25 +16,14 @@
 #include "files/log.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
+#include "platform/temp_dir.h"
 
 namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using testing::readFile;
+using testing::writeFile;
 
 // The messages of the log's lines, without the count and the time stamp.
 std::vector<std::string> logMessages()

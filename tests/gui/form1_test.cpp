@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/ini.h"
+#include "platform/temp_dir.h"
 
 namespace konsivo {
 namespace {
@@ -38,20 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::guiApp;
 using testing::waitUntil;
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using testing::readFile;
+using testing::writeFile;
 
 class Form1Test : public ::testing::Test {
 protected:
