@@ -4,11 +4,8 @@
 
 #include "records/run_recorder.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,6 +13,7 @@
 
 #include "files/log.h"
 #include "measure/plant_fixture.h"
+#include "platform/file_size_limit.h"
 #include "platform/png.h"
 #include "platform/temp_dir.h"
 #include "records/record_files.h"
@@ -24,6 +22,7 @@ namespace konsivo {
 namespace {
 
 using namespace std::chrono;
+using konsivo::testing::FileSizeLimit;
 using konsivo::testing::readFile;
 using konsivo::testing::TempDir;
 using konsivo::testing::writeFile;
@@ -330,29 +329,6 @@ TEST_F(RunRecords, TwoRecordsInOneMillisecondGetTwoNames)
                                         class3 + "-2.png", class3 + ".csv", class3 + ".png"}));
     EXPECT_EQ(parseCsv(readFile(runs + class3 + "-2.csv")).points, seen[2]);
 }
-
-// Writes beyond the given size fail with EFBIG while it lives, as on a full disk; this holds
-// for root as well, which permission bits do not stop.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
 {

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 
-#include <sys/resource.h>
-
 #include "files/file_names.h"
+#include "platform/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings_fixture.h"
 
@@ -251,20 +249,16 @@ TEST_F(CorrectionTest, AFailedWriteKeepsTheKeysBeforeItAndTheGaugeAsItWas)
     writeFile(settingsPath_, before);
     LoadCorrectionRows(form_);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = before.size();
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        click(3, +1);
-        ADD_FAILURE() << "no IniWriteError";
-    } catch (const IniWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + settingsPath_);
+    {
+        FileSizeLimit limit(before.size());
+        ASSERT_TRUE(limit.set());
+        try {
+            click(3, +1);
+            ADD_FAILURE() << "no IniWriteError";
+        } catch (const IniWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + settingsPath_);
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(row(3).valueText, "0.31");
     EXPECT_EQ(row(3).upDownPosition, 31);

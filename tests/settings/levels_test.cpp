@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include <sys/resource.h>
-
+#include "platform/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings_fixture.h"
@@ -195,20 +193,16 @@ TEST_F(LevelsTest, AFailedSaveClosesThePanelAndKeepsTheKeysBeforeIt)
     TrackBarsStartPositions(form_);
     LevelClick(form_);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = before.size();
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        LevelClick(form_);
-        ADD_FAILURE() << "no IniWriteError";
-    } catch (const IniWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + iniPath_);
+    {
+        FileSizeLimit limit(before.size());
+        ASSERT_TRUE(limit.set());
+        try {
+            LevelClick(form_);
+            ADD_FAILURE() << "no IniWriteError";
+        } catch (const IniWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + iniPath_);
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(form_.Level.tag, 0);
     EXPECT_EQ(form_.Level.caption, "Level");
