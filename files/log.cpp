@@ -10,6 +10,7 @@
 
 #include "files/file_names.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 
 namespace konsivo {
 
@@ -18,21 +19,6 @@ std::int32_t LogFailCount = 0;
 namespace {
 
 constexpr std::string_view FirstLine = "------------------\r\n";
-
-// One write of the whole line, so that a line is never split by a short write.
-bool writeLine(int fd, std::string_view line)
-{
-    while (!line.empty()) {
-        ssize_t n = ::write(fd, line.data(), line.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        line.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // After 2^31 lost lines the count wraps around instead of overflowing.
 void countLostLine()
@@ -57,7 +43,7 @@ void CreateLogFile()
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "Cannot create " + path);
-    bool written = writeLine(fd, FirstLine);
+    bool written = writeAll(fd, FirstLine);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -84,7 +70,7 @@ void WriteLog(std::string_view message)
     // the log holds whole lines only and the lost one is counted.
     struct stat before {};
     bool written = ::fstat(fd, &before) == 0;
-    if (written && !writeLine(fd, line)) {
+    if (written && !writeAll(fd, line)) {
         written = false;
         (void)::ftruncate(fd, before.st_size);
     }

@@ -17,21 +17,6 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
-// Writes all of data to fd, retrying short writes and interruptions.
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The file that a write to path really replaces: the target of a symbolic link, so that the link
 // itself survives.
 std::string resolveLinkTarget(const std::string& path)
@@ -55,6 +40,20 @@ mode_t modeForNewFile()
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 std::error_code readFileContents(const std::string& path, std::string& content)
 {

@@ -34,6 +34,9 @@ std::error_code deleteFile(const std::string& path);
 // Creates the directory with every missing parent; false when it does not exist afterwards.
 bool createDirectories(const std::string& path);
 
+// Writes all of data to fd, retrying short writes and interruptions; false on an error.
+bool writeAll(int fd, std::string_view data);
+
 bool isRegularFile(const std::string& path);
 bool isDirectory(const std::string& path);
 
