@@ -40,6 +40,28 @@ bool orderBox(int& x1, int& y1, int& x2, int& y2)
     return x2 != x1 && y2 != y1;
 }
 
+// Calls f with the pen mode as a compile-time constant, so that the loop f runs has its raster
+// operation fixed: one loop per mode, each without a branch, and a black or white pixel stored
+// without being read first.
+template <typename F>
+void withFixedMode(PenMode mode, F&& f)
+{
+    switch (mode) {
+    case PenMode::Copy:
+        f(std::integral_constant<PenMode, PenMode::Copy>{});
+        break;
+    case PenMode::White:
+        f(std::integral_constant<PenMode, PenMode::White>{});
+        break;
+    case PenMode::Black:
+        f(std::integral_constant<PenMode, PenMode::Black>{});
+        break;
+    case PenMode::NotXor:
+        f(std::integral_constant<PenMode, PenMode::NotXor>{});
+        break;
+    }
+}
+
 }  // namespace
 
 Canvas::Canvas(int width, int height)
@@ -107,21 +129,10 @@ void Canvas::span(int y, int x1, int x2, Color source)
     if (x2 <= x1)
         return;
     Color* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
-    // One loop per mode, so that each runs without a branch (the clear is most of a redraw).
-    switch (pen.mode) {
-    case PenMode::Copy:
-        spanOp<PenMode::Copy>(row + x1, row + x2, source);
-        break;
-    case PenMode::White:
-        spanOp<PenMode::White>(row + x1, row + x2, source);
-        break;
-    case PenMode::Black:
-        spanOp<PenMode::Black>(row + x1, row + x2, source);
-        break;
-    case PenMode::NotXor:
-        spanOp<PenMode::NotXor>(row + x1, row + x2, source);
-        break;
-    }
+    // The mode fixed for the whole run (the clear is most of a redraw).
+    withFixedMode(pen.mode, [&](auto mode) {
+        spanOp<decltype(mode)::value>(row + x1, row + x2, source);
+    });
     markDirty(x1, y, x2, y + 1);
 }
 
@@ -188,8 +199,7 @@ void Canvas::drawLine(Point from, Point to)
     const Wide q = floorDiv(numerator, den);
     const long long quotient0 = (long long)q;
     const long long remainder0 = (long long)(numerator - q * den);
-    // One loop per pen mode with the mode fixed, so a black or white pixel is stored without
-    // being read first.
+    // One loop per pen mode with the mode fixed.
     auto walk = [&](auto mode) {
     long long quotient = quotient0;
     long long remainder = remainder0;
@@ -217,20 +227,7 @@ void Canvas::drawLine(Point from, Point to)
         lit.bottom = std::max(lit.bottom, y + 1);
     }
     };
-    switch (pen.mode) {
-    case PenMode::Copy:
-        walk(std::integral_constant<PenMode, PenMode::Copy>{});
-        break;
-    case PenMode::White:
-        walk(std::integral_constant<PenMode, PenMode::White>{});
-        break;
-    case PenMode::Black:
-        walk(std::integral_constant<PenMode, PenMode::Black>{});
-        break;
-    case PenMode::NotXor:
-        walk(std::integral_constant<PenMode, PenMode::NotXor>{});
-        break;
-    }
+    withFixedMode(pen.mode, walk);
     markDirty(lit.left, lit.top, lit.right, lit.bottom);
 }
 
