@@ -17,6 +17,18 @@ constexpr const char* ErrorBoxTitle = "Konsivo";
 
 bool errorBoxOpen = false;
 
+// Runs f; what it throws is shown in the error box and goes no further.
+void runShowingErrors(QWidget* owner, const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        showHandlerError(owner, e.what());
+    } catch (...) {
+        showHandlerError(owner, "Unknown error");
+    }
+}
+
 }  // namespace
 
 HandlerGuard::HandlerGuard(QWidget* owner, std::function<void()> afterHandler)
@@ -26,22 +38,9 @@ HandlerGuard::HandlerGuard(QWidget* owner, std::function<void()> afterHandler)
 
 void HandlerGuard::operator()(const std::function<void()>& handler) const
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        showHandlerError(owner_, e.what());
-    } catch (...) {
-        showHandlerError(owner_, "Unknown error");
-    }
-    if (!afterHandler_)
-        return;
-    try {
-        afterHandler_();
-    } catch (const std::exception& e) {
-        showHandlerError(owner_, e.what());
-    } catch (...) {
-        showHandlerError(owner_, "Unknown error");
-    }
+    runShowingErrors(owner_, handler);
+    if (afterHandler_)
+        runShowingErrors(owner_, afterHandler_);
 }
 
 void showHandlerError(QWidget* owner, std::string_view text)
