@@ -7,9 +7,11 @@
 //     one line (a key that was not), and every other line of the file is byte for byte the same;
 //   - no other key of the table reads differently afterwards;
 //   - writing the key a second time changes that one line only;
+//   - a value with a line end is refused and the file left alone; a long value reads back cut;
 //   - an integer read is the default or what the text of the value says, and a text read never
 //     exceeds the 1023 characters the profile functions return.
 
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -234,6 +236,27 @@ void checkIntegerWrite(const std::string& path, std::string_view input, std::siz
           "an integer is written in decimal");
 }
 
+// A value with a line end in it would split its line: the write must be refused and the file stay
+// as it was. A value longer than a read returns is written whole and read back cut.
+void checkUnusualValues(const std::string& path, std::string_view input)
+{
+    setFileBytes(path, input);
+    bool refused = false;
+    try {
+        konsivo::iniWriteString(path, "General", "SettingsPath", "a\r\n[General]\r\nStatusFilePath=b");
+    } catch (const std::exception&) {
+        refused = true;
+    }
+    check(refused, "a value with a line end is refused");
+    check(fileBytes(path) == input, "a refused write leaves the file as it was");
+
+    std::string longValue(konsivo::IniMaxValueLength + 40, 'w');
+    longValue.back() = 'z';
+    konsivo::iniWriteString(path, "Neu", "Key", longValue);
+    std::string back = konsivo::iniReadString(path, "Neu", "Key", Absent);
+    check(back == longValue.substr(0, konsivo::IniMaxValueLength), "a long value reads back cut to 1023 characters");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -260,5 +283,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkWrite(path, input, before, i, fromInput, false);
         checkIntegerWrite(path, input, i, n);
     }
+    checkUnusualValues(path, input);
     return 0;
 }
