@@ -97,6 +97,11 @@ installed_scenarios=$(cd "$prefix/scenarios" 2>/dev/null && ls -- *.scn 2>/dev/n
 [ -n "$installed_scenarios" ] || e2e_fail "no scenarios installed"
 [ "$installed_scenarios" = "$expected_scenarios" ] ||
   e2e_fail "installed scenarios differ from tools/scenarios: $installed_scenarios"
+for f in "$prefix"/scenarios/*.scn; do
+  "$prefix/konsivo-plant" check "$f" >/dev/null 2>"$E2E_TMP/check.err" ||
+    e2e_fail "the installed simulator refuses $(basename "$f"): $(cat "$E2E_TMP/check.err")"
+done
+e2e_note "every scenario of tools/scenarios is installed and accepted by the installed simulator"
 
 # keys_of FILE: "section/key" of every entry; commented_keys: those with a comment just above.
 keys_of() {
