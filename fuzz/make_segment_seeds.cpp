@@ -114,6 +114,7 @@ int main(int argc, char** argv)
     variant("pid_zero", [](std::string& b) { put<std::int32_t>(b, libsh::HeaderPid, 0); });
     variant("capacity_too_big", [](std::string& b) { b[entryAt(3) + libsh::EntryCapacity] = char(200); });
     variant("capacity_zero", [](std::string& b) { b[entryAt(7) + libsh::EntryCapacity] = 0; });
+    variant("text_capacity_four", [](std::string& b) { b[entryAt(7) + libsh::EntryCapacity] = 4; });
     variant("double_capacity_one", [](std::string& b) { b[entryAt(1) + libsh::EntryCapacity] = 1; });
     variant("type_unknown", [](std::string& b) { b[entryAt(0) + libsh::EntryType] = 9; });
     variant("name_unterminated",

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -177,7 +178,7 @@ long firstEntryNamed(std::string_view segment, std::uint32_t count, std::string_
 // The plant closes its segment and comes back with the same entries one place further on: the
 // link must attach to the new table at its next call, and an identifier handed out before must
 // read the variable of its name there (or fail with a code when the new table has none).
-void checkPlantRestart(const std::string& segment, std::uint32_t count, const std::int32_t (&idents)[10])
+std::string checkPlantRestart(const std::string& segment, std::uint32_t count, const std::int32_t (&idents)[10])
 {
     std::string moved = segment;
     for (std::size_t i = 0; i < count; ++i)
@@ -214,6 +215,38 @@ void checkPlantRestart(const std::string& segment, std::uint32_t count, const st
         check(cut ? got.substr(0, size - 1) == value.substr(0, size - 1) : got == value,
               "after the restart an identifier reads the variable of its name", value, got);
     }
+    return moved;
+}
+
+// What a read returns after a write of text into the entry: the type's size of the text, a text
+// cut before its terminator or at capacity - 1 and padded with zeros.
+std::string writtenValue(std::string_view entry, const char (&text)[LIBSH_MAX_VALUE])
+{
+    std::size_t size = valueSize(entry);
+    std::string value(text, size);
+    if (entry[libsh::EntryType] == LIBSH_TYPE_TEXT) {
+        std::size_t keep = std::min(std::strlen(text), size - 1);
+        value.replace(keep, std::string::npos, size - keep, '\0');
+    }
+    return value;
+}
+
+// A mark text written through an identifier reads back through it as the variable's type holds it.
+void checkWriteBack(std::string_view segment, std::uint32_t count, const std::int32_t (&idents)[10])
+{
+    static const char markText[LIBSH_MAX_VALUE] = "57\xB0/30s";
+    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
+        long at = idents[v] > 0 ? firstEntryNamed(segment, count, VariableNames[v]) : -1;
+        if (at < 0 || MemShWriteVar(idents[v], markText) != LIBSH_OK)
+            continue;
+        auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
+        std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
+        if (MemShReadVar(idents[v], buffer.get()) != LIBSH_OK)
+            continue;  // offline: the write went through, reads fail
+        std::string want = writtenValue(entryBytes(segment, std::size_t(at)), markText);
+        std::string_view got(reinterpret_cast<const char*>(buffer.get()), want.size());
+        check(got == want, "a written text reads back as the variable holds it", want, got);
+    }
 }
 
 }  // namespace
@@ -243,8 +276,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::int32_t ident = 0; ident <= LastIdentRead; ++ident)
         checkRead(segment, ident, open, count);
+    std::string served = segment;
     if (open && count > 1)
-        checkPlantRestart(segment, count, idents);
+        served = checkPlantRestart(segment, count, idents);
+    if (open)
+        checkWriteBack(served, count, idents);
 
     // The three mark texts go back as the program writes them; any variable may be asked to take one.
     static const char markText[LIBSH_MAX_VALUE] = "57\xB0/30s";
