@@ -136,8 +136,10 @@ std::string FreeRecordStem(const std::string& directory, const std::string& base
 
 std::optional<RecordFault> MakeRecordDirectory(const std::string& directory)
 {
+    // Only runs/ itself is made: a data directory that was removed while the program runs stays
+    // away, as the log and the status files expect it to.
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    std::filesystem::create_directory(directory, error);
     if (isDirectory(directory))
         return std::nullopt;
     if (!error)

@@ -41,7 +41,7 @@ bool RecordStemBefore(std::string_view a, std::string_view b);
 // is there already.
 std::string FreeRecordStem(const std::string& directory, const std::string& baseStem);
 
-// Creates the directory with its parents.
+// Creates the directory itself; its parent must exist.
 std::optional<RecordFault> MakeRecordDirectory(const std::string& directory);
 
 // path replaced whole: a temporary file beside it, on disk, renamed over it; on failure nothing

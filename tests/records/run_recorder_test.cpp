@@ -104,6 +104,8 @@ protected:
     void SetUp() override
     {
         PlantFixture::SetUp();
+        // Start-up has made the data directory by the time any run is recorded.
+        std::filesystem::create_directory(dir.path() + "/data");
         runs = dir.path() + "/data/runs/";
         useRecorder(runs, 1000);
         form.trackBar(6).setPosition(2);
@@ -310,8 +312,18 @@ TEST_F(RunRecords, KeepZeroRecordsNothing)
     useRecorder(runs, 0);
     play({{1, 2}, {3 * TicksPerSecond, 2}, {1, 0}, {1, 3}, {10, 3}});
     recorder->shutdown(form);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/data"));
+    EXPECT_FALSE(std::filesystem::exists(runs));
     EXPECT_TRUE(recorder->current().points.empty());
+}
+
+// The log and the status work file live in the data directory and are not made again when it is
+// removed while the program runs; a record must not bring it back either.
+TEST_F(RunRecords, ARemovedDataDirectoryStaysAway)
+{
+    std::filesystem::remove_all(dir.path() + "/data");
+    play({{1, 2}, {10, 2}, {1, 0}, {1, 3}});
+    recorder->shutdown(form);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/data"));
 }
 
 TEST_F(RunRecords, TwoRecordsInOneMillisecondGetTwoNames)
