@@ -124,9 +124,9 @@ TEST(HostilePlant, DegreesOutsideTheKnownOnes)
 TEST(HostilePlant, SixtyFourByteValuesWithoutTerminator)
 {
     auto table = usualPlantTable();
-    for (LibshVarSpec& spec : table)
-        if (std::strncmp(spec.name, "W_Consistency_T", 15) == 0)
-            spec.type = LIBSH_TYPE_BLOCK;
+    for (LibshVarSpec& entry : table)
+        if (std::strncmp(entry.name, "W_Consistency_T", 15) == 0)
+            entry.type = LIBSH_TYPE_BLOCK;
     ReliabilityPlant p(table);
 
     const std::string full(LIBSH_MAX_VALUE, '\xFF');

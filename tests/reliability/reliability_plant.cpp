@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "files/file_names.h"
@@ -12,6 +13,7 @@
 #include "measure/polling_tick.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "tools/plant_variables.h"
 
 namespace konsivo::reliability {
 
@@ -23,18 +25,7 @@ std::atomic<int> counter{0};
 
 std::vector<LibshVarSpec> usualPlantTable()
 {
-    return {
-        {"GI_Mixer1_on", LIBSH_TYPE_BYTE, 1},
-        {"G_Mixer1_Consistency_Display", LIBSH_TYPE_DOUBLE, 8},
-        {"W_Consistency_Degree", LIBSH_TYPE_BYTE, 1},
-        {"G_Mixer1_Recipe_Code", LIBSH_TYPE_BLOCK, 64},
-        {"G_Mixer1_Order_Code", LIBSH_TYPE_BLOCK, 64},
-        {"G_Mixer1_Batch_State", LIBSH_TYPE_BLOCK, 64},
-        {"G_Mixer1_Batch_Volume", LIBSH_TYPE_BLOCK, 64},
-        {"W_Consistency_T1", LIBSH_TYPE_TEXT, 64},
-        {"W_Consistency_T2", LIBSH_TYPE_TEXT, 64},
-        {"W_Consistency_T3", LIBSH_TYPE_TEXT, 64},
-    };
+    return {std::begin(PlantVariables), std::end(PlantVariables)};
 }
 
 ReliabilityPlant::ReliabilityPlant(const std::vector<LibshVarSpec>& table)
