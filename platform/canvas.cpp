@@ -24,6 +24,16 @@ constexpr long long DotPeriod = 6;
 Wide floorDiv(Wide a, Wide b)
 {
     assert(b > 0);
+    // Nearly every line's terms fit in 64 bits, whose division is far cheaper.
+    constexpr Wide Narrow = Wide(1) << 62;
+    if (a > -Narrow && a < Narrow && b < Narrow) {
+        const long long na = (long long)a;
+        const long long nb = (long long)b;
+        long long nq = na / nb;
+        if (na % nb != 0 && na < 0)
+            --nq;
+        return nq;
+    }
     Wide q = a / b;
     if (a % b != 0 && a < 0)
         --q;
@@ -94,7 +104,7 @@ inline Color Canvas::rasterOp(PenMode mode, Color pixel, Color source)
     return pixel;
 }
 
-void Canvas::markDirty(int left, int top, int right, int bottom)
+inline void Canvas::markDirty(int left, int top, int right, int bottom)
 {
     if (right <= left || bottom <= top)
         return;
@@ -122,6 +132,13 @@ void Canvas::spanOp(Color* first, Color* last, Color source)
 
 void Canvas::span(int y, int x1, int x2, Color source)
 {
+    Rect painted{width_, height_, 0, 0};
+    spanInto(y, x1, x2, source, painted);
+    markDirty(painted.left, painted.top, painted.right, painted.bottom);
+}
+
+void Canvas::spanInto(int y, int x1, int x2, Color source, Rect& painted)
+{
     if (y < 0 || y >= height_)
         return;
     x1 = std::max(x1, 0);
@@ -133,7 +150,10 @@ void Canvas::span(int y, int x1, int x2, Color source)
     withFixedMode(pen.mode, [&](auto mode) {
         spanOp<decltype(mode)::value>(row + x1, row + x2, source);
     });
-    markDirty(x1, y, x2, y + 1);
+    painted.left = std::min(painted.left, x1);
+    painted.top = std::min(painted.top, y);
+    painted.right = std::max(painted.right, x2);
+    painted.bottom = std::max(painted.bottom, y + 1);
 }
 
 void Canvas::plot(int x, int y, Color source)
@@ -187,7 +207,6 @@ void Canvas::drawLine(Point from, Point to)
     const Color gapColor = brush.color;
     Color* const data = pixels_.data();
     const std::size_t stride = std::size_t(width_);
-    Rect lit{width_, height_, 0, 0};
     // minor(t) = minor0 + t * minorDelta / steps rounded to the nearest, a half going to the
     // smaller neighbour: where the line passes exactly between two pixel centres the top (or
     // left) one is lit. That is floor((2 t minorDelta + steps - 1) / (2 steps)), kept as quotient
@@ -199,36 +218,75 @@ void Canvas::drawLine(Point from, Point to)
     const Wide q = floorDiv(numerator, den);
     const long long quotient0 = (long long)q;
     const long long remainder0 = (long long)(numerator - q * den);
-    // One loop per pen mode with the mode fixed.
-    auto walk = [&](auto mode) {
-    long long quotient = quotient0;
-    long long remainder = remainder0;
-    for (long long t = first; t <= last; ++t) {
-        const long long major = major0 + majorStep * t;
-        const long long minor = minor0 + quotient;
-        remainder += inc;
-        if (remainder >= den) {
-            remainder -= den;
-            ++quotient;
-        } else if (remainder < 0) {
-            remainder += den;
-            --quotient;
+    if (first > last)
+        return;
+    // The minor coordinate moves one way only, so the lit steps are one run of t and the lit box
+    // is spanned by the first and the last lit pixel. When both ends of the visible steps lie on
+    // the image, so does every step between: the loop then needs no test per pixel.
+    const long long minorFirst = minor0 + quotient0;
+    const long long minorLast = minor0 + (long long)floorDiv(Wide(2) * last * minorDelta + steps - 1, den);
+    const bool inside = minorFirst >= 0 && minorFirst < minorExtent && minorLast >= 0 && minorLast < minorExtent;
+    // The pixel index moves by a fixed amount per major step and per minor carry.
+    const long long majorIndexStep = xMajor ? majorStep : majorStep * (long long)stride;
+    const long long minorIndexStep = xMajor ? (long long)stride : 1;
+    long long firstLit = -1;
+    long long lastLit = -1;
+    long long firstLitMinor = 0;
+    long long lastLitMinor = 0;
+    // One loop per pen mode with the mode fixed, and one without the per-pixel clip.
+    auto walk = [&](auto mode, auto clipped) {
+        long long minor = minorFirst;
+        long long remainder = remainder0;
+        const long long major = major0 + majorStep * first;
+        long long index = xMajor ? minor * (long long)stride + major : major * (long long)stride + minor;
+        for (long long t = first; t <= last; ++t) {
+            if (!clipped() || (minor >= 0 && minor < minorExtent)) {
+                const Color source = (!dotted || t % DotPeriod < DotOn) ? penColor : gapColor;
+                Color& p = data[index];
+                p = rasterOp(mode(), p, source);
+                if (clipped()) {
+                    if (firstLit < 0) {
+                        firstLit = t;
+                        firstLitMinor = minor;
+                    }
+                    lastLit = t;
+                    lastLitMinor = minor;
+                }
+            }
+            index += majorIndexStep;
+            remainder += inc;
+            if (remainder >= den) {
+                remainder -= den;
+                ++minor;
+                index += minorIndexStep;
+            } else if (remainder < 0) {
+                remainder += den;
+                --minor;
+                index -= minorIndexStep;
+            }
         }
-        if (minor < 0 || minor >= minorExtent)
-            continue;
-        const Color source = (!dotted || t % DotPeriod < DotOn) ? penColor : gapColor;
-        const int x = int(xMajor ? major : minor);
-        const int y = int(xMajor ? minor : major);
-        Color& p = data[std::size_t(y) * stride + std::size_t(x)];
-        p = rasterOp(mode(), p, source);
-        lit.left = std::min(lit.left, x);
-        lit.top = std::min(lit.top, y);
-        lit.right = std::max(lit.right, x + 1);
-        lit.bottom = std::max(lit.bottom, y + 1);
-    }
     };
-    withFixedMode(pen.mode, walk);
-    markDirty(lit.left, lit.top, lit.right, lit.bottom);
+    withFixedMode(pen.mode, [&](auto mode) {
+        if (inside)
+            walk(mode, std::false_type{});
+        else
+            walk(mode, std::true_type{});
+    });
+    if (inside) {
+        firstLit = first;
+        lastLit = last;
+        firstLitMinor = minorFirst;
+        lastLitMinor = minorLast;
+    }
+    if (firstLit < 0)
+        return;
+    const long long majorA = major0 + majorStep * firstLit;
+    const long long majorB = major0 + majorStep * lastLit;
+    const int xa = int(xMajor ? majorA : firstLitMinor);
+    const int ya = int(xMajor ? firstLitMinor : majorA);
+    const int xb = int(xMajor ? majorB : lastLitMinor);
+    const int yb = int(xMajor ? lastLitMinor : majorB);
+    markDirty(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb) + 1, std::max(ya, yb) + 1);
 }
 
 void Canvas::rectangle(int x1, int y1, int x2, int y2)
@@ -312,29 +370,44 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
 {
     if (!orderBox(x1, y1, x2, y2))
         return;
-    const EllipseRows rows(x1, y1, x2, y2);
-    const int top = std::max(y1, 0);
-    const int end = std::min(y2, height_);
-    Span above = rows.row((long long)top - 1);
-    Span here = rows.row(top);
-    auto clampX = [this](long long x) { return int(std::clamp(x, -1LL, (long long)width_)); };
-    for (int y = top; y < end; ++y) {
-        const Span below = rows.row((long long)y + 1);
-        if (here.first <= here.last) {
-            // Inside are the pixels whose four neighbours all belong to the ellipse.
-            const long long inFirst = std::max({here.first + 1, above.first, below.first});
-            const long long inLast = std::min({here.last - 1, above.last, below.last});
-            if (inFirst > inLast) {
-                span(y, clampX(here.first), clampX(here.last + 1), pen.color);
-            } else {
-                span(y, clampX(here.first), clampX(inFirst), pen.color);
-                span(y, clampX(inFirst), clampX(inLast + 1), brush.color);
-                span(y, clampX(inLast + 1), clampX(here.last + 1), pen.color);
+    // The dial's hub is drawn twice a tick in the same box: its rows are worked out once.
+    const Rect box{x1, y1, x2, y2};
+    if (!ellipseKept_ || box != ellipseBox_) {
+        ellipseRows_.clear();
+        const EllipseRows rows(x1, y1, x2, y2);
+        const int top = std::max(y1, 0);
+        const int end = std::min(y2, height_);
+        Span above = rows.row((long long)top - 1);
+        Span here = rows.row(top);
+        auto clampX = [this](long long x) { return int(std::clamp(x, -1LL, (long long)width_)); };
+        for (int y = top; y < end; ++y) {
+            const Span below = rows.row((long long)y + 1);
+            if (here.first <= here.last) {
+                // Inside are the pixels whose four neighbours all belong to the ellipse.
+                const long long inFirst = std::max({here.first + 1, above.first, below.first});
+                const long long inLast = std::min({here.last - 1, above.last, below.last});
+                const int first = clampX(here.first);
+                const int afterLast = clampX(here.last + 1);
+                if (inFirst > inLast)
+                    ellipseRows_.push_back(EllipseRow{y, first, afterLast, afterLast, afterLast});
+                else
+                    ellipseRows_.push_back(
+                        EllipseRow{y, first, clampX(inFirst), clampX(inLast + 1), afterLast});
             }
+            above = here;
+            here = below;
         }
-        above = here;
-        here = below;
+        ellipseBox_ = box;
+        ellipseKept_ = true;
     }
+    // One dirty mark for the whole shape rather than one a span.
+    Rect painted{width_, height_, 0, 0};
+    for (const EllipseRow& r : ellipseRows_) {
+        spanInto(r.y, r.first, r.inFirst, pen.color, painted);
+        spanInto(r.y, r.inFirst, r.inEnd, brush.color, painted);
+        spanInto(r.y, r.inEnd, r.end, pen.color, painted);
+    }
+    markDirty(painted.left, painted.top, painted.right, painted.bottom);
 }
 
 RasterFont* Canvas::currentFont()

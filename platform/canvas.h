@@ -124,6 +124,8 @@ private:
     static void spanOp(Color* first, Color* last, Color source);
     // Paints [x1, x2) of row y through the pen mode; clips and marks the span dirty.
     void span(int y, int x1, int x2, Color source);
+    // The same, widening painted by the span instead of marking it dirty.
+    void spanInto(int y, int x1, int x2, Color source, Rect& painted);
     // Paints one pixel through the pen mode; clips and marks it dirty.
     void plot(int x, int y, Color source);
     void markDirty(int left, int top, int right, int bottom);
@@ -139,6 +141,18 @@ private:
     RasterFont* face_ = nullptr;
     Font faceFont_;
     bool faceResolved_ = false;
+    // The rows of the ellipse drawn last: [first, inFirst) and [inEnd, end) are outline,
+    // [inFirst, inEnd) inside.
+    struct EllipseRow {
+        int y;
+        int first;
+        int inFirst;
+        int inEnd;
+        int end;
+    };
+    std::vector<EllipseRow> ellipseRows_;
+    Rect ellipseBox_;
+    bool ellipseKept_ = false;
     friend class CanvasPainter;
 };
 

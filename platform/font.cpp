@@ -132,11 +132,19 @@ TextRun& RasterFont::run(std::string_view text)
     // Texts change with values (the graph's marks), so the cache is bounded; dropping it all
     // now and then costs a few layouts.
     constexpr std::size_t MaxRuns = 512;
+    // The same text as last time (the caption, drawn twice a tick) needs no hashing.
+    if (lastRun_ && text == lastText_)
+        return *lastRun_;
     auto it = runs_.find(std::string(text));
-    if (it != runs_.end())
+    if (it != runs_.end()) {
+        lastText_.assign(text);
+        lastRun_ = &it->second;
         return it->second;
-    if (runs_.size() >= MaxRuns)
+    }
+    if (runs_.size() >= MaxRuns) {
         runs_.clear();
+        lastRun_ = nullptr;
+    }
     TextRun r;
     r.width = textWidth(text);
     r.height = lineHeight_;
@@ -155,7 +163,10 @@ TextRun& RasterFont::run(std::string_view text)
         }
         penX += g.advance;
     }
-    return runs_.emplace(std::string(text), std::move(r)).first->second;
+    TextRun& laidOut = runs_.emplace(std::string(text), std::move(r)).first->second;
+    lastText_.assign(text);
+    lastRun_ = &laidOut;
+    return laidOut;
 }
 
 // Owns FreeType, fontconfig's answers and every face loaded; lives until the process ends.

@@ -96,6 +96,9 @@ private:
     int lineHeight_ = 0;
     std::array<std::unique_ptr<MonoGlyph>, 256> glyphs_;
     std::unordered_map<std::string, TextRun> runs_;
+    // The run found last; the map's nodes stay put until it is cleared.
+    std::string lastText_;
+    TextRun* lastRun_ = nullptr;
 };
 
 // The face and pixel size a canvas font is drawn with.
