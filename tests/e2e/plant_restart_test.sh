@@ -46,10 +46,13 @@ plant_set W_Consistency_Degree 1
 e2e_wait 10 text_not_empty W_Consistency_T3 || e2e_fail "the first run took no time marks"
 e2e_note "first run: T1 $(plant_get W_Consistency_T1), T3 $(plant_get W_Consistency_T3)"
 
+# Counted before the kill: the program polls every 50 ms and logs its first failed read as soon
+# as the plant is gone.
+[ "$(failed_reads W_Consistency_Degree)" = 0 ] || e2e_fail "failed reads before the plant died"
+
 # --- The plant dies without a word; its process is reaped, as its service manager would.
 kill -KILL "$PLANT_PID"
 wait "$PLANT_PID" 2>/dev/null || true
-[ "$(failed_reads W_Consistency_Degree)" = 0 ] || e2e_fail "failed reads before the plant died"
 # Ten ticks' worth of failed reads: every tick logs all three.
 enough_failed_reads() {
   local v
