@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -233,9 +234,19 @@ TEST(CanvasClipping, DrawingPastEveryEdgeMatchesTheSameDrawingOnALargerImage)
             canvas->brush.color = clRed;
             canvas->font.color = clBlue;
         }
+        small.takeDirty();
         c.draw(big, 10);
         c.draw(small, 0);
         EXPECT_TRUE(looksLike(small, testing_grid::gridOf(big, 10, 10, 6, 6)));
+        // Every colour drawn differs from the white start, so the dirty area is exactly the box
+        // of the pixels that are no longer white.
+        Rect changed{small.width(), small.height(), 0, 0};
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                if (small.pixel(x, y) != clWhite)
+                    changed = Rect{std::min(changed.left, x), std::min(changed.top, y),
+                                   std::max(changed.right, x + 1), std::max(changed.bottom, y + 1)};
+        EXPECT_EQ(small.takeDirty(), changed);
     }
 }
 
@@ -375,6 +386,8 @@ TEST(CanvasDirty, CoversWhatChangedAndNothingElse)
         {"line off the image", [](Canvas& c) { c.moveTo(-5, 1); c.lineTo(-1, 9); }, Rect{}},
         {"clipped rectangle", [](Canvas& c) { c.rectangle(-4, 6, 5, 40); }, Rect{0, 6, 5, 20}},
         {"two shapes", [](Canvas& c) { c.ellipse(1, 1, 3, 3); c.rectangle(10, 12, 12, 15); }, Rect{1, 1, 12, 15}},
+        {"ellipses in two boxes", [](Canvas& c) { c.ellipse(1, 1, 5, 5); c.ellipse(1, 1, 5, 5); c.ellipse(12, 2, 18, 9); }, Rect{1, 1, 18, 9}},
+        {"line entering through the top", [](Canvas& c) { c.moveTo(0, -3); c.lineTo(12, 3); }, Rect{6, 0, 12, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
