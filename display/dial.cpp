@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace konsivo {
@@ -119,10 +120,18 @@ void DrawNeedle(FormState& form, double angle)
     canvas.font.bold = true;
     canvas.textOut(CaptionAt.x, CaptionAt.y, Caption);
     canvas.ellipse(Hub.left, Hub.top, Hub.right, Hub.bottom);
-    const Point tail = pointAt(Centre, NeedleTail, NeedleTail, angle + TailOffset);
-    const Point tip = pointAt(Centre, NeedleTip, NeedleTip, angle + ScaleZero);
-    canvas.moveTo(tail.x, tail.y);
-    canvas.lineTo(tip.x, tip.y);
+    // Each tick inverts away the needle drawn the tick before: its ends are known already.
+    struct Ends {
+        double angle;
+        Point tail;
+        Point tip;
+    };
+    thread_local Ends last{std::numeric_limits<double>::quiet_NaN(), {}, {}};
+    if (!(angle == last.angle))
+        last = Ends{angle, pointAt(Centre, NeedleTail, NeedleTail, angle + TailOffset),
+                    pointAt(Centre, NeedleTip, NeedleTip, angle + ScaleZero)};
+    canvas.moveTo(last.tail.x, last.tail.y);
+    canvas.lineTo(last.tip.x, last.tip.y);
 }
 
 void DrawDial(FormState& form, int fullScale)

@@ -132,13 +132,6 @@ void Canvas::spanOp(Color* first, Color* last, Color source)
 
 void Canvas::span(int y, int x1, int x2, Color source)
 {
-    Rect painted{width_, height_, 0, 0};
-    spanInto(y, x1, x2, source, painted);
-    markDirty(painted.left, painted.top, painted.right, painted.bottom);
-}
-
-void Canvas::spanInto(int y, int x1, int x2, Color source, Rect& painted)
-{
     if (y < 0 || y >= height_)
         return;
     x1 = std::max(x1, 0);
@@ -150,10 +143,7 @@ void Canvas::spanInto(int y, int x1, int x2, Color source, Rect& painted)
     withFixedMode(pen.mode, [&](auto mode) {
         spanOp<decltype(mode)::value>(row + x1, row + x2, source);
     });
-    painted.left = std::min(painted.left, x1);
-    painted.top = std::min(painted.top, y);
-    painted.right = std::max(painted.right, x2);
-    painted.bottom = std::max(painted.bottom, y + 1);
+    markDirty(x1, y, x2, y + 1);
 }
 
 void Canvas::plot(int x, int y, Color source)
@@ -370,16 +360,18 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
 {
     if (!orderBox(x1, y1, x2, y2))
         return;
-    // The dial's hub is drawn twice a tick in the same box: its rows are worked out once.
+    // The dial's hub is drawn twice a tick in the same box: its rows, clipped to the image, are
+    // worked out once.
     const Rect box{x1, y1, x2, y2};
     if (!ellipseKept_ || box != ellipseBox_) {
         ellipseRows_.clear();
+        ellipsePainted_ = Rect{width_, height_, 0, 0};
         const EllipseRows rows(x1, y1, x2, y2);
         const int top = std::max(y1, 0);
         const int end = std::min(y2, height_);
         Span above = rows.row((long long)top - 1);
         Span here = rows.row(top);
-        auto clampX = [this](long long x) { return int(std::clamp(x, -1LL, (long long)width_)); };
+        auto clampX = [this](long long x) { return int(std::clamp(x, 0LL, (long long)width_)); };
         for (int y = top; y < end; ++y) {
             const Span below = rows.row((long long)y + 1);
             if (here.first <= here.last) {
@@ -388,11 +380,15 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
                 const long long inLast = std::min({here.last - 1, above.last, below.last});
                 const int first = clampX(here.first);
                 const int afterLast = clampX(here.last + 1);
-                if (inFirst > inLast)
-                    ellipseRows_.push_back(EllipseRow{y, first, afterLast, afterLast, afterLast});
-                else
-                    ellipseRows_.push_back(
-                        EllipseRow{y, first, clampX(inFirst), clampX(inLast + 1), afterLast});
+                const EllipseRow row = inFirst > inLast
+                                           ? EllipseRow{y, first, afterLast, afterLast, afterLast}
+                                           : EllipseRow{y, first, std::max(first, clampX(inFirst)),
+                                                        std::min(afterLast, clampX(inLast + 1)), afterLast};
+                if (row.first < row.end) {
+                    ellipseRows_.push_back(row);
+                    ellipsePainted_ = Rect{std::min(ellipsePainted_.left, row.first), std::min(ellipsePainted_.top, y),
+                                           std::max(ellipsePainted_.right, row.end), y + 1};
+                }
             }
             above = here;
             here = below;
@@ -400,14 +396,19 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
         ellipseBox_ = box;
         ellipseKept_ = true;
     }
-    // One dirty mark for the whole shape rather than one a span.
-    Rect painted{width_, height_, 0, 0};
-    for (const EllipseRow& r : ellipseRows_) {
-        spanInto(r.y, r.first, r.inFirst, pen.color, painted);
-        spanInto(r.y, r.inFirst, r.inEnd, brush.color, painted);
-        spanInto(r.y, r.inEnd, r.end, pen.color, painted);
-    }
-    markDirty(painted.left, painted.top, painted.right, painted.bottom);
+    const Color penColor = pen.color;
+    const Color brushColor = brush.color;
+    Color* const data = pixels_.data();
+    const std::size_t stride = std::size_t(width_);
+    withFixedMode(pen.mode, [&](auto mode) {
+        for (const EllipseRow& r : ellipseRows_) {
+            Color* row = data + std::size_t(r.y) * stride;
+            spanOp<decltype(mode)::value>(row + r.first, row + r.inFirst, penColor);
+            spanOp<decltype(mode)::value>(row + r.inFirst, row + r.inEnd, brushColor);
+            spanOp<decltype(mode)::value>(row + r.inEnd, row + r.end, penColor);
+        }
+    });
+    markDirty(ellipsePainted_.left, ellipsePainted_.top, ellipsePainted_.right, ellipsePainted_.bottom);
 }
 
 RasterFont* Canvas::currentFont()

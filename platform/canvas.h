@@ -124,8 +124,6 @@ private:
     static void spanOp(Color* first, Color* last, Color source);
     // Paints [x1, x2) of row y through the pen mode; clips and marks the span dirty.
     void span(int y, int x1, int x2, Color source);
-    // The same, widening painted by the span instead of marking it dirty.
-    void spanInto(int y, int x1, int x2, Color source, Rect& painted);
     // Paints one pixel through the pen mode; clips and marks it dirty.
     void plot(int x, int y, Color source);
     void markDirty(int left, int top, int right, int bottom);
@@ -141,8 +139,8 @@ private:
     RasterFont* face_ = nullptr;
     Font faceFont_;
     bool faceResolved_ = false;
-    // The rows of the ellipse drawn last: [first, inFirst) and [inEnd, end) are outline,
-    // [inFirst, inEnd) inside.
+    // The rows of the ellipse drawn last, on the image: [first, inFirst) and [inEnd, end) are
+    // outline, [inFirst, inEnd) inside; first <= inFirst <= inEnd <= end.
     struct EllipseRow {
         int y;
         int first;
@@ -152,6 +150,7 @@ private:
     };
     std::vector<EllipseRow> ellipseRows_;
     Rect ellipseBox_;
+    Rect ellipsePainted_;
     bool ellipseKept_ = false;
     friend class CanvasPainter;
 };
