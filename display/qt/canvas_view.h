@@ -1,6 +1,6 @@
 #pragma once
 // Shows one of the form's canvases. The model draws; this widget only copies the pixels that
-// changed since the last refresh and repaints that rectangle.
+// changed since the last refresh and repaints the box of those that differ from what it shows.
 
 #include <QImage>
 #include <QWidget>
@@ -22,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The box, within r, of the canvas pixels that differ from the image shown; empty if none.
+    Rect changedPixels(const Rect& r) const;
     void copyPixels(const Rect& r);
 
     Canvas& canvas_;

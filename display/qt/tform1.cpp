@@ -132,6 +132,7 @@ void TForm1::createControls()
     measure_ = button(this, form_.Measure.caption, MeasurePlace);
     graph_ = button(this, form_.Graph.caption, GraphPlace);
     level_ = button(this, form_.Level.caption, LevelPlace);
+    shownLevelCaption_ = form_.Level.caption;
     connect(measure_, &QPushButton::clicked, this, [this] { guard_([this] { MeasureClick(form_); }); });
     connect(graph_, &QPushButton::clicked, this, [this] { guard_([this] { GraphClick(form_); }); });
     connect(level_, &QPushButton::clicked, this, [this] { guard_([this] { LevelClick(form_); }); });
@@ -185,19 +186,31 @@ void TForm1::showModel()
         shownLabelKonz_ = form_.LabelKonz.text;
         const QString text = fromWindows1252(shownLabelKonz_);
         labelKonz_->setText(text);
-        // The label's width follows its text.
-        labelKonz_->resize(labelKonz_->fontMetrics().horizontalAdvance(text), LabelKonzPlace.height);
+        // The label's width follows its text; the few texts a value takes are measured once.
+        if (labelKonzWidths_.size() >= MaxLabelKonzWidths)
+            labelKonzWidths_.clear();
+        auto [width, fresh] = labelKonzWidths_.try_emplace(shownLabelKonz_, 0);
+        if (fresh)
+            width->second = labelKonz_->fontMetrics().horizontalAdvance(text);
+        labelKonz_->resize(width->second, LabelKonzPlace.height);
     }
-    QPalette palette = labelKonz_->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(form_.LabelKonz.color));
-    labelKonz_->setPalette(palette);
+    if (!labelKonzColorShown_ || form_.LabelKonz.color != shownLabelKonzColor_) {
+        labelKonzColorShown_ = true;
+        shownLabelKonzColor_ = form_.LabelKonz.color;
+        QPalette palette = labelKonz_->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(form_.LabelKonz.color));
+        labelKonz_->setPalette(palette);
+    }
     labelKonz_->setVisible(form_.LabelKonz.visible);
 
     measure_->setEnabled(form_.Measure.enabled);
     graph_->setEnabled(form_.Graph.enabled);
     level_->setEnabled(form_.Level.enabled);
-    level_->setText(fromWindows1252(form_.Level.caption));
+    if (form_.Level.caption != shownLevelCaption_) {
+        shownLevelCaption_ = form_.Level.caption;
+        level_->setText(fromWindows1252(shownLevelCaption_));
+    }
     for (std::size_t i = 0; i < trackBars_.size(); ++i)
         trackBars_[i]->setPosition(form_.TrackBar[i].position);
     if (rows_)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 
 #include <QLabel>
 #include <QPushButton>
@@ -77,6 +78,11 @@ private:
     // What the window shows now, so that only changes reach the window system.
     std::string shownCaption_;
     std::string shownLabelKonz_;
+    static constexpr std::size_t MaxLabelKonzWidths = 256;
+    std::unordered_map<std::string, int> labelKonzWidths_;
+    Color shownLabelKonzColor_ = 0;
+    bool labelKonzColorShown_ = false;
+    std::string shownLevelCaption_;
     int shownLeft_ = 0;
     int shownTop_ = 0;
     int shownWidth_ = 0;
