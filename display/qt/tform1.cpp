@@ -10,6 +10,7 @@
 #include "display/qt/key_chord_filter.h"
 #include "display/qt/text_1252.h"
 #include "display/qt/track_bar.h"
+#include "display/qt/value_label.h"
 #include "display/views.h"
 #include "measure/polling_tick.h"
 #include "settings/levels.h"
@@ -118,7 +119,7 @@ void TForm1::createControls()
     image2_ = new CanvasView(this, form_.Image2);
     place(image2_, Image2Place);
 
-    labelKonz_ = new QLabel(fromWindows1252(form_.LabelKonz.text), this);
+    labelKonz_ = new ValueLabel(fromWindows1252(form_.LabelKonz.text), this);
     place(labelKonz_, LabelKonzPlace);
     labelKonz_->setAutoFillBackground(true);  // opaque white, over the dial
     labelKonz_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

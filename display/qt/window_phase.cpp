@@ -19,11 +19,17 @@ namespace konsivo {
 namespace {
 
 constexpr const char* ApplicationTitle = "Konsivo";
+constexpr const char* NoSharedMemory = "QT_XCB_NO_MITSHM";
 
 }  // namespace
 
 void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
 {
+    // The window repaints a few small areas 20 times a second. Through X shared memory Qt waits
+    // for the server to have taken each picture before painting the next; sent over the
+    // connection, the few kilobytes need no such round trip. A setting of the user's stands.
+    if (!qEnvironmentVariableIsSet(NoSharedMemory))
+        qputenv(NoSharedMemory, "1");
     QApplication app(argc, argv);
     // The name, not the display name: Qt would append a display name to every window title.
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
