@@ -67,12 +67,13 @@ export LIBSH_SEGMENT=/konsivo-demo-$$
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+  exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+  pids+=($!)
   read -r -u 3 dnum
   export DISPLAY=:$dnum
   headless=1
@@ -93,8 +94,7 @@ pids+=($prog)
 # screenshots show the dial first and then the time graph of the run.
 press_graph() {
   local win
-  win=$(xdotool search --name '' 2>/dev/null | while read -r w; do
-          [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$prog" ] && echo "$w"; done | head -n 1)
+  win=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n 1 || true)
   [ -n "$win" ] || return 0
   # The Graph button stands at client (142, 180), 57 x 17.
   xdotool mousemove --window "$win" 170 188 click 1 2>/dev/null || true
