@@ -32,6 +32,24 @@ work=${work:-$bin/../fuzz-work}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
+# The INI target's files go to a folder of this run's own (on /dev/shm when it can: every write
+# ends in fsync); libFuzzer does not always run exit handlers, so the script removes it, and any
+# segment a fuzz process that is gone left behind.
+if [ -z "${KONSIVO_FUZZ_DIR:-}" ]; then
+  scratch_base=/dev/shm
+  [ -w "$scratch_base" ] || scratch_base=${TMPDIR:-/tmp}
+  export KONSIVO_FUZZ_DIR=$(mktemp -d "$scratch_base/konsivo-fuzz-run.XXXXXX")
+  trap 'rm -rf "$KONSIVO_FUZZ_DIR"' EXIT
+fi
+remove_stale_segments() {
+  local f pid
+  for f in /dev/shm/konsivo-fuzz-[0-9]*; do
+    [ -f "$f" ] || continue
+    pid=${f##*/konsivo-fuzz-}
+    kill -0 "$pid" 2>/dev/null || rm -f "$f"
+  done
+}
+
 declare -A max_len=([ini]=4096 [segment]=8192)
 status=0
 for t in "${targets[@]}"; do
@@ -50,6 +68,7 @@ for t in "${targets[@]}"; do
     echo "!! fuzz_$t found something; see $work/fuzz_$t.log and $artifacts" >&2
     grep -E "^(==[0-9]+==ERROR|fuzz check failed|SUMMARY)" -A3 "$work/fuzz_$t.log" >&2 || true
   fi
+  remove_stale_segments
   grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/fuzz_$t.log" || tail -n 3 "$work/fuzz_$t.log"
 done
 exit $status
