@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need, when any is missing.
+# --fuzz adds what the libFuzzer builds need.
 set -euo pipefail
 
 packages=(
@@ -7,8 +8,12 @@ packages=(
   qt6-base-dev libgl-dev libx11-dev
   libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps x11-utils xdotool imagemagick
+  xvfb xauth x11-apps x11-utils xdotool imagemagick desktop-file-utils
 )
+# libFuzzer builds (fuzz/README.md) need clang and its run-time libraries.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
