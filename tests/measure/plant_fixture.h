@@ -1,51 +1,60 @@
 #pragma once
-// A plant of our own in this process: a fresh segment with the ten variables under a name no
-// other test uses, the link attached to it, a log file in a fresh directory, the tick count and
-// the beep in the test's hands. Ticks advance the clock by the timer's 50 ms.
+// The in-process plant with the usual table as a test fixture: every variable must be there, and
+// every write and read of the plant side must succeed.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "display/form_state.h"
-#include "libsh/libsh_plant.h"
-#include "link/plant_link.h"
+#include "support/in_process_plant.h"
 
 namespace konsivo::testing_support {
 
-class PlantFixture : public ::testing::Test {
+class PlantFixture : public ::testing::Test, public InProcessPlant {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override
+    {
+        ASSERT_EQ(openResult(), 1);
+        for (int i = 0; i < VarCount; ++i) {
+            const Var v = static_cast<Var>(i);
+            ASSERT_GT(identAtStart(v), 0) << varName(v);
+        }
+    }
 
     // Plant side.
-    void setByte(Var v, std::uint8_t value);
-    void setDouble(Var v, double value);
-    void setText(Var v, const std::string& text);
-    std::string text(Var v);
-    void setOffline(Var v, bool offline);
+    void setByte(Var v, std::uint8_t value)
+    {
+        ASSERT_TRUE(InProcessPlant::setByte(v, value)) << varName(v);
+    }
+    void setDouble(Var v, double value)
+    {
+        ASSERT_TRUE(InProcessPlant::setDouble(v, value)) << varName(v);
+    }
+    void setText(Var v, const std::string& text)
+    {
+        ASSERT_TRUE(InProcessPlant::setText(v, text)) << varName(v);
+    }
+    std::string text(Var v)
+    {
+        const std::string bytes = raw(v);
+        EXPECT_FALSE(bytes.empty()) << "cannot read " << varName(v);
+        return bytes.substr(0, bytes.find('\0'));
+    }
+    void setOffline(Var v, bool offline)
+    {
+        ASSERT_TRUE(InProcessPlant::setOffline(v, offline)) << varName(v);
+    }
 
     void setDegree(std::uint8_t d) { setByte(Var::W_Consistency_Degree, d); }
     void setConsistency(double c) { setDouble(Var::G_Mixer1_Consistency_Display, c); }
     void setMixer(bool on) { setByte(Var::GI_Mixer1_on, on ? 1 : 0); }
 
-    // n ticks, the clock 50 ms further before each.
-    void tick(int n = 1);
-
-    std::vector<std::string> logLines() const;
-    int logLinesNaming(const std::string& name) const;
-
-    FormState form;
-    std::uint32_t now = 5'000'000;  // well away from 0, so a first run counts from a real start
-    int beeps = 0;
-    int lastBeepFrequency = 0;
-    int lastBeepMs = 0;
-
-private:
-    LibshPlant* plant_ = nullptr;
-    std::string dir_;
+    // Lines of the failed read of an offline variable under that name.
+    int logLinesNaming(const std::string& name) const
+    {
+        return failedReadLines(name, LIBSH_E_OFFLINE);
+    }
 };
 
 }  // namespace konsivo::testing_support

@@ -1,8 +1,9 @@
-#include "reliability_plant.h"
+#include "in_process_plant.h"
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,7 @@
 #include "platform/sound.h"
 #include "tools/plant_variables.h"
 
-namespace konsivo::reliability {
+namespace konsivo::testing_support {
 
 namespace {
 
@@ -28,39 +29,44 @@ std::vector<LibshVarSpec> usualPlantTable()
     return {std::begin(PlantVariables), std::end(PlantVariables)};
 }
 
-ReliabilityPlant::ReliabilityPlant(const std::vector<LibshVarSpec>& table)
+InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
 {
-    const int n = counter++;
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(n);
-    const std::string segment = "/konsivo-test-rel-" + tag;
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const std::string segment = "/konsivo-test-" + tag;
     setenv("LIBSH_SEGMENT", segment.c_str(), 1);
     if (LibshPlantCreate(segment.c_str(), table.data(), static_cast<std::int32_t>(table.size()),
                          &plant_) != LIBSH_OK)
         throw std::runtime_error("cannot create the plant segment " + segment);
 
-    dir_ = (std::filesystem::temp_directory_path() / ("konsivo-reliability-" + tag)).string();
+    dir_ = (std::filesystem::temp_directory_path() / ("konsivo-plant-" + tag)).string();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     LogFailCount = 0;
     fileNames().LogFileName = dir_ + "/konsivo.log";
     CreateLogFile();
 
-    // As start-up leaves the link: open, ten identifiers (0 for a name the plant lacks), the batch
-    // buffers.
+    // As start-up leaves the link: open, ten identifiers, then the batch buffers.
     linkResetForTesting();
-    if (linkOpen(dir_ + "/konsivo.bin") < 1)
+    openResult_ = linkOpen(dir_ + "/konsivo.bin");
+    if (openResult_ < 1) {
+        LibshPlantDestroy(plant_);
         throw std::runtime_error("MemShOpen failed");
+    }
     for (int i = 0; i < VarCount; ++i)
-        linkIdentify(static_cast<Var>(i));
+        idents_.push_back(linkIdentify(static_cast<Var>(i)));
     for (Var v : {Var::G_Mixer1_Recipe_Code, Var::G_Mixer1_Order_Code, Var::G_Mixer1_Batch_State,
                   Var::G_Mixer1_Batch_Volume})
         linkAllocateBuffer(v);
 
     setTickSourceForTesting([this] { return now; });
-    setBeepHandler([this](int, int) { ++beeps; });
+    setBeepHandler([this](int frequency, int ms) {
+        ++beeps;
+        lastBeepFrequency = frequency;
+        lastBeepMs = ms;
+    });
 }
 
-ReliabilityPlant::~ReliabilityPlant()
+InProcessPlant::~InProcessPlant()
 {
     setTickSourceForTesting({});
     setBeepHandler({});
@@ -71,12 +77,12 @@ ReliabilityPlant::~ReliabilityPlant()
     std::filesystem::remove_all(dir_, ignored);
 }
 
-bool ReliabilityPlant::write(Var v, const void* value, std::size_t size)
+bool InProcessPlant::write(Var v, const void* value, std::size_t size)
 {
     return LibshPlantWriteByName(plant_, varName(v), value, size) == LIBSH_OK;
 }
 
-std::string ReliabilityPlant::raw(Var v)
+std::string InProcessPlant::raw(Var v)
 {
     char buffer[LIBSH_MAX_VALUE] = {};
     if (LibshPlantReadByName(plant_, varName(v), buffer, nullptr) != LIBSH_OK)
@@ -84,19 +90,19 @@ std::string ReliabilityPlant::raw(Var v)
     return std::string(buffer, sizeof buffer);
 }
 
-std::string ReliabilityPlant::text(Var v)
+std::string InProcessPlant::text(Var v)
 {
     const std::string bytes = raw(v);
     return bytes.substr(0, bytes.find('\0'));
 }
 
-bool ReliabilityPlant::setOffline(Var v, bool offline)
+bool InProcessPlant::setOffline(Var v, bool offline)
 {
     return LibshPlantSetOffline(plant_, LibshPlantIdent(plant_, varName(v)), offline ? 1 : 0) ==
            LIBSH_OK;
 }
 
-void ReliabilityPlant::tick(int n)
+void InProcessPlant::tick(int n)
 {
     for (int i = 0; i < n; ++i) {
         now += Timer1IntervalMs;
@@ -104,7 +110,7 @@ void ReliabilityPlant::tick(int n)
     }
 }
 
-std::vector<std::string> ReliabilityPlant::logLines() const
+std::vector<std::string> InProcessPlant::logLines() const
 {
     std::ifstream in(fileNames().LogFileName, std::ios::binary);
     std::vector<std::string> lines;
@@ -116,10 +122,9 @@ std::vector<std::string> ReliabilityPlant::logLines() const
     return lines;
 }
 
-int ReliabilityPlant::failedReadLines(Var v, int code) const
+int InProcessPlant::failedReadLines(const std::string& name, int code) const
 {
-    const std::string tail =
-        " - # Error MemShReadVar (" + std::to_string(code) + ") " + varName(v);
+    const std::string tail = " - # Error MemShReadVar (" + std::to_string(code) + ") " + name;
     int n = 0;
     for (const std::string& line : logLines())
         n += line.size() >= tail.size() &&
@@ -127,4 +132,4 @@ int ReliabilityPlant::failedReadLines(Var v, int code) const
     return n;
 }
 
-}  // namespace konsivo::reliability
+}  // namespace konsivo::testing_support

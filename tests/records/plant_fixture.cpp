@@ -1,2 +1,0 @@
-// The in-process plant of the measurement tests, built into this folder's tests as well.
-#include "measure/plant_fixture.cpp"
