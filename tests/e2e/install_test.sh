@@ -13,59 +13,8 @@ source_dir=$(cd "$here/../.." && pwd)
 bin_dir=${1:?usage: install_test.sh BIN_DIR}
 build_dir=$(cd "$bin_dir/.." && pwd)
 
-if [ -f "$here/lib.sh" ]; then
-  source "$here/lib.sh"
-  e2e_init "$bin_dir"
-  can_close_window=1
-else
-  # The few pieces of the shared end-to-end library this test needs.
-  can_close_window=
-  E2E_PIDS=()
-  e2e_fail() {
-    echo "FAIL: $*" >&2
-    [ -f "${E2E_PROGRAM_DIR:-/nonexistent}/data/konsivo.log" ] && tr -d '\r' <"$E2E_PROGRAM_DIR/data/konsivo.log" >&2
-    exit 1
-  }
-  e2e_note() { echo "e2e: $*"; }
-  e2e_cleanup() {
-    local p
-    for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${E2E_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
-    rm -rf "$E2E_TMP"
-  }
-  e2e_wait() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" >/dev/null 2>&1; do
-      [ $SECONDS -lt $deadline ] || return 1
-      sleep 0.05
-    done
-  }
-  e2e_start_x() {
-    mkfifo "$E2E_TMP/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$E2E_TMP/displayfd" 2>"$E2E_TMP/xvfb.log" &
-    E2E_PIDS+=($!)
-    local number
-    read -r -t 10 number <"$E2E_TMP/displayfd" || e2e_fail "Xvfb did not report its display"
-    export DISPLAY=:$number
-  }
-  e2e_start_plant() {
-    export LIBSH_SEGMENT=/konsivo-e2e-$$-$RANDOM
-    "$E2E_BIN/konsivo-plant" serve "$@" >"$E2E_TMP/plant.log" 2>&1 &
-    E2E_PIDS+=($!)
-    e2e_wait 10 "$E2E_BIN/konsivo-plant" list || e2e_fail "the plant simulator did not come up"
-  }
-  plant_set() { "$E2E_BIN/konsivo-plant" set "$1" "$2" >/dev/null; }
-  e2e_log_messages() {
-    tr -d '\r' <"$E2E_PROGRAM_DIR/data/konsivo.log" | sed -n '2,$p' | sed 's/^[^-]* - [^ ]* - //'
-  }
-  e2e_window() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
-  e2e_window_viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-  command -v Xvfb >/dev/null || e2e_fail "Xvfb is not installed"
-  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/konsivo-e2e.XXXXXX")
-  trap e2e_cleanup EXIT
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-fi
+source "$here/lib.sh"
+e2e_init "$bin_dir"
 for t in readelf ldd xdotool xwininfo; do
   command -v "$t" >/dev/null || e2e_fail "$t is not installed"
 done
@@ -200,17 +149,12 @@ kill -TERM "$E2E_PROGRAM_PID"
 wait_ended_in_order SIGTERM
 e2e_note "SIGTERM: Destroy, status 3, finalization, MemShClose 1, status 4, exit code 0"
 
-if [ -n "$can_close_window" ]; then
-  start_installed
-  wait_running
-  e2e_close_window "$win"
-  wait_ended_in_order "the window's close"
-  starts=2
-  e2e_note "window close: the same orderly end"
-else
-  starts=1
-  e2e_note "no window-close helper without lib.sh: closing by the window manager not checked"
-fi
+start_installed
+wait_running
+e2e_close_window "$win"
+wait_ended_in_order "the window's close"
+starts=2
+e2e_note "window close: the same orderly end"
 
 # The program wrote into its settings file; the comments of the example are all still there.
 count=$(tr -d '\r' <"$prefix/konsivo.ini" | sed -n 's/^CountFile=//p')
