@@ -3,13 +3,12 @@
 #include <memory>
 
 #include <QApplication>
-#include <QLocale>
 
 #include "display/form_state.h"
 #include "display/qt/stop_signals.h"
-#include "display/qt/text_1252.h"
 #include "display/qt/tform1.h"
 #include "files/file_names.h"
+#include "platform/number_format.h"
 #include "platform/sound.h"
 #include "records/records_ini.h"
 #include "records/run_recorder.h"
@@ -43,11 +42,9 @@ void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
     form->LevelValues = values.LevelValues;
     form->TimeControl1 = values.TimeControl1;
     form->TimeControl2 = values.TimeControl2;
-    // The factors' texts use the user's decimal separator, as the desktop's number settings give
-    // it; only "." and "," can be read back from the settings file, so any other keeps ".".
-    const QString point = QLocale::system().decimalPoint();
-    if (point == QStringLiteral(",") || point == QStringLiteral("."))
-        form->DecimalSeparator = toWindows1252(point);
+    // The factors' texts use the user's decimal separator (QApplication has taken the user's
+    // locale into the C library by now).
+    form->DecimalSeparator = localeDecimalSeparator();
     {
         TForm1 form1(*form);
         closeOnStopSignals(&form1);
