@@ -1,21 +1,19 @@
 #include "records/record_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
 #include "platform/file_ops.h"
-#include "platform/paths.h"
+#include "platform/png.h"
 
 namespace konsivo {
 
 namespace {
 
 constexpr std::string_view ClassPart = "-class";
-constexpr std::string_view TempSuffix = ".tmp";
 // "YYYYMMDD-HHMMSS-mmm"
 constexpr std::size_t TimePartLength = 19;
 
@@ -156,23 +154,11 @@ std::optional<RecordFault> WriteRecordFile(const std::string& path, std::string_
 
 std::optional<RecordFault> WriteRecordPng(const std::string& path, const Canvas& image)
 {
-    // The encoder writes to a file of its own choosing; it writes a temporary one, and the bytes
-    // then go the way every record file goes.
-    const std::string temp = std::string(directoryPart(path)) + "." +
-                             std::string(fileNamePart(path)) + std::string(TempSuffix);
-    errno = 0;
-    if (!image.savePng(temp)) {
-        const int saved = errno;
-        deleteFile(temp);
-        return RecordFault{path, saved != 0 ? std::generic_category().message(saved)
-                                            : std::string("the image could not be encoded")};
-    }
-    std::string bytes;
-    const std::error_code readError = readFileContents(temp, bytes);
-    deleteFile(temp);
-    if (readError)
-        return faultOf(path, readError);
-    return WriteRecordFile(path, bytes);
+    const std::optional<std::string> bytes =
+        encodePng(image.width(), image.height(), image.pixels());
+    if (!bytes)
+        return RecordFault{path, "the image could not be encoded"};
+    return WriteRecordFile(path, *bytes);
 }
 
 std::optional<RecordFault> PruneRecords(const std::string& directory, std::int32_t keep,

@@ -1,6 +1,8 @@
 #include "platform/png.h"
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -40,6 +42,28 @@ TEST_F(PngTest, SavedImageReadsBackPixelForPixel)
     ASSERT_EQ(back.width, 7);
     ASSERT_EQ(back.height, 5);
     EXPECT_EQ(back.pixels, canvas.pixels());
+}
+
+// Run records write the encoded bytes through the file layer's write-then-rename.
+TEST_F(PngTest, EncodedBytesAreTheSameImage)
+{
+    Canvas canvas(6, 4);
+    canvas.pen.color = clBlue;
+    canvas.moveTo(0, 0);
+    canvas.lineTo(6, 4);
+    const std::optional<std::string> bytes =
+        encodePng(canvas.width(), canvas.height(), canvas.pixels());
+    ASSERT_TRUE(bytes.has_value());
+    const std::string path = (dir_ / "encoded.png").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << *bytes;
+    }
+    const PngImage back = readPng(path);
+    ASSERT_EQ(back.width, 6);
+    ASSERT_EQ(back.height, 4);
+    EXPECT_EQ(back.pixels, canvas.pixels());
+    EXPECT_FALSE(encodePng(4, 4, canvas.pixels()).has_value());  // 24 pixels, not 16
 }
 
 TEST_F(PngTest, UnwritablePathIsReportedNotThrown)
