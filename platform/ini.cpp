@@ -49,26 +49,29 @@ struct IniLine {
     LineKind kind = LineKind::Other;
     std::string_view name;       // section name or key name
     std::size_t valueBegin = 0;  // an entry's value: after "=" and the blanks that follow it ...
-    std::size_t contentEnd = 0;  // ... up to the end of the line, before its CR LF or LF
+    std::size_t contentEnd = 0;  // ... up to the end of the line, before its CR LF, LF or CR
     std::size_t next = 0;        // where the next line begins (the text's size for the last)
     bool hasLineEnd = false;
     bool blank = false;
 };
 
 // Splits text into lines and tells sections, entries and everything else (comments, blank lines,
-// lines without "=") apart. The one parsing loop that reading and writing share.
+// lines without "=") apart. The one parsing loop that reading and writing share. CR LF, LF and a
+// lone CR each end a line, as the profile functions read them: a file saved with old Mac line
+// ends, or one a tool mixed up, still has its keys where they are.
 std::vector<IniLine> parseIni(std::string_view text)
 {
     std::vector<IniLine> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
         IniLine line;
-        std::size_t lf = text.find('\n', begin);
-        line.hasLineEnd = lf != std::string_view::npos;
-        std::size_t end = line.hasLineEnd ? lf : text.size();
-        line.next = line.hasLineEnd ? lf + 1 : text.size();
-        if (end > begin && text[end - 1] == '\r')
-            --end;
+        std::size_t end = text.find_first_of("\r\n", begin);
+        line.hasLineEnd = end != std::string_view::npos;
+        if (!line.hasLineEnd)
+            end = text.size();
+        line.next = end;
+        if (line.hasLineEnd)
+            line.next += text.substr(end).starts_with("\r\n") ? 2 : 1;
         line.contentEnd = end;
         std::string_view raw = text.substr(begin, end - begin);
         std::string_view content = trimmed(raw, Blanks);
@@ -76,8 +79,9 @@ std::vector<IniLine> parseIni(std::string_view text)
         if (!content.empty() && content.front() == '[') {
             std::size_t close = content.find(']');
             if (close != std::string_view::npos) {
+                // "[ General ]" is the section General; the header keeps its blanks.
                 line.kind = LineKind::Section;
-                line.name = content.substr(1, close - 1);
+                line.name = trimmed(content.substr(1, close - 1), Blanks);
             }
         } else if (!content.empty() && content.front() != ';') {
             std::size_t equals = raw.find('=');
@@ -96,16 +100,39 @@ std::vector<IniLine> parseIni(std::string_view text)
     return lines;
 }
 
-// Index of the first entry named key in a section named section, or -1.
-long findEntry(const std::vector<IniLine>& lines, std::string_view section, std::string_view key)
+// The first section named section: the index of its header (-1 when there is none) and of the
+// line after its last. A later section of the same name is never looked at, for reads or for
+// writes, so it stays as it stands.
+struct SectionSpan {
+    long header = -1;
+    std::size_t end = 0;
+};
+
+SectionSpan findSection(const std::vector<IniLine>& lines, std::string_view section)
 {
-    bool inSection = false;
+    SectionSpan span;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section)
-            inSection = sameName(lines[i].name, section);
-        else if (inSection && lines[i].kind == LineKind::Entry && sameName(lines[i].name, key))
-            return static_cast<long>(i);
+        if (lines[i].kind != LineKind::Section)
+            continue;
+        if (span.header >= 0) {
+            span.end = i;
+            return span;
+        }
+        if (sameName(lines[i].name, section))
+            span.header = static_cast<long>(i);
     }
+    span.end = lines.size();
+    return span;
+}
+
+// Index of the first entry named key in the first section named section, or -1.
+long findEntry(const std::vector<IniLine>& lines, const SectionSpan& span, std::string_view key)
+{
+    if (span.header < 0)
+        return -1;
+    for (auto i = static_cast<std::size_t>(span.header) + 1; i < span.end; ++i)
+        if (lines[i].kind == LineKind::Entry && sameName(lines[i].name, key))
+            return static_cast<long>(i);
     return -1;
 }
 
@@ -144,7 +171,7 @@ bool iniLookup(std::string_view text, std::string_view section, std::string_view
                std::string& value)
 {
     std::vector<IniLine> lines = parseIni(text);
-    long i = findEntry(lines, section, key);
+    long i = findEntry(lines, findSection(lines, section), key);
     if (i < 0)
         return false;
     const IniLine& line = lines[static_cast<std::size_t>(i)];
@@ -159,7 +186,8 @@ std::string iniUpdatedText(std::string_view text, std::string_view section, std:
     std::vector<IniLine> lines = parseIni(text);
     std::string result;
 
-    long found = findEntry(lines, section, key);
+    SectionSpan span = findSection(lines, section);
+    long found = findEntry(lines, span, key);
     if (found >= 0) {
         const IniLine& line = lines[static_cast<std::size_t>(found)];
         result.append(text.substr(0, line.valueBegin));
@@ -171,19 +199,12 @@ std::string iniUpdatedText(std::string_view text, std::string_view section, std:
     std::string entry = std::string(key) + "=" + std::string(value) + "\r\n";
     // The end of the first section of that name: its last non-blank line (the header itself when
     // it has nothing else), so that blank lines between sections stay between them.
-    long last = -1;
-    bool inSection = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section) {
-            if (inSection)
-                break;
-            inSection = sameName(lines[i].name, section);
-        }
-        if (inSection && !lines[i].blank)
-            last = static_cast<long>(i);
-    }
-    if (last >= 0) {
-        const IniLine& line = lines[static_cast<std::size_t>(last)];
+    if (span.header >= 0) {
+        auto last = static_cast<std::size_t>(span.header);
+        for (std::size_t i = last + 1; i < span.end; ++i)
+            if (!lines[i].blank)
+                last = i;
+        const IniLine& line = lines[last];
         result.append(text.substr(0, line.next));
         if (!line.hasLineEnd)
             result.append("\r\n");
@@ -193,7 +214,7 @@ std::string iniUpdatedText(std::string_view text, std::string_view section, std:
     }
 
     result.append(text);
-    if (!result.empty() && result.back() != '\n')
+    if (!lines.empty() && !lines.back().hasLineEnd)
         result.append("\r\n");
     result.append("[").append(section).append("]\r\n").append(entry);
     return result;
@@ -204,8 +225,13 @@ std::string iniReadString(const std::string& path, std::string_view section, std
 {
     std::string text;
     std::string value;
-    if (readFileContents(path, text) || !iniLookup(text, section, key, value))
+    // A missing key reads as the default without its trailing blanks, as the profile functions
+    // return it.
+    if (readFileContents(path, text) || !iniLookup(text, section, key, value)) {
+        while (!defaultValue.empty() && isBlank(defaultValue.back()))
+            defaultValue.remove_suffix(1);
         return std::string(defaultValue.substr(0, IniMaxValueLength));
+    }
     return value;
 }
 
@@ -240,6 +266,8 @@ void iniWriteInteger(const std::string& path, std::string_view section, std::str
 
 bool parseDelphiInteger(std::string_view text, std::int32_t& out)
 {
+    // The conversion reads the text as a number is read from a text file, which skips the spaces
+    // and tabs before it (a quoted "\t12" is 12); no other character is skipped.
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     bool negative = false;
@@ -254,6 +282,8 @@ bool parseDelphiInteger(std::string_view text, std::int32_t& out)
         if (text.empty())
             return false;
         // At most 32 bits of value, whatever the digits mean as a signed number: $FFFFFFFF is -1.
+        // Leading zeros carry no value and are not counted, as in decimal: $0000000010 is 16,
+        // while $100000000 overflows and gives the default.
         for (char c : text) {
             int d = hexDigit(c);
             if (d < 0 || magnitude > 0x0FFFFFFFu)
