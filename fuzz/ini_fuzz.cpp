@@ -1,16 +1,23 @@
-// Fuzz target for the INI profile functions: the input is the whole file. For a table of sections
-// and keys (those the program uses, one the file rarely has, one with Windows-1252 letters whose
-// case folds) it reads every key as text and as an integer, then writes some of the keys and
-// checks what the profile rules promise:
-//   - the value written is the value read back, as text and as an integer;
-//   - the write changed one line (a key that was there) or added one line, or a section header and
-//     one line (a key that was not), and every other line of the file is byte for byte the same;
-//   - no other key of the table reads differently afterwards;
-//   - writing the key a second time changes that one line only;
-//   - a value with a line end is refused and the file left alone; a long value reads back cut;
-//   - an integer read is the default or what the text of the value says, and a text read never
-//     exceeds the 1023 characters the profile functions return.
+// Fuzz target for the INI profile functions: the input is the whole file. A small model of the
+// profile rules, kept here and written apart from the module, says what each read returns and
+// what the whole file must be after each write; the target holds the module to it byte for byte.
+// For a table of sections and keys (those the program uses, one the file rarely has, one with
+// Windows-1252 letters whose case folds) it reads every key as text and as an integer, then
+// writes some of the keys and checks:
+//   - every read is what the model reads: the first entry of the key in the first section of the
+//     name, unquoted, cut to 1023 characters; a missing key gives the default without its
+//     trailing blanks; an integer read is what the integer rules make of that text;
+//   - after each write the file is exactly what the model writes: for a key that was there, the
+//     old text up to the value, the new value, then the rest of the file byte for byte (the line
+//     end included); for a new key, "key=value" CR LF after the last non-blank line of the first
+//     section of that name, or the section and the entry appended at the end;
+//   - the value written reads back, and no other key of the table reads differently;
+//   - writing the key a second time replaces it in place;
+//   - a value with a line end is refused and the file left alone; a value longer than a read
+//     returns is written whole (into a new entry and into the place of an old one) and read back
+//     cut.
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -45,63 +52,193 @@ constexpr Probe Probes[] = {
 };
 constexpr std::size_t ProbeCount = std::size(Probes);
 
-// Two defaults: a key that reads as each of them in turn is not in the file (a file may well hold
-// one of them as a value).
+// The default of the reads: a key that reads as it is not in the file (the model says so; a file
+// may hold these bytes as a value). The second default loses its trailing blanks.
 constexpr std::string_view Absent = "\x01\x02 absent";
-constexpr std::string_view AlsoAbsent = "\x03 not there";
+constexpr std::string_view BlankEnded = "d\x03 \t ";
+constexpr std::string_view BlankEndedRead = "d\x03";
 
-bool isIniBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// The profile rules, line by line, as a reader of the rules would write them.
+namespace model {
 
-std::string fileBytes(const std::string& path)
+constexpr std::string_view Blanks = " \t\r\v\f";
+constexpr std::size_t MaxRead = 1023;
+
+bool isBlank(char c) { return Blanks.find(c) != std::string_view::npos; }
+
+std::string_view trim(std::string_view s)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
 }
 
-void setFileBytes(const std::string& path, std::string_view bytes)
+// Windows-1252 upper case: ASCII, the accented Latin-1 letters (not the division sign), and
+// s, o-e, z with caron and y with diaeresis.
+unsigned char upper(unsigned char c)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    check(bool(out), "writing the input file");
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 0x20);
+    if (c == 0x9A || c == 0x9C || c == 0x9E)
+        return static_cast<unsigned char>(c - 0x10);
+    return c == 0xFF ? 0x9F : c;
 }
 
-std::vector<std::string_view> splitLines(std::string_view text)
+bool sameName(std::string_view a, std::string_view b)
 {
-    std::vector<std::string_view> lines;
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A line: its text from begin to end, then its line end (CR LF, LF, a lone CR, or none for a last
+// line without one) up to next.
+struct Line {
+    std::size_t begin, end, next;
+};
+
+std::vector<Line> splitLines(std::string_view text)
+{
+    std::vector<Line> lines;
     std::size_t begin = 0;
-    for (;;) {
-        std::size_t lf = text.find('\n', begin);
-        if (lf == std::string_view::npos) {
-            lines.push_back(text.substr(begin));
-            return lines;
-        }
-        lines.push_back(text.substr(begin, lf - begin));
-        begin = lf + 1;
+    while (begin < text.size()) {
+        std::size_t end = begin;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        std::size_t next = end;
+        if (text.substr(end, 2) == "\r\n")
+            next += 2;
+        else if (end < text.size())
+            next += 1;
+        lines.push_back({begin, end, next});
+        begin = next;
     }
+    return lines;
 }
 
-// What the integer rules make of a value's text; nullopt where they leave it open (more than
-// eight hexadecimal digits with leading zeros, control characters before the number).
-std::optional<std::int32_t> expectedInteger(std::string_view text, std::int32_t defaultValue)
+// A section header: the first non-blank is "[" and a "]" follows; the name between them without
+// its blanks.
+std::optional<std::string_view> headerName(std::string_view line)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i < text.size() && static_cast<unsigned char>(text[i]) < 0x20)
+    std::string_view t = trim(line);
+    std::size_t close = t.find(']');
+    if (t.empty() || t[0] != '[' || close == std::string_view::npos)
         return std::nullopt;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    return trim(t.substr(1, close - 1));
+}
+
+// An entry: not blank, not a comment, not a header's start, with an "="; the key is what stands
+// before the first "=", without blanks; the value starts after the blanks that follow it.
+bool isEntry(std::string_view line, std::string_view& key, std::size_t& valueAt)
+{
+    std::string_view t = trim(line);
+    std::size_t eq = line.find('=');
+    if (t.empty() || t[0] == ';' || t[0] == '[' || eq == std::string_view::npos)
+        return false;
+    key = trim(line.substr(0, eq));
+    valueAt = eq + 1;
+    while (valueAt < line.size() && isBlank(line[valueAt]))
+        ++valueAt;
+    return true;
+}
+
+// Where a key stands: the first section of the name (its header's line, and the line after its
+// last), the first entry of the key in it.
+struct Place {
+    std::vector<Line> lines;
+    std::optional<std::size_t> header;
+    std::size_t sectionEnd = 0;
+    std::optional<std::size_t> entry;
+    std::size_t valueBegin = 0;  // in the text
+};
+
+Place find(std::string_view text, std::string_view section, std::string_view key)
+{
+    Place p;
+    p.lines = splitLines(text);
+    p.sectionEnd = p.lines.size();
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        std::string_view line = text.substr(p.lines[i].begin, p.lines[i].end - p.lines[i].begin);
+        if (auto name = headerName(line)) {
+            if (p.header) {
+                p.sectionEnd = i;
+                break;
+            }
+            if (sameName(*name, section))
+                p.header = i;
+            continue;
+        }
+        std::string_view k;
+        std::size_t at = 0;
+        if (p.header && !p.entry && isEntry(line, k, at) && sameName(k, key)) {
+            p.entry = i;
+            p.valueBegin = p.lines[i].begin + at;
+        }
+    }
+    return p;
+}
+
+std::optional<std::string> read(std::string_view text, std::string_view section, std::string_view key)
+{
+    Place p = find(text, section, key);
+    if (!p.entry)
+        return std::nullopt;
+    std::string_view v = trim(text.substr(p.valueBegin, p.lines[*p.entry].end - p.valueBegin));
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+        v = v.substr(1, v.size() - 2);
+    return std::string(v.substr(0, MaxRead));
+}
+
+std::string write(std::string_view text, std::string_view section, std::string_view key, std::string_view value)
+{
+    Place p = find(text, section, key);
+    std::string entry = std::string(key) + "=" + std::string(value) + "\r\n";
+    if (p.entry) {
+        std::size_t rest = p.lines[*p.entry].end;
+        return std::string(text.substr(0, p.valueBegin)) + std::string(value) + std::string(text.substr(rest));
+    }
+    if (p.header) {
+        std::size_t last = *p.header;
+        for (std::size_t i = last + 1; i < p.sectionEnd; ++i)
+            if (!trim(text.substr(p.lines[i].begin, p.lines[i].end - p.lines[i].begin)).empty())
+                last = i;
+        const Line& l = p.lines[last];
+        std::string out(text.substr(0, l.next));
+        if (l.next == l.end)
+            out += "\r\n";
+        return out + entry + std::string(text.substr(l.next));
+    }
+    std::string out(text);
+    if (!p.lines.empty() && p.lines.back().next == p.lines.back().end)
+        out += "\r\n";
+    return out + "[" + std::string(section) + "]\r\n" + entry;
+}
+
+// What the integer rules make of a value's text: spaces and tabs, an optional sign, then decimal
+// digits in range, or "$", "0x", "0X" and hexadecimal digits whose value fits 32 bits (the bit
+// pattern kept, leading zeros free); anything else gives the default.
+std::int32_t integer(std::string_view text, std::int32_t defaultValue)
+{
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string_view::npos)
+        return defaultValue;
+    bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+')
+        ++i;
     std::string_view rest = text.substr(i);
-    bool hex = rest.starts_with('$') || rest.starts_with("0x") || rest.starts_with("0X");
-    if (hex) {
-        rest.remove_prefix(rest.front() == '$' ? 1 : 2);
+    if (rest.starts_with('$') || rest.starts_with("0x") || rest.starts_with("0X")) {
+        rest.remove_prefix(rest[0] == '$' ? 1 : 2);
         if (rest.empty() || rest.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
             return defaultValue;
-        if (rest.size() > 8)
-            return std::nullopt;
-        std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(std::string(rest), nullptr, 16));
+        std::string_view significant = rest.substr(std::min(rest.find_first_not_of('0'), rest.size()));
+        if (significant.size() > 8)
+            return defaultValue;
+        auto bits = significant.empty() ? 0u : static_cast<std::uint32_t>(std::stoul(std::string(significant), nullptr, 16));
         return static_cast<std::int32_t>(negative ? 0u - bits : bits);
     }
     if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos)
@@ -118,6 +255,22 @@ std::optional<std::int32_t> expectedInteger(std::string_view text, std::int32_t 
     return static_cast<std::int32_t>(value);
 }
 
+}  // namespace model
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void setFileBytes(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    check(bool(out), "writing the input file");
+}
+
 // A value that must read back exactly as written: no line end, no blanks at either end (reading
 // strips them), not wrapped in a pair of quotes (reading takes them off).
 std::string roundTripValue(std::string_view raw)
@@ -126,102 +279,68 @@ std::string roundTripValue(std::string_view raw)
     for (char c : raw.substr(0, 64))
         if (c != '\r' && c != '\n')
             v += c;
-    while (!v.empty() && isIniBlank(v.front()))
-        v.erase(v.begin());
-    while (!v.empty() && isIniBlank(v.back()))
-        v.pop_back();
+    v = std::string(model::trim(v));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v += 'x';
     return v;
 }
 
-struct Snapshot {
-    std::string values[ProbeCount];
-    bool present[ProbeCount] = {};
-};
+std::string probeName(const Probe& p) { return "[" + std::string(p.section) + "] " + std::string(p.key); }
 
-// Every key of the table as text; with integers, also as an integer checked against its text.
-Snapshot readAll(const std::string& path, bool integers)
+// Every key of the table read through the module, each checked against the model's reading of
+// text (the file's bytes); with integers, also as an integer.
+std::vector<std::string> readAll(const std::string& path, std::string_view text, bool integers)
 {
-    Snapshot s;
-    for (std::size_t i = 0; i < ProbeCount; ++i) {
-        s.values[i] = konsivo::iniReadString(path, Probes[i].section, Probes[i].key, Absent);
-        check(s.values[i].size() <= konsivo::IniMaxValueLength, "a text read is at most 1023 characters");
-        s.present[i] = s.values[i] != Absent ||
-                       konsivo::iniReadString(path, Probes[i].section, Probes[i].key, AlsoAbsent) != AlsoAbsent;
+    std::vector<std::string> values;
+    for (const Probe& p : Probes) {
+        std::string got = konsivo::iniReadString(path, p.section, p.key, Absent);
+        std::optional<std::string> want = model::read(text, p.section, p.key);
+        std::string expected = want ? *want : std::string(Absent);
+        check(got == expected, "a text read is what the rules read", probeName(p) + " = " + expected, got);
+        values.push_back(got);
         if (!integers)
             continue;
+        std::string blankEnded = konsivo::iniReadString(path, p.section, p.key, BlankEnded);
+        check(blankEnded == (want ? *want : std::string(BlankEndedRead)),
+              "a missing key reads as the default without its trailing blanks", probeName(p), blankEnded);
         for (std::int32_t d : {0, -7}) {
-            std::int32_t got = konsivo::iniReadInteger(path, Probes[i].section, Probes[i].key, d);
-            std::string text = s.present[i] ? s.values[i] : std::string();
-            if (auto want = expectedInteger(text, d))
-                check(got == *want, "integer read of the value's text", std::to_string(*want) + " for " + text,
-                      std::to_string(got));
+            std::int32_t n = konsivo::iniReadInteger(path, p.section, p.key, d);
+            std::int32_t wantN = model::integer(want ? *want : std::string(), d);
+            check(n == wantN, "an integer read is what the rules make of the value's text",
+                  std::to_string(wantN) + " for " + (want ? *want : std::string("(missing)")), std::to_string(n));
         }
     }
-    return s;
+    return values;
 }
 
-// The line change one write may make, checked on the file's lines alone.
-bool oneLineChanged(std::string_view before, std::string_view after, const Probe& p, std::string_view value,
-                    bool existed)
+// Writes the key through the module and checks the whole file against the model's write.
+std::string writeAndCheck(const std::string& path, std::string_view before, const Probe& p, std::string_view value,
+                          std::string_view what)
 {
-    std::vector<std::string_view> a = splitLines(before), b = splitLines(after);
-    std::size_t prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
-           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-        ++suffix;
-    std::vector<std::string_view> gone(a.begin() + long(prefix), a.end() - long(suffix));
-    std::vector<std::string_view> added(b.begin() + long(prefix), b.end() - long(suffix));
-    std::string entry = std::string(p.key) + "=" + std::string(value) + "\r";
-    if (existed) {
-        if (gone.empty() && added.empty())
-            return true;  // the same value again
-        if (gone.size() != 1 || added.size() != 1)
-            return false;
-        // The key's part of the line, up to the "=", stays as it was.
-        std::size_t eq = gone[0].find('=');
-        return eq != std::string_view::npos && added[0].substr(0, eq + 1) == gone[0].substr(0, eq + 1);
-    }
-    if (!gone.empty())
-        return false;
-    if (added.size() == 1)
-        return added[0] == entry;
-    return added.size() == 2 && added[0] == "[" + std::string(p.section) + "]\r" && added[1] == entry;
+    konsivo::iniWriteString(path, p.section, p.key, value);
+    std::string written = fileBytes(path);
+    std::string expected = model::write(before, p.section, p.key, value);
+    check(written == expected, what, expected, written);
+    return written;
 }
 
-void checkWrite(const std::string& path, std::string_view input, const Snapshot& before, std::size_t which,
-                std::string_view value, bool writeTwice)
+void checkWrite(const std::string& path, std::string_view input, const std::vector<std::string>& before,
+                std::size_t which, std::string_view value, bool writeTwice)
 {
     const Probe& p = Probes[which];
     setFileBytes(path, input);
-    bool existed = before.present[which];
-    konsivo::iniWriteString(path, p.section, p.key, value);
-    std::string written = fileBytes(path);
+    std::string written = writeAndCheck(path, input, p, value, "the file after a write is what the rules write");
 
-    std::string back = konsivo::iniReadString(path, p.section, p.key, Absent);
-    check(back == value, "the value written reads back", value, back);
-    // A file whose last line has no line end gets one before anything is added after it.
-    bool lineEndAdded = !input.empty() && input.back() != '\n';
-    bool shapeOk = oneLineChanged(input, written, p, value, existed) ||
-                   (!existed && lineEndAdded && oneLineChanged(std::string(input) + "\r\n", written, p, value, false));
-    check(shapeOk, "a write changes one line or adds one entry, other lines stay", input, written);
-
-    Snapshot after = readAll(path, false);
+    std::vector<std::string> after = readAll(path, written, false);
+    check(after[which] == value, "the value written reads back", value, after[which]);
     for (std::size_t i = 0; i < ProbeCount; ++i)
         if (i != which)
-            check(after.values[i] == before.values[i] && after.present[i] == before.present[i],
-                  "a write leaves the other keys alone", before.values[i], after.values[i]);
+            check(after[i] == before[i], "a write leaves the other keys alone", before[i], after[i]);
 
     if (!writeTwice)
         return;
     // Now the key is there: a second write replaces it in place.
-    konsivo::iniWriteString(path, p.section, p.key, "second");
-    std::string again = fileBytes(path);
-    check(oneLineChanged(written, again, p, "second", true), "a second write changes that line only", written, again);
+    writeAndCheck(path, written, p, "second", "a second write replaces the value in place");
     check(konsivo::iniReadString(path, p.section, p.key, Absent) == "second", "the second value reads back");
 }
 
@@ -230,15 +349,17 @@ void checkIntegerWrite(const std::string& path, std::string_view input, std::siz
     const Probe& p = Probes[which];
     setFileBytes(path, input);
     konsivo::iniWriteInteger(path, p.section, p.key, n);
+    std::string written = fileBytes(path);
+    std::string expected = model::write(input, p.section, p.key, std::to_string(n));
+    check(written == expected, "an integer is written in decimal where the rules put it", expected, written);
     std::int32_t back = konsivo::iniReadInteger(path, p.section, p.key, n == 0 ? 1 : 0);
     check(back == n, "an integer written reads back", std::to_string(n), std::to_string(back));
-    check(konsivo::iniReadString(path, p.section, p.key, Absent) == std::to_string(n),
-          "an integer is written in decimal");
 }
 
 // A value with a line end in it would split its line: the write must be refused and the file stay
-// as it was. A value longer than a read returns is written whole and read back cut.
-void checkUnusualValues(const std::string& path, std::string_view input)
+// as it was. A value longer than a read returns is written whole and read back cut, as a new
+// entry and in the place of whatever the key held.
+void checkUnusualValues(const std::string& path, std::string_view input, std::size_t which)
 {
     setFileBytes(path, input);
     bool refused = false;
@@ -252,9 +373,12 @@ void checkUnusualValues(const std::string& path, std::string_view input)
 
     std::string longValue(konsivo::IniMaxValueLength + 40, 'w');
     longValue.back() = 'z';
-    konsivo::iniWriteString(path, "Neu", "Key", longValue);
-    std::string back = konsivo::iniReadString(path, "Neu", "Key", Absent);
-    check(back == longValue.substr(0, konsivo::IniMaxValueLength), "a long value reads back cut to 1023 characters");
+    std::string cut = longValue.substr(0, konsivo::IniMaxValueLength);
+    std::string written = writeAndCheck(path, input, Probes[which], longValue, "a long value is written whole");
+    check(konsivo::iniReadString(path, Probes[which].section, Probes[which].key, Absent) == cut,
+          "a long value reads back cut to 1023 characters");
+    longValue.back() = 'y';
+    writeAndCheck(path, written, Probes[which], longValue, "a long value replaces a long value whole");
 }
 
 }  // namespace
@@ -264,7 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = konsivo::fuzz::scratchDir() + "/fuzz.ini";
     std::string_view input(reinterpret_cast<const char*>(data), size);
     setFileBytes(path, input);
-    Snapshot before = readAll(path, true);
+    std::vector<std::string> before = readAll(path, input, true);
     check(fileBytes(path) == input, "reading leaves the file as it was");
 
     // Values: a fixed one, and one made of the input's own first bytes.
@@ -283,6 +407,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkWrite(path, input, before, i, fromInput, false);
         checkIntegerWrite(path, input, i, n);
     }
-    checkUnusualValues(path, input);
+    checkUnusualValues(path, input, picked[0]);
     return 0;
 }
