@@ -238,7 +238,9 @@ std::int32_t integer(std::string_view text, std::int32_t defaultValue)
         std::string_view significant = rest.substr(std::min(rest.find_first_not_of('0'), rest.size()));
         if (significant.size() > 8)
             return defaultValue;
-        auto bits = significant.empty() ? 0u : static_cast<std::uint32_t>(std::stoul(std::string(significant), nullptr, 16));
+        std::uint32_t bits = 0;
+        if (!significant.empty())
+            bits = static_cast<std::uint32_t>(std::stoul(std::string(significant), nullptr, 16));
         return static_cast<std::int32_t>(negative ? 0u - bits : bits);
     }
     if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos)
