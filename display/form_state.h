@@ -56,6 +56,9 @@ struct CorrectionRowState {
     // position (a text that is no number, or a factor beyond the 16-bit position): it is written
     // back as it stands until a step moves the position.
     bool keepsFileText = false;
+    // While keepsFileText: the value as the file holds it (quotes, blanks and length as they stood),
+    // which is what is written back, so that the file keeps the very bytes the text came from.
+    std::string fileValue;
 };
 
 struct FormState {

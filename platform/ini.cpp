@@ -180,6 +180,18 @@ bool iniLookup(std::string_view text, std::string_view section, std::string_view
     return true;
 }
 
+bool iniLookupStored(std::string_view text, std::string_view section, std::string_view key,
+                     std::string& stored)
+{
+    std::vector<IniLine> lines = parseIni(text);
+    long i = findEntry(lines, section, key);
+    if (i < 0)
+        return false;
+    const IniLine& line = lines[static_cast<std::size_t>(i)];
+    stored = std::string(text.substr(line.valueBegin, line.contentEnd - line.valueBegin));
+    return true;
+}
+
 std::string iniUpdatedText(std::string_view text, std::string_view section, std::string_view key,
                            std::string_view value)
 {
@@ -244,6 +256,13 @@ std::int32_t iniReadInteger(const std::string& path, std::string_view section, s
     return value;
 }
 
+bool iniReadStored(const std::string& path, std::string_view section, std::string_view key,
+                   std::string& stored)
+{
+    std::string text;
+    return !readFileContents(path, text) && iniLookupStored(text, section, key, stored);
+}
+
 void iniWriteString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value)
 {
@@ -262,6 +281,25 @@ void iniWriteInteger(const std::string& path, std::string_view section, std::str
                      std::int32_t value)
 {
     iniWriteString(path, section, key, std::to_string(value));
+}
+
+void iniWriteEntries(const std::string& path, const std::vector<IniEntry>& entries)
+{
+    if (entries.empty())
+        return;
+    for (const IniEntry& e : entries) {
+        checkOneLine(e.section);
+        checkOneLine(e.key);
+        checkOneLine(e.value);
+    }
+    std::string text;
+    if (std::error_code error = readFileContents(path, text);
+        error && error != std::errc::no_such_file_or_directory)
+        throw IniWriteError(path);  // never replace a file whose contents could not be read
+    for (const IniEntry& e : entries)
+        text = iniUpdatedText(text, e.section, e.key, e.value);
+    if (replaceFileContents(path, text))
+        throw IniWriteError(path);
 }
 
 bool parseDelphiInteger(std::string_view text, std::int32_t& out)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "files/file_names.h"
 #include "platform/ini.h"
@@ -87,9 +88,14 @@ void LoadCorrectionRows(FormState& form)
     const std::string& path = fileNames().SettingsFileName;
     for (int i = 1; i <= CorrectionRowCount; ++i)
         rowOf(form, i).nameText = iniReadString(path, SettingsSection, "V" + std::to_string(i), "");
-    for (int i = 1; i <= CorrectionRowCount; ++i)
-        loadFactor(form, rowOf(form, i),
-                   iniReadString(path, SettingsSection, "R" + std::to_string(i), ""));
+    for (int i = 1; i <= CorrectionRowCount; ++i) {
+        CorrectionRowState& r = rowOf(form, i);
+        const std::string key = "R" + std::to_string(i);
+        loadFactor(form, r, iniReadString(path, SettingsSection, key, ""));
+        r.fileValue.clear();
+        if (r.keepsFileText && !iniReadStored(path, SettingsSection, key, r.fileValue))
+            r.fileValue = r.valueText;
+    }
 }
 
 void UpDownChanging(FormState& form, int row)
@@ -119,9 +125,13 @@ void UpDownMouseUp(FormState& form, int row)
         return;
     CorrectionRowState& r = rowOf(form, row);
     showPosition(form, r);
-    const std::string& path = fileNames().SettingsFileName;
-    for (int j = 1; j <= CorrectionRowCount; ++j)
-        iniWriteString(path, SettingsSection, "R" + std::to_string(j), rowOf(form, j).valueText);
+    std::vector<IniEntry> factors;
+    for (int j = 1; j <= CorrectionRowCount; ++j) {
+        const CorrectionRowState& written = rowOf(form, j);
+        factors.push_back({SettingsSection, "R" + std::to_string(j),
+                           written.keepsFileText ? written.fileValue : written.valueText});
+    }
+    iniWriteEntries(fileNames().SettingsFileName, factors);
     r.gaugeProgress = r.upDownPosition;
 }
 

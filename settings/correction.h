@@ -8,7 +8,8 @@
 // that is no number (a missing or empty one reads as 0) gives position 0 and leaves the value
 // label showing the file's text, and so does a factor whose position would not fit the up-down's
 // 16-bit Position (the position then is the nearest 16-bit end). Such a text is written back as it
-// stands until a step moves that row's position. A step from a position outside 0..100 lands
+// stands in the file, quotes and blanks included, until a step moves that row's position: written
+// without its quotes, " 0.5 " would read back as the factor 0.5 at the next start. A step from a position outside 0..100 lands
 // within 0..100, at the end nearest to position + delta.
 
 #include <cstdint>
@@ -56,9 +57,10 @@ void UpDownChanging(FormState& form, int row);
 void UpDownStep(FormState& form, int row, int delta);
 
 // A mouse button released on row's up-down, whichever button and whether or not it stepped: the
-// value label shows the position, R1..R8 := the eight value labels' texts, then the gauge shows
-// the position. A failed write throws IniWriteError with the keys before it written and the gauge
-// still showing what it showed.
+// value label shows the position, R1..R8 := the eight value labels' texts (a kept file text as
+// the file held it) in one rewrite of the settings file, then the gauge shows the position. A
+// failed write throws IniWriteError with none of the eight written, the file as it was, and the
+// gauge still showing what it showed.
 void UpDownMouseUp(FormState& form, int row);
 
 }  // namespace konsivo

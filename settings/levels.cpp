@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/graph.h"
 #include "display/views.h"
@@ -67,13 +68,17 @@ void LevelClick(FormState& form)
     form.Level.caption = "Level";
     form.Width = GraphViewWidth;
 
-    const std::string& ini = fileNames().IniFileName;
+    std::vector<IniEntry> levels;
     for (int tag = 1; tag <= LevelBarCount; ++tag) {
         const TrackBarState& bar = form.trackBar(tag);
-        iniWriteInteger(ini, LevelSection, "S" + std::to_string(tag), bar.max - bar.position);
+        levels.push_back(
+            {LevelSection, "S" + std::to_string(tag), std::to_string(bar.max - bar.position)});
     }
-    iniWriteInteger(ini, LevelSection, "TimeControl1", form.trackBar(TimeBar1).position);
-    iniWriteInteger(ini, LevelSection, "TimeControl2", form.trackBar(TimeBar2).position);
+    levels.push_back(
+        {LevelSection, "TimeControl1", std::to_string(form.trackBar(TimeBar1).position)});
+    levels.push_back(
+        {LevelSection, "TimeControl2", std::to_string(form.trackBar(TimeBar2).position)});
+    iniWriteEntries(fileNames().IniFileName, levels);
 }
 
 }  // namespace konsivo

@@ -26,8 +26,9 @@ void TrackBar1Change(FormState& form, int tag);
 
 // The Level button. Closed (Tag 0): widen to PanelWidth + 10, Tag 1, "Save". Open (Tag 1): Tag 0,
 // "Level", width 395, then [S_Consistency] S1..S5 (Max - Position), TimeControl1 and TimeControl2
-// (Position) written in that order to the main INI file. A failed write throws IniWriteError with
-// the panel already closed and the keys before the failing one written.
+// (Position) written in that order to the main INI file, in one rewrite of it. A failed write
+// throws IniWriteError with the panel already closed, none of the seven written and the file as it
+// was.
 void LevelClick(FormState& form);
 
 }  // namespace konsivo

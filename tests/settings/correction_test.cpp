@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "files/file_names.h"
 #include "platform/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings_fixture.h"
+#include "support/fsync_count.h"
 
 namespace konsivo::testing {
 namespace {
@@ -241,8 +243,9 @@ TEST_F(CorrectionTest, AKeptTextGivesWayOnlyWhenAStepMovesThePosition)
 }
 
 // Values of the same length are replaced where they stand, so the file keeps its size until R3
-// must grow from "0.3" to "0.31", which the size limit forbids.
-TEST_F(CorrectionTest, AFailedWriteKeepsTheKeysBeforeItAndTheGaugeAsItWas)
+// must grow from "0.3" to "0.31", which the size limit forbids. The eight keys are one rewrite, so
+// R1 and R2 are not written either.
+TEST_F(CorrectionTest, AFailedWriteLeavesTheFileAndTheGaugeAsTheyWere)
 {
     const std::string before =
         "[Consist]\r\nR1=0,35\r\nR2=0,12\r\nR3=0.3\r\nR4=0,5\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n";
@@ -263,8 +266,78 @@ TEST_F(CorrectionTest, AFailedWriteKeepsTheKeysBeforeItAndTheGaugeAsItWas)
     EXPECT_EQ(row(3).valueText, "0.31");
     EXPECT_EQ(row(3).upDownPosition, 31);
     EXPECT_EQ(row(3).gaugeProgress, 30);
+    EXPECT_EQ(readFile(settingsPath_), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file left beside it";
+
+    UpDownMouseUp(form_, 3);  // the next release writes all eight
     EXPECT_EQ(readFile(settingsPath_),
-              "[Consist]\r\nR1=0.35\r\nR2=0.12\r\nR3=0.3\r\nR4=0,5\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n");
+              "[Consist]\r\nR1=0.35\r\nR2=0.12\r\nR3=0.31\r\nR4=0.5\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n");
+    EXPECT_EQ(row(3).gaugeProgress, 31);
+}
+
+// A release makes one rewrite of the settings file, whatever it held: a fsync on the SD card of
+// a plant PC may take tens of milliseconds, and the window waits for it.
+TEST_F(CorrectionTest, AReleaseWritesTheEightFactorsWithOneFsync)
+{
+    const char* files[] = {
+        nullptr,  // created by the release
+        "[Consist]\r\nV1=Sand\r\nR1=0.35\r\nR2=0.125\r\nR3=junk\r\nR4=\" 0.5 \"\r\n",
+        "[Other]\r\nR1=9\r\n",
+    };
+    for (const char* before : files) {
+        std::filesystem::remove(settingsPath_);
+        if (before != nullptr)
+            writeFile(settingsPath_, before);
+        LoadCorrectionRows(form_);
+        FsyncCount fsyncs(dir_);
+        click(1, +1);
+        EXPECT_EQ(fsyncs.count(), 1) << (before ? before : "no file");
+        EXPECT_EQ(stored(8), "0");
+    }
+}
+
+struct KeptCase {
+    const char* note;
+    std::string line;   // R8's line as the file holds it
+    std::string shown;  // what the value label shows
+};
+
+// A text kept from the file goes back as it stood: without its quotes, " 0.5 " would read as the
+// factor 0.5 at the next start, which nobody set.
+TEST_F(CorrectionTest, AKeptTextIsWrittenBackAsItStoodQuotesIncluded)
+{
+    const KeptCase cases[] = {
+        {"double quotes around blanks", "R8=\" 0.5 \"", " 0.5 "},
+        {"single quotes, blanks around the equals sign", "R8 =  '0.5 '  ", "0.5 "},
+        {"quotes around a text", "R8=\"junk\"", "junk"},
+        {"blanks after the text", "R8=junk \t", "junk"},
+        {"longer than a read returns", "R8=" + std::string(1500, 'x'), std::string(1023, 'x')},
+    };
+    for (const KeptCase& c : cases) {
+        const std::string before = "[Consist]\r\nR1=0.35\r\n" + c.line + "\r\n";
+        writeFile(settingsPath_, before);
+        LoadCorrectionRows(form_);
+        ASSERT_TRUE(row(8).keepsFileText) << c.note;
+        EXPECT_EQ(row(8).valueText, c.shown) << c.note;
+        EXPECT_EQ(row(8).upDownPosition, 0) << c.note;
+
+        click(1, +1);
+        EXPECT_EQ(readFile(settingsPath_), "[Consist]\r\nR1=0.36\r\n" + c.line +
+                                               "\r\nR2=0\r\nR3=0\r\nR4=0\r\nR5=0\r\nR6=0\r\nR7=0\r\n")
+            << c.note;
+        EXPECT_EQ(row(8).valueText, c.shown) << c.note;
+
+        LoadCorrectionRows(form_);  // the next start shows the same row
+        EXPECT_TRUE(row(8).keepsFileText) << c.note;
+        EXPECT_EQ(row(8).valueText, c.shown) << c.note;
+        EXPECT_EQ(row(8).upDownPosition, 0) << c.note;
+
+        click(8, +1);  // a step gives the text up for the factor
+        EXPECT_EQ(stored(8), "0.01") << c.note;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings_fixture.h"
+#include "support/fsync_count.h"
 
 namespace konsivo::testing {
 namespace {
@@ -159,14 +160,23 @@ TEST_F(LevelsTest, LevelOpensThePanelAndSaveWritesAllSevenKeys)
     form_.TimeControl2 = 120;
     TrackBarsStartPositions(form_);
 
+    FsyncCount opening(dir_);
     LevelClick(form_);
     EXPECT_EQ(form_.Width, 741);
     EXPECT_EQ(form_.Level.tag, 1);
     EXPECT_EQ(form_.Level.caption, "Save");
     EXPECT_EQ(readFile(iniPath_), "[General]\r\nStatusFilePath=s.ini\r\n[S_Consistency]\r\nS1=30\r\n")
         << "opening touches no file";
+    EXPECT_EQ(opening.count(), 0);
 
+    // The seven keys reach the disk in one rewrite: a fsync on an old disk may take tens of
+    // milliseconds, and the window waits for each.
+    FsyncCount saving(dir_);
     LevelClick(form_);
+    EXPECT_EQ(saving.count(), 1);
+    EXPECT_EQ(readFile(iniPath_),
+              "[General]\r\nStatusFilePath=s.ini\r\n[S_Consistency]\r\nS1=30\r\nS2=0\r\nS3=100\r\n"
+              "S4=100\r\nS5=0\r\nTimeControl1=20\r\nTimeControl2=90\r\n");
     EXPECT_EQ(form_.Width, 395);
     EXPECT_EQ(form_.Level.tag, 0);
     EXPECT_EQ(form_.Level.caption, "Level");
@@ -181,8 +191,9 @@ TEST_F(LevelsTest, LevelOpensThePanelAndSaveWritesAllSevenKeys)
 }
 
 // The file may grow no further than it is: TimeControl2, the one key it lacks, cannot be added,
-// while the keys before it replace values of the same length.
-TEST_F(LevelsTest, AFailedSaveClosesThePanelAndKeepsTheKeysBeforeIt)
+// while the keys before it replace values of the same length. The save is one rewrite, so it fails
+// as a whole and none of them is written.
+TEST_F(LevelsTest, AFailedSaveClosesThePanelAndLeavesTheFileAsItWas)
 {
     const std::string before =
         "[S_Consistency]\r\nS1=11\r\nS2=22\r\nS3=33\r\nS4=44\r\nS5=55\r\nTimeControl1=66\r\n";
@@ -207,8 +218,7 @@ TEST_F(LevelsTest, AFailedSaveClosesThePanelAndKeepsTheKeysBeforeIt)
     EXPECT_EQ(form_.Level.tag, 0);
     EXPECT_EQ(form_.Level.caption, "Level");
     EXPECT_EQ(form_.Width, 395);
-    EXPECT_EQ(readFile(iniPath_),
-              "[S_Consistency]\r\nS1=30\r\nS2=40\r\nS3=50\r\nS4=60\r\nS5=70\r\nTimeControl1=20\r\n");
+    EXPECT_EQ(readFile(iniPath_), before);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/qt/gauge.h"
 #include "platform/qt/updown.h"
 #include "settings/correction.h"
+#include "support/fsync_count.h"
 #include "widget_app.h"
 
 namespace konsivo::testing {
@@ -332,6 +333,34 @@ TEST_F(CorrectionRowsTest, ARightButtonReleaseRewritesTheShownTexts)
     EXPECT_EQ(stored(1), "0.35");
     EXPECT_EQ(stored(5), "junk");
     EXPECT_EQ(stored(8), "0");
+}
+
+// The release is the one moment the file is written, in one rewrite, however many steps a held
+// arrow made; and a factor text the panel cannot show as a number goes back with its quotes.
+TEST_F(CorrectionRowsTest, AReleaseIsOneFsyncAndKeepsAQuotedTextAsItStood)
+{
+    create("[Consist]\r\nR1=0.35\r\nR8=\" 0.5 \"\r\n");
+    EXPECT_EQ(shown(8), " 0.5 ");
+    EXPECT_EQ(view_->upDown(8)->position(), 0);
+
+    FsyncCount click(dir_);
+    QTest::mouseClick(view_->upDown(1), Qt::LeftButton, {}, rightArrow(1));
+    EXPECT_EQ(click.count(), 1);
+    EXPECT_EQ(stored(1), "0.36");
+
+    FsyncCount hold(dir_);
+    UpDown* arrows = view_->upDown(2);
+    QTest::mousePress(arrows, Qt::LeftButton, {}, rightArrow(2));
+    ASSERT_TRUE(runUntil([&] { return state_.Rows[1].upDownPosition >= 3; }));
+    EXPECT_EQ(hold.count(), 0) << "no write while the arrow is held";
+    QTest::mouseRelease(arrows, Qt::LeftButton, {}, rightArrow(2));
+    EXPECT_EQ(hold.count(), 1);
+
+    std::string r8;
+    ASSERT_TRUE(iniReadStored(settingsPath_, "Consist", "R8", r8));
+    EXPECT_EQ(r8, "\" 0.5 \"");
+    EXPECT_EQ(shown(8), " 0.5 ");
+    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(CorrectionRowsTest, TheEndsHold)
