@@ -1,5 +1,7 @@
 #include "display/views.h"
 
+#include <string>
+
 #include "display/dial.h"
 #include "display/graph.h"
 #include "files/file_names.h"
@@ -84,9 +86,9 @@ void SaveWindowPosition(const FormState& form)
 {
     if (form.Left >= SavePlaceBelow)
         return;
-    const std::string& ini = fileNames().IniFileName;
-    iniWriteInteger(ini, PositionSection, "Left", form.Left);
-    iniWriteInteger(ini, PositionSection, "Top", form.Top);
+    // One rewrite for both keys: one fsync at close, and never a Left without its Top.
+    iniWriteEntries(fileNames().IniFileName, {{PositionSection, "Left", std::to_string(form.Left)},
+                                              {PositionSection, "Top", std::to_string(form.Top)}});
 }
 
 void FormDestroy(FormState& form)

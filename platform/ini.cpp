@@ -184,7 +184,7 @@ bool iniLookupStored(std::string_view text, std::string_view section, std::strin
                      std::string& stored)
 {
     std::vector<IniLine> lines = parseIni(text);
-    long i = findEntry(lines, section, key);
+    long i = findEntry(lines, findSection(lines, section), key);
     if (i < 0)
         return false;
     const IniLine& line = lines[static_cast<std::size_t>(i)];

@@ -170,7 +170,7 @@ TEST(IniLookupStored, GivesTheValueAsItStandsAndWritingItBackChangesNoByte)
         {"R9=1", nullptr, nullptr},
     };
     for (const StoredCase& c : cases) {
-        for (const char* end : {"\r\n", "\n", ""}) {
+        for (const char* end : {"\r\n", "\n", "\r", ""}) {
             // Without a line end the entry is the file's last line.
             const std::string text = std::string("[Consist]\r\n") + c.line + end +
                                      (*end != '\0' ? "V1=a\r\n" : "");
@@ -192,6 +192,14 @@ TEST(IniLookupStored, GivesTheValueAsItStandsAndWritingItBackChangesNoByte)
     std::string stored;
     ASSERT_TRUE(iniLookupStored(text, "Consist", "R1", stored));
     EXPECT_EQ(stored, longValue) << "not cut as a read is";
+}
+
+TEST(IniLookupStored, SeesTheFirstSectionOfANameOnlyAsReadsDo)
+{
+    const std::string text = "[Consist]\r\nV1=a\r\n[ Consist ]\r\nR8=\" 0.5 \"\r\n";
+    std::string stored = "<untouched>";
+    EXPECT_FALSE(iniLookupStored(text, "Consist", "R8", stored));
+    EXPECT_EQ(stored, "<untouched>");
 }
 
 TEST(IniReadStored, ReadsTheFileAndFindsNothingWithoutOne)
