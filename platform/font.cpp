@@ -19,6 +19,8 @@ namespace {
 constexpr int PointsPerInch = 72;
 constexpr const char* StandInFamily = "Liberation Sans";
 constexpr const char* LastResortFamily = "sans-serif";
+// The stand-in's bold: its regular glyphs struck twice, the second time a pixel to the right.
+constexpr int StandInEmboldenPixels = 1;
 
 std::string lowered(std::string_view s)
 {
@@ -65,6 +67,7 @@ int fontPixelSize(std::string_view name, int pointSize)
 
 struct RasterFont::Impl {
     FT_Face face = nullptr;
+    int embolden = 0;  // pixels
     ~Impl()
     {
         if (face)
@@ -88,21 +91,33 @@ const MonoGlyph& RasterFont::glyph(unsigned char byte)
         return *slot;  // an unloadable glyph draws nothing and takes no room
     const FT_GlyphSlot g = face->glyph;
     const FT_Bitmap& bm = g->bitmap;
+    const int sourceWidth = int(bm.width);
+    auto source = [&](int x, int y) {
+        if (x < 0 || x >= sourceWidth)
+            return false;
+        const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+        return bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0 : row[x] >= 128;
+    };
+    // A bold drawn from the regular face strikes each glyph again a pixel further right, as
+    // Windows makes bold from a raster face: every stem, a pixel wide in the hinted regular
+    // glyphs, comes out two wide, and glyph and advance grow by that pixel. Widening the outline
+    // instead does not give that: the one-bit hinting leaves stems a little narrower or wider
+    // than a pixel, and a stem widened by a pixel then covers one pixel or three.
+    const int strikes = 1 + impl_->embolden;
     MonoGlyph& out = *slot;
     out.left = g->bitmap_left;
     out.top = g->bitmap_top;
-    out.width = int(bm.width);
+    out.width = sourceWidth > 0 ? sourceWidth + strikes - 1 : 0;
     out.height = int(bm.rows);
-    out.advance = int((g->advance.x + 32) >> 6);
+    out.advance = int((g->advance.x + 32) >> 6) + strikes - 1;
     out.bits.assign(std::size_t(out.width) * std::size_t(out.height), 0);
-    for (int y = 0; y < out.height; ++y) {
-        const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+    for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
-            const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0
-                                                                : row[x] >= 128;
+            bool on = false;
+            for (int k = 0; k < strikes && !on; ++k)
+                on = source(x - k, y);
             out.bits[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] = on ? 1 : 0;
         }
-    }
     return out;
 }
 
@@ -190,11 +205,12 @@ public:
         const FontFaceInfo info = infoLocked(font);
         if (info.file.empty() || !library_)
             return nullptr;
-        auto key = std::make_tuple(info.file, info.faceIndex, info.pixelSize);
+        auto key = std::make_tuple(info.file, info.faceIndex, info.pixelSize, info.emboldenPixels);
         auto it = faces_.find(key);
         if (it != faces_.end())
             return it->second.get();
         auto impl = std::make_unique<RasterFont::Impl>();
+        impl->embolden = info.emboldenPixels;
         RasterFont* result = nullptr;
         if (FT_New_Face(library_, info.file.c_str(), info.faceIndex, &impl->face) == 0 &&
             FT_Set_Pixel_Sizes(impl->face, 0, FT_UInt(info.pixelSize)) == 0) {
@@ -223,16 +239,19 @@ private:
     {
         const StandIn* s = standInFor(font.name);
         const std::string family = s ? StandInFamily : font.name;
-        auto key = std::make_pair(lowered(family), font.bold);
+        // A stand-in's bold is drawn from its regular face.
+        const bool boldFace = font.bold && !s;
+        auto key = std::make_pair(lowered(family), boldFace);
         auto it = files_.find(key);
         if (it == files_.end()) {
-            FontFaceInfo found = match(family, font.bold);
+            FontFaceInfo found = match(family, boldFace);
             if (found.file.empty())
-                found = match(LastResortFamily, font.bold);
+                found = match(LastResortFamily, boldFace);
             it = files_.emplace(key, found).first;
         }
         FontFaceInfo info = it->second;
         info.pixelSize = fontPixelSize(font.name, font.size);
+        info.emboldenPixels = font.bold && s ? StandInEmboldenPixels : 0;
         return info;
     }
 
@@ -266,7 +285,7 @@ private:
     std::mutex mutex_;
     FT_Library library_ = nullptr;
     std::map<std::pair<std::string, bool>, FontFaceInfo> files_;
-    std::map<std::tuple<std::string, int, int>, std::unique_ptr<RasterFont>> faces_;
+    std::map<std::tuple<std::string, int, int, int>, std::unique_ptr<RasterFont>> faces_;
 };
 
 FontFaceInfo fontFaceInfo(const Font& font)

@@ -8,6 +8,11 @@
 // resolve to Liberation Sans, whose widths are close to the originals; fontconfig is asked for that
 // family by name and its answer is checked, because its own substitutes for the Windows names
 // are wider. Any other name is looked up through fontconfig as it stands.
+//
+// The bold of those names is the regular face struck twice, a pixel apart, as Windows makes bold
+// from a raster face: every stem comes out 2 pixels wide, as in "MS Sans Serif" bold. Hinted
+// for one-bit output at these sizes, Liberation Sans Bold has 1-pixel stems in most glyphs and
+// reads as regular.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +37,9 @@ struct FontFaceInfo {
     std::string file;     // empty when no face could be found
     int faceIndex = 0;    // within the file
     int pixelSize = 0;    // the em size in pixels
+    // Pixels by which every stroke, glyph and advance is widened (the bold of a face that has
+    // none fit for one-bit glyphs); 0 draws the face as it is.
+    int emboldenPixels = 0;
 };
 
 // A glyph as 1-bit coverage, one byte a pixel (0 or 1), rows top down.

@@ -1,13 +1,18 @@
 #include "platform/font.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "canvas/stem_widths.h"
 #include "platform/canvas.h"
 
 namespace konsivo {
 namespace {
+
+using testing_grid::stemWidths;
 
 Font fontOf(const std::string& name, int size, bool bold = false)
 {
@@ -16,6 +21,18 @@ Font fontOf(const std::string& name, int size, bool bold = false)
     f.size = size;
     f.bold = bold;
     return f;
+}
+
+std::vector<int> stemsOf(const MonoGlyph& g)
+{
+    return stemWidths(g.width, g.height, [&](int x, int y) {
+        return g.bits[std::size_t(y) * std::size_t(g.width) + std::size_t(x)] != 0;
+    });
+}
+
+int inkOf(const MonoGlyph& g)
+{
+    return int(std::count(g.bits.begin(), g.bits.end(), std::uint8_t{1}));
 }
 
 TEST(Font, TheFormFontGivesThirteenPixelLines)
@@ -35,18 +52,23 @@ TEST(Font, WindowsNamesResolveToTheNamedStandInFace)
         const char* name;
         bool bold;
         const char* file;
+        int emboldenPixels;
     };
     const Case cases[] = {
-        {"MS Sans Serif", false, "LiberationSans-Regular.ttf"},
-        {"MS Sans Serif", true, "LiberationSans-Bold.ttf"},
-        {"smallfont", false, "LiberationSans-Regular.ttf"},
-        {"SMALLFONT", true, "LiberationSans-Bold.ttf"},  // names match without regard to case
-        {"Small Fonts", false, "LiberationSans-Regular.ttf"},
+        {"MS Sans Serif", false, "LiberationSans-Regular.ttf", 0},
+        // The stand-in's bold is its regular face struck twice, a pixel apart.
+        {"MS Sans Serif", true, "LiberationSans-Regular.ttf", 1},
+        {"smallfont", false, "LiberationSans-Regular.ttf", 0},
+        {"SMALLFONT", true, "LiberationSans-Regular.ttf", 1},  // names match without regard to case
+        {"Small Fonts", false, "LiberationSans-Regular.ttf", 0},
+        // A face named as it is installed keeps its own bold.
+        {"Liberation Sans", true, "LiberationSans-Bold.ttf", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.bold ? " bold" : ""));
         const FontFaceInfo info = fontFaceInfo(fontOf(c.name, 8, c.bold));
         EXPECT_NE(info.file.find(c.file), std::string::npos) << "expected " << c.file << " got " << info.file;
+        EXPECT_EQ(info.emboldenPixels, c.emboldenPixels);
     }
 }
 
@@ -84,6 +106,61 @@ TEST(Font, DegreeSignByteDrawsTheDegreeGlyph)
     // A small ring standing high above the baseline.
     EXPECT_LE(degree.height, 5);
     EXPECT_GE(degree.top - degree.height, 3);
+}
+
+TEST(Font, BoldStemsAreTwoPixelsWide)
+{
+    // What the dial draws in bold: its caption at 8 points, its labels at 8 and at 7.
+    struct Case {
+        int points;
+        const char* glyphs;
+    };
+    const Case cases[] = {{8, "Consistency0123456789lI1"}, {7, "0123456789lI1"}};
+    const std::string straight = "lI1";  // a single upright stem each
+    for (const Case& c : cases) {
+        RasterFont* bold = rasterFont(fontOf("smallfont", c.points, true));
+        RasterFont* regular = rasterFont(fontOf("smallfont", c.points, false));
+        ASSERT_NE(bold, nullptr);
+        ASSERT_NE(regular, nullptr);
+        for (const char* p = c.glyphs; *p; ++p) {
+            SCOPED_TRACE(std::to_string(c.points) + " pt '" + std::string(1, *p) + "'");
+            const auto byte = static_cast<unsigned char>(*p);
+            const std::vector<int> stems = stemsOf(bold->glyph(byte));
+            for (int w : stems)
+                EXPECT_GE(w, 2) << "a stem a pixel wide reads as regular";
+            if (straight.find(*p) == std::string::npos)
+                continue;
+            ASSERT_FALSE(stems.empty());
+            EXPECT_EQ(*std::min_element(stems.begin(), stems.end()), 2) << "bold, not a blot";
+            // The regular face is drawn as it is, its stems a pixel wide.
+            for (int w : stemsOf(regular->glyph(byte)))
+                EXPECT_EQ(w, 1);
+        }
+    }
+}
+
+TEST(Font, BoldTextIsAPixelWiderEachCharacterAndLosesNoInk)
+{
+    // The dial's caption and label texts; each bold glyph takes the room it is drawn in, so its
+    // ink neither runs into the next glyph nor out of the text's box.
+    const char* texts[] = {"Consistency", " 0", "50", "100", "10.0", "  0", "250"};
+    for (int points : {8, 7}) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::to_string(points) + " pt \"" + text + "\"");
+            RasterFont* bold = rasterFont(fontOf("smallfont", points, true));
+            RasterFont* regular = rasterFont(fontOf("smallfont", points, false));
+            ASSERT_NE(bold, nullptr);
+            ASSERT_NE(regular, nullptr);
+            const std::string s(text);
+            EXPECT_EQ(bold->textWidth(s), regular->textWidth(s) + int(s.size()));
+            for (RasterFont* face : {regular, bold}) {
+                int glyphInk = 0;
+                for (char c : s)
+                    glyphInk += inkOf(face->glyph(static_cast<unsigned char>(c)));
+                EXPECT_EQ(int(face->run(s).ink.size()), glyphInk);
+            }
+        }
+    }
 }
 
 }  // namespace

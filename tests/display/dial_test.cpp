@@ -1,5 +1,6 @@
 #include "display/dial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "canvas/pixel_grid.h"
+#include "canvas/stem_widths.h"
 #include "display/form_state.h"
 
 namespace konsivo {
 namespace {
 
 using testing_grid::samePixels;
+using testing_grid::stemWidths;
 
 // Pixels a line from `from` to `to` lights, by the canvas's own rules.
 std::vector<Point> linePixels(Point from, Point to)
@@ -109,17 +112,34 @@ struct MajorTick {
     Point to;
     Point labelAt;
     const char* label;
+    int labelWidth;  // of the label's opaque box, one line high
 };
 
-// The scale of 100 as it must come out.
+// The scale of 100 as it must come out. A label's box starts at its anchor and is as wide as its
+// text in the bold 8-point face: a blank 4 pixels, a digit 7.
 const MajorTick ScaleOf100[] = {
-    {0, {73, 155}, {70, 163}, {60, 163}, " 0"},      {10, {43, 131}, {36, 136}, {23, 134}, "10"},
-    {20, {30, 95}, {21, 96}, {6, 91}, "20"},         {30, {38, 58}, {30, 54}, {16, 45}, "30"},
-    {40, {63, 30}, {59, 23}, {48, 12}, "40"},        {50, {100, 20}, {100, 11}, {94, -1}, "50"},
-    {60, {137, 30}, {141, 23}, {140, 12}, "60"},     {70, {162, 58}, {170, 54}, {172, 45}, "70"},
-    {80, {170, 95}, {179, 96}, {182, 91}, "80"},     {90, {157, 131}, {164, 136}, {165, 134}, "90"},
-    {100, {127, 155}, {130, 163}, {128, 163}, "100"},
+    {0, {73, 155}, {70, 163}, {60, 163}, " 0", 11},      {10, {43, 131}, {36, 136}, {23, 134}, "10", 14},
+    {20, {30, 95}, {21, 96}, {6, 91}, "20", 14},         {30, {38, 58}, {30, 54}, {16, 45}, "30", 14},
+    {40, {63, 30}, {59, 23}, {48, 12}, "40", 14},        {50, {100, 20}, {100, 11}, {94, -1}, "50", 14},
+    {60, {137, 30}, {141, 23}, {140, 12}, "60", 14},     {70, {162, 58}, {170, 54}, {172, 45}, "70", 14},
+    {80, {170, 95}, {179, 96}, {182, 91}, "80", 14},     {90, {157, 131}, {164, 136}, {165, 134}, "90", 14},
+    {100, {127, 155}, {130, 163}, {128, 163}, "100", 21},
 };
+
+constexpr int LineHeight = 13;  // of the 8-point face, bold or not
+constexpr Point CaptionAt{72, 100};
+constexpr int CaptionWidth = 71;  // "Consistency" in the bold 8-point face
+
+// The widths of the vertical strokes of the black pixels inside a box of the image.
+std::vector<int> stemsIn(const Canvas& image, const Rect& box)
+{
+    const int left = std::max(box.left, 0);
+    const int top = std::max(box.top, 0);
+    const int right = std::min(box.right, image.width());
+    const int bottom = std::min(box.bottom, image.height());
+    return stemWidths(right - left, bottom - top,
+                      [&](int x, int y) { return image.pixel(left + x, top + y) == clBlack; });
+}
 
 TEST(DialSteps, NormalisesTheFullScale)
 {
@@ -166,10 +186,60 @@ TEST_F(DialTest, ScaleOf100HasElevenMajorTicksWithTheirLabels)
         labelBoxes.push_back(textBox(t.labelAt, t.label, labelFont(8)));
     for (const MajorTick& t : ScaleOf100) {
         SCOPED_TRACE(t.value);
+        EXPECT_EQ(textBox(t.labelAt, t.label, labelFont(8)),
+                  (Rect{t.labelAt.x, t.labelAt.y, t.labelAt.x + t.labelWidth, t.labelAt.y + LineHeight}));
         EXPECT_EQ(form.Image2.pixel(t.from.x, t.from.y), clBlack);
         EXPECT_TRUE(lineDrawn(form.Image2, t.from, t.to, labelBoxes));
         // The label "50" stands one row above the image: its top row is cut off.
         EXPECT_TRUE(labelAt(form.Image2, t.labelAt, t.label, labelFont(8)));
+    }
+}
+
+TEST_F(DialTest, LabelBoxesHideTheTickPixelsUnderThem)
+{
+    // Each label is drawn after its tick, on an opaque box: the boxes of "40" and "60" reach
+    // down over the last pixel their ticks light.
+    DrawDial(form, 100);
+    struct Case {
+        int value;
+        Point hidden;
+        Point shown;  // the tick's pixel next to it, outside the box
+    };
+    const Case cases[] = {{40, {60, 24}, {61, 26}}, {60, {140, 24}, {139, 26}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const MajorTick& t = ScaleOf100[c.value / 10];
+        const std::vector<Point> lit = linePixels(t.from, t.to);
+        ASSERT_NE(std::find(lit.begin(), lit.end(), c.hidden), lit.end());
+        ASSERT_NE(std::find(lit.begin(), lit.end(), c.shown), lit.end());
+        EXPECT_EQ(form.Image2.pixel(c.hidden.x, c.hidden.y), clWhite);
+        EXPECT_EQ(form.Image2.pixel(c.shown.x, c.shown.y), clBlack);
+    }
+}
+
+TEST_F(DialTest, CaptionAndLabelsReadAsBold)
+{
+    // As the operator sees them: every upright stroke of the caption and of the labels is two
+    // pixels wide on the image. The needle stands clear of the caption.
+    form.NeedleAngle = NeedleAngleFor(75);
+    DrawDial(form, 100);
+    DrawDial(form, 100);  // the caption in the labels' face, as after every update
+    struct Text {
+        Point at;
+        const char* text;
+        int width;
+    };
+    std::vector<Text> texts{{CaptionAt, "Consistency", CaptionWidth}};
+    for (const MajorTick& t : ScaleOf100)
+        texts.push_back(Text{t.labelAt, t.label, t.labelWidth});
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        const Rect box{t.at.x, t.at.y, t.at.x + t.width, t.at.y + LineHeight};
+        EXPECT_EQ(textBox(t.at, t.text, labelFont(8)), box);
+        const std::vector<int> stems = stemsIn(form.Image2, box);
+        ASSERT_FALSE(stems.empty());
+        for (int w : stems)
+            EXPECT_EQ(w, 2);
     }
 }
 
