@@ -87,12 +87,16 @@ bool readWholeFile(const std::string& path, std::string& content)
 
 namespace {
 
-// Whether a file counts as read-only: its mode grants write to nobody, as a read-only attribute
-// would say, or this process may not write it. Root passes access() whatever the mode bits, so the
-// bits decide for root too.
-bool isReadOnly(const std::string& target, const struct stat& st)
+// Why a file counts as read-only, or an empty error_code: its mode grants write to nobody, as a
+// read-only attribute would say, or this process may not write it. Root passes access() whatever
+// the mode bits, so the bits decide for root too.
+std::error_code readOnlyReason(const std::string& target, const struct stat& st)
 {
-    return (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
+    if ((st.st_mode & 0222) == 0)
+        return std::make_error_code(std::errc::permission_denied);
+    if (::access(target.c_str(), W_OK) != 0)
+        return lastError();
+    return {};
 }
 
 // Rewrites target where it stands, keeping its inode and with it its owner, group, mode and every
@@ -215,8 +219,8 @@ std::error_code replaceFileContents(const std::string& path, std::string_view co
     if (S_ISDIR(st.st_mode))
         return std::make_error_code(std::errc::is_a_directory);
     // A read-only file is not to be changed, though its directory would let a rename replace it.
-    if (isReadOnly(target, st))
-        return std::make_error_code(std::errc::permission_denied);
+    if (std::error_code error = readOnlyReason(target, st))
+        return error;
     return replaceExisting(target, st, content);
 }
 
