@@ -85,53 +85,94 @@ bool readWholeFile(const std::string& path, std::string& content)
     return !readFileContents(path, content);
 }
 
-// Rewrites target where it stands: for a file that may be written in a directory that may not
-// (no temporary file can be made beside it). The content is written over the old one before the
-// file is cut to length, so a reader never finds it empty.
+namespace {
+
+// Why a file counts as read-only, or an empty error_code: its mode grants write to nobody, as a
+// read-only attribute would say, or this process may not write it. Root passes access() whatever
+// the mode bits, so the bits decide for root too.
+std::error_code readOnlyReason(const std::string& target, const struct stat& st)
+{
+    if ((st.st_mode & 0222) == 0)
+        return std::make_error_code(std::errc::permission_denied);
+    if (::access(target.c_str(), W_OK) != 0)
+        return lastError();
+    return {};
+}
+
+// Rewrites target where it stands, keeping its inode and with it its owner, group, mode and every
+// hard link. The space the new content needs is reserved first, so a full disk fails before a byte
+// changes; the content is then written over the old one before the file is cut to length, so a
+// reader never finds it empty, though one that reads during the write may see old and new bytes
+// mixed.
 std::error_code rewriteInPlace(const std::string& target, std::string_view content)
 {
     int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return lastError();
     std::error_code error;
-    if (!writeAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 ||
-        ::fsync(fd) != 0)
+    // Only a lack of space stops the write here: a file system that cannot reserve space is
+    // written all the same.
+    if (!content.empty() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        error = lastError();
+    if (!error && (!writeAll(fd, content) ||
+                   ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0))
         error = lastError();
     if (::close(fd) != 0 && !error)
         error = lastError();
     return error;
 }
 
-std::error_code replaceFileContents(const std::string& path, std::string_view content)
+// Gives the new file the old one's owner and group; false when this process may not (an ordinary
+// user can give a file neither another owner nor a group it is not in).
+bool takeOwnerAndGroup(int fd, const struct stat& old)
 {
-    if (path.empty())
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    const std::string target = resolveLinkTarget(path);
-
     struct stat st {};
-    mode_t mode = modeForNewFile();
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return std::make_error_code(std::errc::is_a_directory);
-        // A read-only file is not to be changed, though its directory would let a rename replace it.
-        if (::access(target.c_str(), W_OK) != 0)
-            return lastError();
-        mode = st.st_mode & 07777;
-    }
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_uid == old.st_uid && st.st_gid == old.st_gid)
+        return true;
+    return ::fchown(fd, old.st_uid, old.st_gid) == 0;
+}
 
+// A mkstemp template for a hidden temporary file beside target.
+std::vector<char> temporaryName(const std::string& target)
+{
     std::string temp = std::string(directoryPart(target)) + "." +
                        std::string(fileNamePart(target)) + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
+    return name;
+}
+
+// Replaces an existing file by a new one renamed over it, so that a reader sees the old file or
+// the new one, and gives the new one the old one's owner, group and mode. Where the new file could
+// not be what the old one was (another name links to it, or this process may not give it the old
+// owner or group), or the directory takes no new files, the file is rewritten in place instead.
+std::error_code replaceExisting(const std::string& target, const struct stat& old,
+                                std::string_view content)
+{
+    // A rename would leave the other names of the file with the old contents.
+    if (old.st_nlink > 1)
+        return rewriteInPlace(target, content);
+
+    std::vector<char> name = temporaryName(target);
     int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        if (exists && (errno == EACCES || errno == EPERM))
+        // A directory that takes no new files still lets a writable file in it be written.
+        if (errno == EACCES || errno == EPERM)
             return rewriteInPlace(target, content);
         return lastError();
     }
+    if (!takeOwnerAndGroup(fd, old)) {
+        ::close(fd);
+        ::unlink(name.data());
+        return rewriteInPlace(target, content);
+    }
+    // After the owner: changing the owner clears the set-user-ID and set-group-ID bits.
     std::error_code error;
-    if (!writeAll(fd, content) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    if (::fchmod(fd, old.st_mode & 07777) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
         error = lastError();
     if (::close(fd) != 0 && !error)
         error = lastError();
@@ -142,9 +183,61 @@ std::error_code replaceFileContents(const std::string& path, std::string_view co
     return error;
 }
 
+// A new file, 0666 less the umask, made whole beside target and renamed into place.
+std::error_code createNew(const std::string& target, std::string_view content)
+{
+    std::vector<char> name = temporaryName(target);
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return lastError();
+    std::error_code error;
+    if (::fchmod(fd, modeForNewFile()) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
+        error = lastError();
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    if (!error && ::rename(name.data(), target.c_str()) != 0)
+        error = lastError();
+    if (error)
+        ::unlink(name.data());
+    return error;
+}
+
+}  // namespace
+
+std::error_code replaceFileContents(const std::string& path, std::string_view content)
+{
+    if (path.empty())
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    const std::string target = resolveLinkTarget(path);
+
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return lastError();
+        return createNew(target, content);
+    }
+    if (S_ISDIR(st.st_mode))
+        return std::make_error_code(std::errc::is_a_directory);
+    // A read-only file is not to be changed, though its directory would let a rename replace it.
+    if (std::error_code error = readOnlyReason(target, st))
+        return error;
+    return replaceExisting(target, st, content);
+}
+
 bool copyFileOver(const std::string& source, const std::string& target)
 {
     if (target.empty())
+        return false;
+    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat from {};
+    struct stat to {};
+    const bool same = ::fstat(fd, &from) == 0 && ::stat(target.c_str(), &to) == 0 &&
+                      from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+    ::close(fd);
+    // Copying a file onto itself would leave nothing to copy once the source is deleted.
+    if (same)
         return false;
     std::string content;
     if (!readWholeFile(source, content))

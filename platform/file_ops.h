@@ -14,18 +14,25 @@ std::error_code readFileContents(const std::string& path, std::string& content);
 // The same, true on success.
 bool readWholeFile(const std::string& path, std::string& content);
 
-// Replaces (or creates) path with content: the bytes go to a temporary file in the same directory,
-// reach the disk, and the temporary file is renamed over path, so a reader sees the old file or the
-// new one, never half of one. A writable file in a directory that takes no new files is rewritten
-// where it stands instead. A file that may not be written is left alone (an error), as rename would
-// not ask. A symbolic link has its target replaced. An existing file keeps its permission bits; a
-// new one gets 0666 less the umask. Returns the error, or an empty error_code on success; on
-// failure path is left as it was.
+// Replaces (or creates) path with content. An existing file keeps its owner, group, mode and hard
+// links. The bytes go to a temporary file in the same directory, which is given the old file's
+// owner, group and mode, reaches the disk and is renamed over path, so a reader sees the old file
+// or the new one, never half of one. Where the rename would lose what cannot be kept (the file has
+// another hard link, or this process may not give a new file the old owner or group) or the
+// directory takes no new files, the file is rewritten in place instead: the space is reserved
+// first (a full disk leaves the file as it was), the new bytes are written over the old ones and
+// the file is cut to length, so it is never empty, but a reader during the write may see old and
+// new bytes mixed. A file that counts as read-only is left alone (an error): one whose mode grants
+// write to nobody, whoever runs the program (root too, as a read-only attribute would stop it), or
+// one that this process may not write. A symbolic link has its target replaced. A new file gets
+// 0666 less the umask. Returns the error, or an empty error_code on success; on failure path is
+// left as it was.
 std::error_code replaceFileContents(const std::string& path, std::string_view content);
 
 // Copies source over target, replacing an existing target, the way replaceFileContents writes.
-// False when the source cannot be read, the target's directory is missing, or the target exists
-// but may not be written (a read-only status file is not overwritten).
+// False when the source cannot be read, the target's directory is missing, the target exists but
+// counts as read-only (a read-only status file is not overwritten), or target names the source
+// itself, by whatever path (a file is never copied onto itself).
 bool copyFileOver(const std::string& source, const std::string& target);
 
 // unlink; the error, or an empty error_code.

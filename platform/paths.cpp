@@ -72,8 +72,10 @@ std::string fullPathName(std::string_view path)
         return fullPathName(path, "/");
     std::vector<char> buffer(PATH_MAX);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        // An empty name would stand for no file at all; the path as given at least names the one
+        // that was configured.
         if (errno != ERANGE)
-            return {};
+            return std::string(path);
         buffer.resize(buffer.size() * 2);
     }
     return fullPathName(path, buffer.data());

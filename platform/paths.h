@@ -14,9 +14,10 @@ std::string executablePath();
 // The full-path expansion: a relative path is taken against the current working directory at the
 // moment of the call, "." steps and ".." steps are folded and repeated "/" collapse, all without
 // touching the file system (no symbolic link is followed, nothing needs to exist). A trailing "/"
-// is kept. An empty path gives an empty result, as does a relative path when the working directory
-// cannot be read. There is no length limit of our own: the kernel's limit applies where the path
-// is used.
+// is kept. An empty path gives an empty result. A relative path whose working directory cannot be
+// named (it was deleted) comes back as it was given: used as it stands, it fails as a missing file
+// does, and the log shows what was configured. There is no length limit of our own: the kernel's
+// limit applies where the path is used.
 std::string fullPathName(std::string_view path);
 // The same against a given absolute directory instead of the working directory.
 std::string fullPathName(std::string_view path, std::string_view currentDirectory);

@@ -2,6 +2,8 @@
 // after start-ups that stop and start-ups that end.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -214,6 +216,87 @@ TEST_F(Program, AMainIniFileThatCannotBeWrittenEndsInARuntimeErrorAfterFinalizat
                                  statusLine(4, 1),
                              }));
     EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
+}
+
+// Run as root, as kiosk plant PCs often do: a main INI file whose mode grants write to nobody is
+// read-only all the same, so the count fails as it would for the operator.
+TEST_F(Program, AMainIniFileWithoutWriteBitsIsReadOnlyForRootToo)
+{
+    std::filesystem::create_directories(root + "/status");
+    writeIni("[S_Consistency]\r\nCountFile=6\r\n");
+    const std::string before = readFile(iniPath());
+    std::filesystem::permissions(iniPath(), std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+    EXPECT_EQ(run(), 217);
+    EXPECT_EQ(stderrText(), "Runtime error 217\n");
+    EXPECT_EQ(readFile(iniPath()), before);
+    EXPECT_EQ(std::filesystem::status(iniPath()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                  std::filesystem::perms::others_read);
+    Lines messages = logMessages();
+    ASSERT_EQ(messages.size(), 7u);
+    EXPECT_EQ(Lines(messages.begin() + 3, messages.end()),
+              (Lines{statusLine(1, 1), "finalization", "MemShClose 0", statusLine(4, 1)}));
+}
+
+// The count rewrites the main INI file of an installation where it belongs to the plant's account
+// (another user) and has a second name: it stays that user's, with its mode, and both names see
+// the count.
+TEST_F(Program, TheCountKeepsTheMainIniFilesOwnerGroupModeAndLinks)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    constexpr uid_t PlantUser = 12345;
+    constexpr gid_t PlantGroup = 12345;
+    std::filesystem::create_directories(root + "/status");
+    for (bool secondLink : {false, true}) {
+        SCOPED_TRACE(secondLink ? "with a second hard link" : "one name");
+        const std::string link = root + "/plant-konsivo.ini";
+        std::filesystem::remove(link);
+        writeIni("[S_Consistency]\r\nCountFile=6\r\n");
+        ASSERT_EQ(::chown(iniPath().c_str(), PlantUser, PlantGroup), 0);
+        ASSERT_EQ(::chmod(iniPath().c_str(), 0664), 0);
+        if (secondLink)
+            std::filesystem::create_hard_link(iniPath(), link);
+
+        EXPECT_EQ(run(), 0) << stderrText();
+        struct stat st {};
+        ASSERT_EQ(::stat(iniPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, PlantUser);
+        EXPECT_EQ(st.st_gid, PlantGroup);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=7\r\n"), std::string::npos);
+        if (secondLink) {
+            EXPECT_EQ(st.st_nlink, 2u);
+            EXPECT_TRUE(std::filesystem::equivalent(iniPath(), link));
+            EXPECT_EQ(readFile(link), readFile(iniPath()));
+        }
+    }
+}
+
+// A working directory deleted before the start: the relative paths are logged and used as they
+// are configured (never an empty name) and fail as a missing file would.
+TEST_F(Program, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured)
+{
+    const std::string gone = root + "/gone";
+    std::filesystem::create_directories(gone + "/status");
+    writeFile(iniPath(), "[General]\r\nStatusFilePath=status/k.sta\r\n"
+                         "SettingsPath=./k-settings.ini\r\n");
+    // The shell removes its own working directory, then becomes the program.
+    testing::Child program(
+        {"/bin/sh", "-c", "rm -r \"$PWD\" && exec " + path("konsivo.bin")}, gone,
+        {{"LIBSH_SEGMENT", segment}, {"QT_QPA_PLATFORM", "offscreen"}}, root + "/stderr.txt");
+    EXPECT_EQ(program.wait(testing::RunDeadline), 0) << stderrText();
+    Lines messages = logMessages();
+    ASSERT_EQ(messages.size(), 11u);
+    EXPECT_EQ(Lines(messages.begin() + 2, messages.begin() + 6),
+              (Lines{"StatusFileName status/k.sta", statusLine(1, 10), "#  unwritten status",
+                     "SettingsFileName ./k-settings.ini"}));
+    EXPECT_EQ(Lines(messages.begin() + 7, messages.end()),
+              (Lines{"finalization", "MemShClose 0", statusLine(4, 10), "#  unwritten status"}));
+    EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=1\r\n"), std::string::npos);
+    EXPECT_FALSE(testing::exists(gone));
 }
 
 TEST_F(Program, AReadOnlyProgramFolderStillTakesTheCount)

@@ -2,15 +2,16 @@
 # The real program under file faults while it runs, each in a start of its own:
 #   1. the status file's directory vanishes: every later status costs ten attempts and is logged
 #      as unwritten; the shutdown goes on and the exit code is 0;
-#   2. the main INI file cannot be written at the close (immutable): the error box names it, the
-#      rest of the window's end is skipped, the finalization runs, exit code 0, the file unchanged;
+#   2. the main INI file cannot be written at the close (immutable, or as root a mode that grants
+#      write to nobody): the error box names it, the rest of the window's end is skipped, the
+#      finalization runs, exit code 0, the file unchanged;
 #   3. the data directory is removed: log lines are lost, the window goes on following the plant;
 #      at the close the work file cannot be written: error box, then the run-time error;
 #   4. the disk fills up (the program folder on a small tmpfs): lines are lost whole and counted,
 #      and once space is back the next line carries the count.
 # In every case the program keeps following the plant until it is closed.
 #
-#   bash file_faults_test.sh BIN_DIR     (cases 2 and 4 need root: chattr and mount)
+#   bash file_faults_test.sh BIN_DIR     (cases 2 and 4 need root: chattr, root's rights, mount)
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:?usage: file_faults_test.sh BIN_DIR}"
 
@@ -99,6 +100,27 @@ if [ "$(id -u)" = 0 ] && rm -rf "$E2E_PROGRAM_DIR" && e2e_program_folder Left=10
   e2e_note "2. immutable main INI file at the close: error box, status 3 skipped, finalization, exit 0"
 else
   e2e_note "2. skipped: chattr +i needs root and a file system that supports it"
+fi
+
+# --- 2b. The same with the mode: write granted to nobody is read-only for root too.
+if [ "$(id -u)" = 0 ]; then
+  rm -rf "$E2E_PROGRAM_DIR"
+  e2e_program_folder Left=100 Top=100
+  start_program
+  ini_before=$(md5sum <"$E2E_PROGRAM_DIR/konsivo.ini")
+  chmod 444 "$E2E_PROGRAM_DIR/konsivo.ini"
+  e2e_close_window "$WIN"
+  error_box_says "mode 444 INI"
+  dismiss_error_box
+  e2e_wait_program_exit 10
+  [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "mode 444 INI: exit code $E2E_EXIT_CODE"
+  expect_lines "mode 444 INI" "Destroy" "finalization" "MemShClose 1" "$(ws 4 1)"
+  [ "$(md5sum <"$E2E_PROGRAM_DIR/konsivo.ini")" = "$ini_before" ] || e2e_fail "mode 444 INI: the file changed"
+  [ "$(stat -c %a "$E2E_PROGRAM_DIR/konsivo.ini")" = 444 ] || e2e_fail "mode 444 INI: the mode changed"
+  no_sanitizer_report "mode 444 INI"
+  e2e_note "2b. main INI file of mode 444 at the close, run as root: error box, status 3 skipped, exit 0"
+else
+  e2e_note "2b. skipped: what a mode stops is only a question for root"
 fi
 
 # --- 3. The data directory is removed while the program runs.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "files/files_fixture.h"
 #include "platform/ini.h"
@@ -40,22 +43,51 @@ TEST_F(Status, ReplacesAnEarlierStatusWhole)
 
 TEST_F(Status, TenAttemptsThenFalse)
 {
+    const std::string work = fileNames().WorkFileName;
+    const std::string status = dir.file("status/konsivo.sta");
     struct Case {
         const char* note;
         std::string statusFile;
+        std::function<void()> prepare;
+        const char* statusAfter;  // the status file's contents afterwards, if it is to exist
     };
     const Case cases[] = {
-        {"status directory missing", dir.file("missing/konsivo.sta")},
-        {"no status file path", ""},
+        {"status directory missing", dir.file("missing/konsivo.sta"), {}, nullptr},
+        {"no status file path", "", {}, nullptr},
+        // A mode that grants write to nobody stops root too.
+        {"read-only status file", status,
+         [&] {
+             writeFile(status, "[General]\r\nStatus=9\r\n");
+             ::chmod(status.c_str(), 0444);
+         },
+         "[General]\r\nStatus=9\r\n"},
+        // The status path names the work file: a copy onto itself is no copy.
+        {"the work file", work, {}, nullptr},
+        {"the work file with steps", dir.file("data/../data/./konsivo.wrk"), {}, nullptr},
+        {"a symbolic link to the work file", status,
+         [&] { std::filesystem::create_symlink(work, status); }, nullptr},
+        {"a hard link to a work file left by an earlier run", status,
+         [&] {
+             writeFile(work, "[General]\r\nStatus=2\r\n");
+             std::filesystem::create_hard_link(work, status);
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("status"));
+        std::filesystem::create_directory(dir.file("status"));
+        if (c.prepare)
+            c.prepare();
         sleeps.clear();
         fileNames().StatusFileName = c.statusFile;
         EXPECT_FALSE(WriteStatus(1)) << c.note;
         EXPECT_EQ(sleeps, std::vector<int>(10, 100)) << c.note;
-        EXPECT_FALSE(testing::exists(fileNames().WorkFileName)) << c.note;
+        EXPECT_FALSE(testing::exists(work)) << c.note;
         EXPECT_EQ(lastLogLine(), "0 - 09:05:03.007 - Write status [1]              count (10)")
             << c.note;
+        if (c.statusAfter) {
+            EXPECT_EQ(readFile(c.statusFile), c.statusAfter) << c.note;
+        }
     }
 }
 

@@ -53,6 +53,25 @@ TEST(FullPathName, UsesTheWorkingDirectoryAtTheMomentOfTheCall)
     EXPECT_EQ(second, real + "/sub/k.sta");
 }
 
+// A working directory deleted under the program: a relative path cannot be made absolute, and an
+// empty name would stand for no file at all. It stays as configured and fails where it is used.
+TEST(FullPathName, KeepsARelativePathWhenTheWorkingDirectoryIsGone)
+{
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir.file("gone"));
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file("gone"));
+    std::filesystem::remove(dir.file("gone"));
+    const std::string relative = fullPathName("status/../status/k.sta");
+    const std::string bare = fullPathName("k.sta");
+    const std::string absolute = fullPathName("/srv/./k.sta");
+    std::filesystem::current_path(old);
+
+    EXPECT_EQ(relative, "status/../status/k.sta");
+    EXPECT_EQ(bare, "k.sta");
+    EXPECT_EQ(absolute, "/srv/k.sta");  // needs no working directory
+}
+
 TEST(FullPathName, DoesNotFollowSymbolicLinks)
 {
     testing::TempDir dir;

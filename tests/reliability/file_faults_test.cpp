@@ -1,6 +1,7 @@
 // Files under real faults, as an operator's PC produces them: a full disk (a small tmpfs), a file
-// that cannot be changed (the immutable attribute, which stops root too), a file system mounted
-// read-only, the log's directory removed. Each fault fails the way the program promises (a lost,
+// that cannot be changed (the immutable attribute, which stops root too), a file whose mode grants
+// write to nobody (read-only for root too), a file system mounted read-only, the log's directory
+// removed. Each fault fails the way the program promises (a lost,
 // counted log line; "Unable to write to <path>") and loses nothing else: no half line in the log,
 // no truncated INI file, and once the fault is gone the next write goes through.
 //
@@ -12,6 +13,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,6 +28,7 @@
 
 #include "files/file_names.h"
 #include "files/log.h"
+#include "platform/file_ops.h"
 #include "platform/ini.h"
 #include "platform/sound.h"
 #include "settings/correction.h"
@@ -222,6 +225,10 @@ struct Fault {
 const Fault Faults[] = {
     {"immutable file",
      [](SmallDisk&, const std::string& file, bool on) { return setImmutable(file, on); }},
+    {"no write bits",
+     [](SmallDisk&, const std::string& file, bool on) {
+         return ::chmod(file.c_str(), on ? 0444 : 0644) == 0;
+     }},
     {"read-only file system",
      [](SmallDisk& disk, const std::string&, bool on) { return disk.setReadOnly(on); }},
     {"full disk",
@@ -233,6 +240,39 @@ const Fault Faults[] = {
          return true;
      }},
 };
+
+// A file with a second hard link is rewritten in place, so that both names keep seeing the same
+// file. Under each fault that write fails before a byte changes (on a full disk too, where the
+// new contents need more blocks than the old), and once the fault is gone both names see the new
+// contents.
+TEST(InPlaceFaults, AFileWithASecondLinkIsNeverLeftHalfWritten)
+{
+    const std::string before = "[Consist]\r\nR1=0.35\r\n";
+    // Many blocks more than the old contents: written without room for them, the first block
+    // would already be new and the rest old.
+    const std::string after = "[Consist]\r\n" + std::string(64 * 1024, ';') + "\r\nR1=0.36\r\n";
+    for (const Fault& fault : Faults) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(256);
+        NEED_DISK(disk);
+        const std::string path = disk.dir() + "/settings.ini";
+        const std::string link = disk.dir() + "/plant-settings.ini";
+        writeFile(path, before);
+        ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+
+        ASSERT_TRUE(fault.apply(disk, path, true));
+        EXPECT_TRUE(replaceFileContents(path, after)) << "the write did not fail";
+        ASSERT_TRUE(fault.apply(disk, path, false));
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_TRUE(std::filesystem::equivalent(path, link));
+
+        EXPECT_FALSE(replaceFileContents(path, after));
+        EXPECT_EQ(readFile(link), after);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.dir()),
+                                std::filesystem::directory_iterator()),
+                  2);  // the two names, no temporary file
+    }
+}
 
 const std::string MainIni =
     "[General]\r\nStatusFilePath=/srv/konsivo/status.sta\r\nSettingsPath=settings.ini\r\n"
