@@ -270,9 +270,9 @@ void TForm1::showWindowPlace()
 
 void TForm1::showPanel()
 {
-    // The panel shows only in a window wider than the graph view. At the views' own widths the
-    // track bars begin 6 pixels inside the graph view's right edge, where a Windows frame hid them;
-    // a thinner frame, or none, would leave slivers of them in the view.
+    // The panel shows only in a window wider than the graph view. The track bars begin at 392,
+    // 3 pixels inside the graph view's 395, where a Windows frame hid them; a thinner frame, or
+    // none, would leave slivers of them in the view.
     const int shown = form_.Width > GraphViewWidth ? 1 : 0;
     if (shown == shownPanel_ || panel_.empty())  // empty while the creation handler runs
         return;
