@@ -11,8 +11,10 @@
 #include "display/qt/text_1252.h"
 #include "display/qt/track_bar.h"
 #include "display/qt/value_label.h"
+#include "display/qt/window_decorations.h"
 #include "display/views.h"
 #include "measure/polling_tick.h"
+#include "settings/correction.h"
 #include "settings/levels.h"
 
 namespace konsivo {
@@ -96,6 +98,14 @@ TForm1::TForm1(FormState& form)
     // The correction rows are made by the creation handler; their widgets follow it, after the
     // track bars in the tab order.
     rows_ = new CorrectionRowsView(this, form_, guard_);
+    panel_.assign(trackBars_.begin(), trackBars_.end());
+    panel_.insert(panel_.end(), staticTexts_.begin(), staticTexts_.end());
+    for (int row = 1; row <= CorrectionRowCount; ++row)
+        panel_.insert(panel_.end(), {rows_->nameLabel(row), rows_->valueLabel(row),
+                                     rows_->upDown(row), rows_->gauge(row)});
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control->focusPolicy() != Qt::NoFocus)
+            focusPolicies_.emplace_back(control, control->focusPolicy());
     showModel();
 
     // The timers run from creation on; they fire only once the message loop runs.
@@ -224,9 +234,13 @@ void TForm1::showModel()
     if (timer2_->interval() != form_.Timer2Interval)
         timer2_->setInterval(form_.Timer2Interval);
 
+    showPanel();
     showWindowPlace();
 
     if (form_.Visible && !isVisible()) {
+        // The frame is asked for before the window manager frames the window at its mapping.
+        winId();
+        askForFormDecorations(this);
         show();
         // A frame is known only once the window is shown: the client width follows it.
         showWindowPlace();
@@ -250,6 +264,46 @@ void TForm1::showWindowPlace()
         shownTop_ = form_.Top;
         move(form_.Left, form_.Top);
     }
+    if (width() != focusReachWidth_)
+        showFocusReach();
+}
+
+void TForm1::showPanel()
+{
+    // The panel shows only in a window wider than the graph view. The track bars begin at 392,
+    // 3 pixels inside the graph view's 395, where a Windows frame hid them; a thinner frame, or
+    // none, would leave slivers of them in the view.
+    const int shown = form_.Width > GraphViewWidth ? 1 : 0;
+    if (shown == shownPanel_ || panel_.empty())  // empty while the creation handler runs
+        return;
+    shownPanel_ = shown;
+    for (QWidget* control : panel_)
+        control->setVisible(shown != 0);
+}
+
+void TForm1::showFocusReach()
+{
+    // A control beyond the client area's right edge is out of the operator's sight: the keyboard
+    // must not reach it (a Space on the unseen Level button would open the panel). It takes the
+    // focus again once the window is wide enough to show it.
+    focusReachWidth_ = width();
+    for (const auto& [control, policy] : focusPolicies_)
+        control->setFocusPolicy(control->x() < focusReachWidth_ ? policy : Qt::NoFocus);
+
+    QWidget* focused = focusWidget();
+    if (!focused || focused->focusPolicy() != Qt::NoFocus)
+        return;
+    // The focus was on a control that now lies outside: it goes on to the next one that can take
+    // it, as Tab would take it, or nowhere.
+    for (QWidget* next = focused->nextInFocusChain(); next && next != focused;
+         next = next->nextInFocusChain()) {
+        if (next->window() == this && next != this && (next->focusPolicy() & Qt::TabFocus) &&
+            next->isVisibleTo(this) && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    focused->clearFocus();
 }
 
 void TForm1::moveEvent(QMoveEvent* event)

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QLabel>
 #include <QPushButton>
@@ -58,6 +60,8 @@ private:
     void createControls();
     void setTabOrders();
     void showWindowPlace();
+    void showPanel();
+    void showFocusReach();
 
     FormState& form_;
     HandlerGuard guard_;
@@ -74,6 +78,10 @@ private:
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
     KeyChordFilter* keys_ = nullptr;
+    // The settings panel's controls: the track bars, their static texts and the correction rows.
+    std::vector<QWidget*> panel_;
+    // The controls that take the focus, with the policy each was made with.
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> focusPolicies_;
 
     // What the window shows now, so that only changes reach the window system.
     std::string shownCaption_;
@@ -86,6 +94,8 @@ private:
     int shownLeft_ = 0;
     int shownTop_ = 0;
     int shownWidth_ = 0;
+    int shownPanel_ = -1;  // 0 hidden, 1 shown, -1 not yet set
+    int focusReachWidth_ = -1;
 };
 
 }  // namespace konsivo

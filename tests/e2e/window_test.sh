@@ -2,7 +2,9 @@
 # The program's window in a real X server against a real plant: it opens at its saved place in
 # the dial view, the dial follows the plant's value, the window hides and shows with the mixer,
 # the C + O chord parks it at x = 1024 and brings it back, and closing it runs the window's end
-# and the finalization in order, saving the place only when the window is not parked.
+# and the finalization in order, saving the place only when the window is not parked. The graph
+# view shows nothing of the settings panel at its right edge, with no frame and with openbox's
+# thin one, and the window asks for a title, a border and minimize only.
 #
 #   bash window_test.sh BIN_DIR
 source "$(dirname "$0")/lib.sh"
@@ -36,6 +38,19 @@ expect_log_end() {
   tr -d '\r' <"$E2E_PROGRAM_DIR/status/konsivo.sta" | grep -qx 'Status=4' || e2e_fail "status is not 4"
 }
 
+# client_plain_from SHOT LEFT TOP FROM WIDTH: every pixel of the client area's columns FROM to
+# WIDTH - 1 is the form's background, taken at client (300, 178) between the graph and the buttons.
+client_plain_from() {
+  local bg colours
+  bg=$(e2e_pixel "$1" $(($2 + 300)) $(($3 + 178)))
+  colours=$(convert "$1" -crop "$(($5 - $4))x203+$(($2 + $4))+$3" +repage -unique-colors -depth 8 txt:- |
+    sed -n '2,$s/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p')
+  [ -n "$bg" ] && [ "$colours" = "$bg" ]
+}
+
+# motif_decorations ID: the decorations the window's Motif hints ask for.
+motif_decorations() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= *[^,]*, *[^,]*, *\([^,]*\),.*/\1/p'; }
+
 ini_position() {
   tr -d '\r' <"$E2E_PROGRAM_DIR/konsivo.ini" | sed -n '/^\[Position\]$/,/^\[/{/^Left=/p;/^Top=/p}' | tr '\n' ' '
 }
@@ -51,6 +66,9 @@ e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window is not shown"
 geometry=$(e2e_window_geometry "$win")
 [ "$geometry" = "130 90 205 203" ] || e2e_fail "window at $geometry, wanted 130 90 205 203"
 e2e_note "window at its saved place, 205 x 203"
+# Title 0x8, border 0x2, minimize 0x20: no window menu, no resize handle, no maximize.
+[ "$(motif_decorations "$win")" = 0x2a ] || e2e_fail "Motif decorations $(motif_decorations "$win"), wanted 0x2a"
+e2e_note "the window asks for a title, a border and minimize only"
 
 # Until the first tick the value label shows its design caption "LabelKonz"; the value 0 is one
 # narrow digit and leaves the right part of that box to the white dial.
@@ -92,6 +110,13 @@ e2e_note "the window hides and shows with the mixer"
 window_width_is() { [ "$(e2e_window_geometry "$win" | cut -d' ' -f3)" = "$1" ]; }
 xdotool mousemove $((130 + 170)) $((90 + 188)) click 1
 e2e_wait 5 window_width_is 395 || e2e_fail "Graph did not widen the window to 395"
+# The graph ends at client x 385; the track bars begin at 392, within the 395 of a frameless window.
+graph_edge_plain() {
+  e2e_screenshot "$E2E_TMP/graph.png"
+  client_plain_from "$E2E_TMP/graph.png" 130 90 386 395
+}
+e2e_wait 5 graph_edge_plain || e2e_fail "the graph view shows something right of x 385"
+e2e_note "graph view with no frame: nothing right of x 385 but the form's background"
 xdotool mousemove $((130 + 28)) $((90 + 188)) click 1
 e2e_wait 5 window_width_is 205 || e2e_fail "Measure did not bring the window back to 205"
 e2e_note "Graph and Measure switch the width between 395 and 205"
@@ -144,4 +169,44 @@ e2e_wait_program_exit 15
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE after SIGTERM"
 expect_log_end
 e2e_note "SIGTERM: the window's end and the finalization ran, exit code 0"
+
+# --- Fourth run, under openbox: its frame (1 pixel at the sides) leaves a client area of 393 in
+# the graph view, where the track bars' first columns would show.
+command -v openbox >/dev/null || e2e_fail "openbox is not installed"
+openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || e2e_fail "openbox did not start"
+e2e_program_folder Left=130 Top=90
+e2e_run_program
+e2e_wait 20 bash -c '[ -n "$(xdotool search --name "^Consistency\$" 2>/dev/null)" ]' ||
+  e2e_fail "no window under openbox"
+win=$(e2e_window Consistency)
+e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window is not shown under openbox"
+e2e_wait 5 bash -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || e2e_fail "openbox did not frame the window"
+read -r frame_left frame_right frame_top _ < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')
+outer_width_is() {
+  local g
+  read -r -a g < <(e2e_window_geometry "$win")
+  [ $((g[2] + frame_left + frame_right)) = "$1" ]
+}
+e2e_wait 5 outer_width_is 205 || e2e_fail "framed dial view: $(e2e_window_geometry "$win"), frame $frame_left $frame_right"
+read -r -a client < <(e2e_window_geometry "$win")
+[ "${client[0]} ${client[1]}" = "$((130 + frame_left)) $((90 + frame_top))" ] ||
+  e2e_fail "framed window's client at ${client[*]}, the frame at 130 90 wanted"
+[ "$(motif_decorations "$win")" = 0x2a ] || e2e_fail "Motif decorations under openbox: $(motif_decorations "$win")"
+xdotool mousemove $((client[0] + 170)) $((client[1] + 188)) click 1
+e2e_wait 5 outer_width_is 395 || e2e_fail "Graph under openbox: $(e2e_window_geometry "$win")"
+read -r -a client < <(e2e_window_geometry "$win")
+framed_graph_edge_plain() {
+  e2e_screenshot "$E2E_TMP/openbox-graph.png"
+  client_plain_from "$E2E_TMP/openbox-graph.png" "${client[0]}" "${client[1]}" 386 "${client[2]}"
+}
+e2e_wait 5 framed_graph_edge_plain || e2e_fail "under openbox the graph view shows something right of x 385"
+# Openbox takes of the hints only whether to draw a frame at all: its title bar keeps the window
+# menu, minimize, maximize and close buttons. Maximize is inert (the window has a fixed size).
+e2e_note "openbox: frame $frame_left/$frame_right/$frame_top, widths 205 and 395 outside it, nothing right of x 385 in the graph view"
+e2e_close_window "$win"
+e2e_wait_program_exit 15
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE under openbox"
+expect_log_end
 echo "PASS"

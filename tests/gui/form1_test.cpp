@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "display/form_state.h"
 #include "display/qt/canvas_view.h"
+#include "display/qt/correction_rows_view.h"
 #include "display/qt/handler_guard.h"
 #include "display/qt/tform1.h"
 #include "display/qt/track_bar.h"
@@ -205,6 +207,127 @@ TEST_F(Form1Test, ViewSwitchingChangesTheWidth)
     EXPECT_TRUE(f.Image2()->isVisible());
     EXPECT_FALSE(f.Image1()->isVisible());
     EXPECT_FALSE(f.Measure()->isEnabled());
+}
+
+// A key pressed and released on the widget, as the window system delivers it.
+void keyClick(QWidget* widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The panel's controls: the seven track bars and the eight correction rows.
+std::vector<QWidget*> panelControls(const TForm1& f)
+{
+    std::vector<QWidget*> controls;
+    for (int tag = 1; tag <= 7; ++tag)
+        controls.push_back(f.trackBar(tag));
+    for (int row = 1; row <= 8; ++row)
+        controls.insert(controls.end(),
+                        {f.correctionRows()->nameLabel(row), f.correctionRows()->valueLabel(row),
+                         f.correctionRows()->upDown(row), f.correctionRows()->gauge(row)});
+    return controls;
+}
+
+// The client area's columns from x on: each pixel the form's background, or the first that is not.
+::testing::AssertionResult backgroundFrom(TForm1& f, int x)
+{
+    const QImage shown = f.grab().toImage();
+    const QColor background = f.palette().color(QPalette::Window);
+    for (int col = x; col < shown.width(); ++col)
+        for (int y = 0; y < shown.height(); ++y)
+            if (shown.pixelColor(col, y) != background)
+                return ::testing::AssertionFailure()
+                       << "(" << col << ", " << y << ") is " << shown.pixelColor(col, y).name().toStdString()
+                       << ", the background " << background.name().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Form1Test, ThePanelShowsOnlyInAWindowWiderThanTheGraphView)
+{
+    TForm1& f = open();
+    const auto shown = [&] {
+        int count = 0;
+        for (QWidget* control : panelControls(f))
+            count += control->isVisible();
+        return count;
+    };
+    EXPECT_EQ(shown(), 0) << "dial view";
+    f.Graph()->click();
+    EXPECT_EQ(shown(), 0) << "graph view";
+    ASSERT_EQ(f.frameGeometry().width(), GraphViewWidth);
+    // The graph ends at 385, the Level button at 384: beyond them only the form itself. (The
+    // offscreen platform's 2-pixel frame would hide the bars' first columns by itself; with no
+    // frame at all the window test on a bare X server shows the same.)
+    ASSERT_GT(f.width(), 386);
+    EXPECT_TRUE(backgroundFrom(f, 386));
+
+    f.Level()->click();
+    EXPECT_EQ(shown(), int(panelControls(f).size())) << "panel open";
+    f.Measure()->click();
+    EXPECT_EQ(shown(), 0) << "the dial view hides the open panel";
+    EXPECT_EQ(f.Level()->text(), QStringLiteral("Save"));
+    f.Graph()->click();
+    EXPECT_EQ(shown(), 0) << "and so does the graph view";
+    EXPECT_TRUE(backgroundFrom(f, 386));
+}
+
+TEST_F(Form1Test, TheKeyboardReachesOnlyControlsInsideTheClientArea)
+{
+    TForm1& f = open();
+    f.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &f; }));
+    // Every control that Tab reaches from the one with the focus, round the chain twice.
+    const auto reachedByTab = [&] {
+        std::set<QWidget*> reached;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            keyClick(focused ? focused : &f, Qt::Key_Tab);
+            if (QApplication::focusWidget())
+                reached.insert(QApplication::focusWidget());
+        }
+        return reached;
+    };
+    struct Case {
+        const char* view;
+        QPushButton* click;
+        std::set<QWidget*> reached;
+    };
+    std::set<QWidget*> panel{f.Measure(), f.Level()};
+    for (int tag = 1; tag <= 7; ++tag)
+        panel.insert(f.trackBar(tag));
+    const Case cases[] = {
+        {"dial view", nullptr, {f.Graph()}},  // Measure is disabled there
+        {"graph view", f.Graph(), {f.Measure(), f.Level()}},
+        {"panel open", f.Level(), panel},
+        {"dial view with the panel open", f.Measure(), {f.Graph()}},
+        {"graph view with the panel open", f.Graph(), {f.Measure(), f.Level()}},
+    };
+    for (const Case& c : cases) {
+        if (c.click)
+            c.click->click();
+        EXPECT_EQ(reachedByTab(), c.reached) << c.view;
+    }
+}
+
+TEST_F(Form1Test, TheFocusLeavesAControlThatTheWindowNoLongerShows)
+{
+    TForm1& f = open();
+    f.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &f; }));
+    f.Graph()->click();
+    f.Measure()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), f.Measure());
+    // Space on Measure: the dial view, where Measure is disabled and Level lies outside.
+    keyClick(f.Measure(), Qt::Key_Space);
+    ASSERT_EQ(f.frameGeometry().width(), DialViewWidth);
+    EXPECT_EQ(QApplication::focusWidget(), f.Graph());
+    // A further Space is the operator's, on the button they can see.
+    keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(f.frameGeometry().width(), GraphViewWidth);
+    EXPECT_EQ(f.Level()->text(), QStringLiteral("Level")) << "the panel stays closed";
 }
 
 TEST_F(Form1Test, ViewsShowTheCanvasPixels)

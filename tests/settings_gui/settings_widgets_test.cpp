@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -193,6 +194,88 @@ TEST_F(TrackBarTest, AHeldClickBesideTheSliderRepeatsUntilReleasedOrHidden)
     QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(1, 1));
     QTest::qWait(800);
     EXPECT_LE(notified_.size(), 2u) << "a release elsewhere ends the repeat";
+}
+
+// Along the bar: the slider covers the coordinate (x of a horizontal bar, y of a vertical one).
+bool sliderCovers(const TrackBar& bar, int along)
+{
+    const QRect slider = bar.sliderRect();
+    return bar.orientation() == Qt::Horizontal
+               ? slider.left() <= along && along <= slider.right()
+               : slider.top() <= along && along <= slider.bottom();
+}
+
+void movePointer(QWidget* widget, QPoint to)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+TEST_F(TrackBarTest, AHeldPressPagesToThePointerThenWaitsWithoutNotifying)
+{
+    auto bar = make(2, 0);
+    QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(4, 60));
+    ASSERT_TRUE(runUntil([&] { return sliderCovers(*bar, 60); })) << "the slider reaches the pointer";
+    ASSERT_FALSE(notified_.empty());
+    for (std::size_t i = 0; i < notified_.size(); ++i)
+        EXPECT_EQ(notified_[i], 10 * int(i + 1)) << "each notification is a step that moved";
+    const std::vector<int> reached = notified_;
+    // Held on, the slider stays under the pointer: a notification now would beep, clear the
+    // graph and set the latch every 50 ms.
+    EXPECT_FALSE(runUntil([&] { return notified_ != reached; }, 400)) << notified_.size();
+
+    // The pointer moves on below: paging goes on toward it. Moved back above, it does not turn.
+    movePointer(bar.get(), QPoint(4, 115));
+    ASSERT_TRUE(runUntil([&] { return sliderCovers(*bar, 115) || bar->value() == 100; }));
+    const int below = bar->value();
+    EXPECT_GT(below, reached.back());
+    movePointer(bar.get(), QPoint(4, 2));
+    const std::size_t steps = notified_.size();
+    EXPECT_FALSE(runUntil([&] { return notified_.size() != steps; }, 300)) << "paged back";
+
+    QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, QPoint(4, 2));
+    ASSERT_EQ(notified_.size(), steps + 1) << "the release notifies once";
+    EXPECT_EQ(notified_.back(), below);
+}
+
+TEST_F(TrackBarTest, APressAnywhereBesideTheSliderPagesTowardThePointer)
+{
+    // The groove is 5 pixels of the bar's 17; a press beside it, on the ticks' side or at the
+    // bar's far edge, still pages.
+    struct Case {
+        const char* name;
+        int tag;
+        int from;
+        QPoint at;
+        int to;
+    };
+    const Case cases[] = {
+        {"vertical, on the groove below", 1, 0, {4, 115}, 10},
+        {"vertical, on the ticks' side below", 1, 0, {13, 115}, 10},
+        {"vertical, at the far edge below", 1, 0, {16, 115}, 10},
+        {"vertical, at the near edge above", 2, 50, {0, 3}, 40},
+        {"horizontal, on the ticks' side right", 6, 0, {115, 13}, 10},
+        {"horizontal, at the far edge left", 7, 50, {2, 16}, 40},
+    };
+    for (const Case& c : cases) {
+        notified_.clear();
+        auto bar = make(c.tag, c.from);
+        ASSERT_FALSE(bar->sliderRect().contains(c.at)) << c.name;
+        QTest::mousePress(bar.get(), Qt::LeftButton, {}, c.at);
+        QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(notified_, (std::vector<int>{c.to, c.to})) << c.name;
+    }
+
+    // Beside the slider across the bar, level with it: there is no side to page toward, and the
+    // release alone notifies.
+    notified_.clear();
+    auto bar = make(3, 50);
+    const QPoint across(15, bar->sliderRect().center().y());
+    ASSERT_FALSE(bar->sliderRect().contains(across));
+    QTest::mousePress(bar.get(), Qt::LeftButton, {}, across);
+    QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, across);
+    EXPECT_EQ(notified_, std::vector<int>{50});
 }
 
 TEST_F(TrackBarTest, ADragNotifiesEachMoveAndItsEnd)
