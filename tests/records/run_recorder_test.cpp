@@ -287,6 +287,63 @@ TEST_F(RunRecords, ARecordClosesWhenTheCurvePassesTheRightEdge)
     EXPECT_EQ(namesIn(runs).size(), 2u);
 }
 
+// After the edge close the operator moves a bar: the graph is redrawn for the setting (its level
+// line, none of the run's lines) and a new curve starts. The late end mark goes into the CSV; the
+// PNG stays the graph of the edge close, also when the disk was full at the edge and the record
+// is first written with the late mark.
+TEST_F(RunRecords, ALateMarkAfterASettingRedrawKeepsTheRunsPicture)
+{
+    struct Case {
+        const char* why;
+        bool fullAtTheEdge;
+    };
+    const Case cases[] = {
+        {"written at the edge, the late mark rewrites the CSV", false},
+        {"the disk full at the edge, the late mark writes both", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(runs);
+        form = FormState();
+        useRecorder(runs, 1000);
+        wallClock = FirstStart - seconds{100};
+        seen.clear();
+        CreateLogFile();
+        form.trackBar(6).setPosition(30);
+        form.trackBar(7).setPosition(60);
+        setMixer(true);
+
+        play({{1, 0}, {1, 1}});
+        while (form.PlotX() < Image1Width)
+            play({{1, 1}});
+        std::vector<Color> atTheEdge;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fullAtTheEdge)
+                limit = std::make_unique<FileSizeLimit>(100);
+            play({{PlotTicksPerPoint, 1}});
+            ASSERT_GT(form.PlotX(), Image1Width);
+            atTheEdge = form.Image1.pixels();
+        }
+        EXPECT_EQ(namesIn(runs).size(), c.fullAtTheEdge ? 0u : 2u);
+
+        form.trackBar(1).setPosition(30);
+        TrackBar1Change(form, 1);
+        play({{2 * TicksPerSecond, 1}, {1, 128}});
+        ASSERT_FALSE(form.Image1.pixels() == atTheEdge) << "the move did not redraw the graph";
+
+        ASSERT_EQ(namesIn(runs),
+                  (std::vector<std::string>{stem(0, 1) + ".csv", stem(0, 1) + ".png"}));
+        // The points up to the edge, none of the new curve's.
+        const Csv csv = parseCsv(csvOf(0, 1));
+        ASSERT_GT(seen[0].size(), std::size_t(PointsToTheEdge));
+        seen[0].resize(PointsToTheEdge);
+        EXPECT_EQ(csv.points, seen[0]);
+        EXPECT_EQ(csv.marks[1], markLine("T2", form.ElapsedSeconds, text(Var::W_Consistency_T2)));
+        EXPECT_TRUE(readPng(runs + stem(0, 1) + ".png").pixels == atTheEdge);
+    }
+}
+
 TEST_F(RunRecords, OnlyTheNewestAreKept)
 {
     struct Case {
