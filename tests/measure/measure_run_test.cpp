@@ -213,12 +213,11 @@ TEST_F(MeasureRun, EndBeforeTheSecondTimeMark)
 // the right edge in the 96th second.
 TEST_F(MeasureRun, CurveKeepsToTheGraphsSeconds)
 {
-    steady(57);
-    form.trackBar(6).setPosition(90);
-    form.trackBar(7).setPosition(90);
     for (int ticksBefore = 0; ticksBefore < PlotTicksPerPoint; ++ticksBefore) {
         SCOPED_TRACE(ticksBefore);
-        play({{1, 0}, {ticksBefore, 0}, {1, 2}});
+        form = FormState();
+        steady(57);
+        play({{1 + ticksBefore, 0}, {1, 2}});
         for (int second = 1; second <= 95; ++second) {
             play({{TicksPerSecond, 2}});
             ASSERT_EQ(form.ElapsedSeconds, second);
