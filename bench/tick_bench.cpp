@@ -1,6 +1,6 @@
 // One whole polling tick as the program runs it every 50 ms: the three plant reads through the
 // real library against a real segment, the degree and window steps, the needle moved one unit and
-// the curve's cadence with a point every fourth tick. The median is also reported as a share of
+// the curve's cadence with a point every fifth tick. The median is also reported as a share of
 // the 50 ms period (percent_of_period); the aim is 10 µs a tick or less.
 
 #include <unistd.h>

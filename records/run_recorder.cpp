@@ -32,8 +32,9 @@ void RunRecorder::runStarted(const FormState& form)
     if (keep_ == 0 || state_ == State::Ended)
         return;
     if (state_ == State::Open)
-        write(form);
+        write(form.Image1);
     record_ = RunRecord{};
+    picture_.reset();
     record_.start = clock_();
     record_.degree = form.CurrentDegree;
     record_.points.reserve(PointsReserved);
@@ -59,25 +60,26 @@ void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::stri
     m.value = form.DisplayValue;
     m.text = text;
     if (state_ == State::ClosedAtEdge)
-        write(form);
+        write(*picture_);
 }
 
 void RunRecorder::rightEdgeReached(const FormState& form)
 {
     if (state_ != State::Open)
         return;
-    write(form);
+    picture_ = form.Image1;
+    write(*picture_);
     state_ = State::ClosedAtEdge;
 }
 
 void RunRecorder::shutdown(const FormState& form)
 {
     if (state_ == State::Open)
-        write(form);
+        write(form.Image1);
     state_ = State::Ended;
 }
 
-void RunRecorder::write(const FormState& form)
+void RunRecorder::write(const Canvas& picture)
 {
     if (std::optional<RecordFault> fault = MakeRecordDirectory(directory_)) {
         logFault(*fault);
@@ -87,10 +89,13 @@ void RunRecorder::write(const FormState& form)
         stem_ = FreeRecordStem(directory_, RecordBaseStem(record_.start, record_.degree));
     const std::string base = directory_ + stem_;
     const std::string png = base + RecordPngExtension;
-    // The image first: a CSV file stands for a whole record.
-    if (std::optional<RecordFault> fault = WriteRecordPng(png, form.Image1)) {
-        logFault(*fault);
-        return;
+    // The image first: a CSV file stands for a whole record. A record on disk keeps its image;
+    // a late mark changes the CSV alone.
+    if (!written_) {
+        if (std::optional<RecordFault> fault = WriteRecordPng(png, picture)) {
+            logFault(*fault);
+            return;
+        }
     }
     if (std::optional<RecordFault> fault =
             WriteRecordFile(base + RecordCsvExtension, RunRecordCsv(record_))) {

@@ -5,9 +5,13 @@
 //
 // A record opens at a run start and closes at the next run start, when the curve passes the right
 // edge of the graph, or at shutdown. A mark of the run that comes after the curve passed the edge
-// (an end signal late in a long run) is added and the record written again, so no mark of a run
-// is missing from its record; points plotted after the edge (a track-bar move restarts the curve)
-// are not added. Points before the first run belong to no record.
+// (an end signal late in a long run) is added and the CSV written again, so no mark of a run is
+// missing from its record; points plotted after the edge (a track-bar move restarts the curve)
+// are not added. The picture stays the one of the edge close: by the time of a late mark Image1
+// may show another graph (a track-bar move redraws it for the setting and starts a new curve),
+// and the late mark itself, at 96 s or later, stands beyond the image's right edge. The picture is
+// kept in memory until the next run, for a record whose files could not be written at the edge.
+// Points before the first run belong to no record.
 //
 // During a run only memory is touched: a point or a mark is one entry in a vector. The files are
 // written when the record closes, on the thread that runs the ticks, and then the oldest records
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "display/form_state.h"
@@ -56,13 +61,15 @@ private:
         Ended,         // after shutdown
     };
 
-    void write(const FormState& form);
+    // picture goes into the PNG unless the record already has one on disk.
+    void write(const Canvas& picture);
 
     std::string directory_;
     std::int32_t keep_;
     WallClock clock_;
     State state_ = State::Idle;
     RunRecord record_;
+    std::optional<Canvas> picture_;  // the graph at the edge close
     std::string stem_;      // chosen at the first write of the record
     bool written_ = false;  // both files of this record are on disk
 };

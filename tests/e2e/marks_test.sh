@@ -61,7 +61,7 @@ awk -v t="$start_at" -v s=$run_start 'BEGIN {exit !(t >= s && t < s + 0.5)}' ||
   e2e_fail "the run began at $start_at s of the plant's clock, not at $run_start s"
 
 # check_mark NAME TEXT FROM TO: NAME got TEXT once, FROM to TO seconds after the run start (a
-# curve point comes every 200 ms, so a time mark may come up to a quarter second late; a few
+# curve point comes every 250 ms, so a time mark may come up to a quarter second late; a few
 # hundred ms more are left for a loaded machine, less than would make it another second).
 check_mark() {
   local got
@@ -100,10 +100,13 @@ graph_shown() {
   e2e_crop "$E2E_TMP/screen.png" $((left + 2)) "$top" 384 177 "$E2E_TMP/graph.png"
   convert "$E2E_TMP/graph.png" -depth 8 txt:- |
     sed -n 's/^\([0-9]*\),\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2 \3/p' >"$graph_txt"
-  # The end line is there: the view shows the image.
-  awk -v x=$((15 + 4 * end_seconds)) '$1 == x && $3 == "008000" {n++} END {exit !(n > 20)}' "$graph_txt"
+  # The end line is there: the view shows the image; and the curve at 85 has gone on to 10 s of
+  # the run, so that it makes a stretch of its own.
+  awk -v x=$((15 + 4 * end_seconds)) '$1 == x && $3 == "008000" {n++} END {exit !(n > 20)}' "$graph_txt" &&
+    awk -v x=$((15 + 4 * (end_seconds + 1))) '$1 >= x && $2 == 80 && $3 == "000000" {f = 1} END {exit !f}' "$graph_txt"
 }
-e2e_wait 5 graph_shown || e2e_fail "the graph view shows no end line at image x $((15 + 4 * end_seconds))"
+e2e_wait 5 graph_shown ||
+  e2e_fail "the graph view shows no end line at image x $((15 + 4 * end_seconds)), or no curve at 85 beyond x $((15 + 4 * (end_seconds + 1)))"
 
 # count COLOUR X0 X1 Y0 Y1: pixels of COLOUR (RRGGBB) in the image box, bounds included.
 count() {
@@ -153,25 +156,38 @@ at_least 100 $red 100 383 145 145 "level line of S1"
 e2e_note "grid, time-control lines at x $((15 + 4 * mark1)) and $((15 + 4 * mark2)), end line at x $((15 + 4 * end_seconds))"
 
 # The curve: a flat black stretch at each value the plant held (row 165 - v), left to right, and no
-# other, the climbs between them going four rows a column. The run's first second (x below 20)
+# other, the climbs between them going five rows a column. The run's first second (x below 20)
 # is left out: how long the curve stays at 25 there depends on where the start fell between
-# points.
+# points. The end line, drawn over the curve, does not break a stretch.
 plateaus=$(awk -v k=$black '$3 == k && $1 >= 20 {print $2, $1}' "$graph_txt" | sort -n -k1,1 -k2,2 |
-  awk 'function close_run() { if (run >= 4) print from, row, run }
-    $1 != row || $2 != last + 1 { close_run(); row = $1; from = $2; run = 0 }
-    { run++; last = $2 }
+  awk -v e=$((15 + 4 * end_seconds)) 'function close_run() { if (last - from >= 3) print from, row, last - from + 1 }
+    $1 != row || ($2 != last + 1 && !($2 == e + 1 && last == e - 1)) { close_run(); row = $1; from = $2 }
+    { last = $2 }
     END { close_run() }' | sort -n)
 e2e_note "flat stretches of the curve (x, row, length): $(echo "$plateaus" | tr '\n' ';')"
 [ "$(echo "$plateaus" | awk '{print $2}' | tr '\n' ' ')" = "120 100 80 " ] ||
   e2e_fail "the curve is flat at rows $(echo "$plateaus" | awk '{print $2}' | tr '\n' ' '), wanted 120, 100, 80 (values 45, 65, 85)"
-# 45 holds from 1.5 s to 4 s of the run, 65 from 5 s to 7 s: ten or more points each at five a
-# second, and the points of the marks' seconds (15 and 30, one every fourth tick) in the middle.
-echo "$plateaus" | awk 'NR <= 2 && $3 < 9 {exit 1}' || e2e_fail "a flat stretch is too short: $plateaus"
+# The curve keeps the grid's 4 pixels a second, as the lines and labels do: 45 holds from 1.5 s to
+# 4 s of the run, 65 from 5 s to 7 s, 85 from 8 s on; each stretch begins and ends within a
+# pixel or two of 15 + 4 s (the start is seen up to a tick late, and a point comes every 250 ms).
+# stretch N FROM TO: the Nth stretch spans FROM to TO seconds of the run (TO empty: goes on).
+stretch() {
+  echo "$plateaus" | awk -v n="$1" -v from="$2" -v to="$3" '
+    NR == n { x0 = 15 + 4 * from; ok = $1 >= x0 - 1 && $1 <= x0 + 2
+              if (to != "") { x1 = 15 + 4 * to; e = $1 + $3 - 1; ok = ok && e >= x1 - 2 && e <= x1 + 2 }
+              f = ok }
+    END { exit !f }'
+}
+stretch 1 1.5 4 || e2e_fail "the curve at 45 does not stand at 1.5 s to 4 s (x 21 to 31): $plateaus"
+stretch 2 5 7 || e2e_fail "the curve at 65 does not stand at 5 s to 7 s (x 35 to 43): $plateaus"
+stretch 3 8 "" || e2e_fail "the curve at 85 does not begin at 8 s (x 47): $plateaus"
+# So the points of the marks' seconds (x 15 + 4 s) lie on the stretch of the value they took.
 flat_at() { echo "$plateaus" | awk -v r="$1" -v x="$2" '$2 == r && $1 <= x && x < $1 + $3 {f = 1} END {exit !f}'; }
-flat_at 120 $((15 + 5 * mark1)) || e2e_fail "the curve is not at 45 at x $((15 + 5 * mark1)): $plateaus"
-flat_at 100 $((15 + 5 * mark2)) || e2e_fail "the curve is not at 65 at x $((15 + 5 * mark2)): $plateaus"
+flat_at 120 $((15 + 4 * mark1)) || e2e_fail "the curve is not at 45 at x $((15 + 4 * mark1)): $plateaus"
+flat_at 100 $((15 + 4 * mark2)) || e2e_fail "the curve is not at 65 at x $((15 + 4 * mark2)): $plateaus"
 # The curve at 85 ends where drawing stood at the picture: past the end line, within the image.
-echo "$plateaus" | awk 'NR == 3 && $1 + $3 <= 51 {exit 1}' || e2e_fail "the curve stops before the end"
+echo "$plateaus" | awk -v x=$((15 + 4 * end_seconds)) 'NR == 3 && $1 + $3 <= x {exit 1}' ||
+  e2e_fail "the curve stops before the end"
 
 # The labels: value/seconds with its top-left corner at (20 + 4 s, 147 - v), in the mark's
 # colour. The digits of this font start two rows below that corner and are under ten rows high,

@@ -86,16 +86,22 @@ check_record() {
     [ "$(mark_text "$csv" "$kind")" = "$texts" ] ||
       e2e_fail "$csv: $kind reads '$(mark_text "$csv" "$kind")', the plant got '$texts'"
   done
-  # Points from 0 seconds, never going back, about five a second (a point every fourth tick of
-  # a real timer).
+  # Points from 0 seconds, never going back, four a second (a point every fifth tick, the graph's
+  # 4 pixels a second); a real timer may put a tick on the other side of a second now and then.
   awk -F, '$1 == "point" {
       if (n == 0 && $2 != 0) bad = "first point at " $2 " s";
       if ($2 < last) bad = "seconds go back at line " NR;
       last = $2; n++; per[$2]++ }
     END {
       if (n < 20) bad = bad " only " n " points";
+      whole = 0; inWhole = 0
       for (s in per)
-        if (s > 0 && s < last && (per[s] < 4 || per[s] > 6)) bad = bad " " per[s] " in second " s;
+        if (s > 0 && s < last) {
+          whole++; inWhole += per[s]
+          if (per[s] < 3 || per[s] > 5) bad = bad " " per[s] " in second " s
+        }
+      if (whole > 0 && (inWhole / whole < 3.7 || inWhole / whole > 4.1))
+        bad = bad " " inWhole " points in " whole " whole seconds";
       if (bad != "") { print bad; exit 1 } }' "$csv" >"$E2E_TMP/points.txt" ||
     e2e_fail "$csv: $(cat "$E2E_TMP/points.txt")"
   local png=${csv%.csv}.png

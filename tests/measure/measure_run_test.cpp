@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "measure/polling_tick.h"
@@ -207,17 +208,84 @@ TEST_F(MeasureRun, EndBeforeTheSecondTimeMark)
     EXPECT_EQ(t1, (std::string{'5', '7', '\xB0', '/', '3', '0', 's'}));
 }
 
-// A time mark whose second comes after the curve has left the image is not taken in that run.
+// The curve stands at the grid's 4 pixels a second: at every whole second of the run its last
+// point lies at 4 x seconds, or one further when the start fell just before a point, and it passes
+// the right edge in the 96th second.
+TEST_F(MeasureRun, CurveKeepsToTheGraphsSeconds)
+{
+    for (int ticksBefore = 0; ticksBefore < PlotTicksPerPoint; ++ticksBefore) {
+        SCOPED_TRACE(ticksBefore);
+        form = FormState();
+        steady(57);
+        play({{1 + ticksBefore, 0}, {1, 2}});
+        for (int second = 1; second <= 95; ++second) {
+            play({{TicksPerSecond, 2}});
+            ASSERT_EQ(form.ElapsedSeconds, second);
+            ASSERT_GE(form.PlotX(), 4 * second);
+            ASSERT_LE(form.PlotX(), 4 * second + 1);
+        }
+        // 96 s: at the last pixel of the image, and past it by a quarter second later.
+        play({{TicksPerSecond, 2}});
+        EXPECT_GE(form.PlotX(), Image1Width);
+        play({{PlotTicksPerPoint, 2}});
+        EXPECT_EQ(form.PlotX(), Image1Width + 1);
+    }
+}
+
+// Every second a time control can be set to lies within the image: the marks of 77 to 90 s are
+// taken at their second, at a curve point that stands under the label's own second.
+TEST_F(MeasureRun, LateTimeControlsAreTaken)
+{
+    struct Case {
+        int time1;
+        int time2;
+    };
+    const Case cases[] = {{77, 85}, {85, 90}, {89, 90}, {90, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time1) + " and " + std::to_string(c.time2));
+        form = FormState();
+        steady(57);
+        form.trackBar(6).setPosition(c.time1);
+        form.trackBar(7).setPosition(c.time2);
+        play({{1, 0}, {1, 2}});
+        const std::pair<Var, int> marks[] = {{Var::W_Consistency_T1, c.time1},
+                                             {Var::W_Consistency_T3, c.time2}};
+        for (const auto& [var, second] : marks) {
+            while (text(var).empty() && form.ElapsedSeconds <= second)
+                play({{1, 2}});
+            EXPECT_EQ(text(var), mark("57", std::to_string(second).c_str()));
+            EXPECT_EQ(form.ElapsedSeconds, second);
+            // The label's corner stands 5 pixels right of the second, the curve point 0 to 1
+            // pixel right of it.
+            EXPECT_GE(form.PlotX(), 4 * second);
+            EXPECT_LE(form.PlotX(), 4 * second + 1);
+        }
+        EXPECT_TRUE(labelAt(20 + 4 * c.time1, 90, "57/" + std::to_string(c.time1),
+                            c.time1 == c.time2 ? clBlue : clRed));
+        EXPECT_TRUE(labelAt(20 + 4 * c.time2, 90, "57/" + std::to_string(c.time2), clBlue));
+        EXPECT_FALSE(form.TimeMark1Pending);
+        EXPECT_FALSE(form.TimeMark2Pending);
+        EXPECT_LE(form.PlotX(), Image1Width);
+    }
+}
+
+// A time mark whose second comes after the curve has left the image is not taken in that run: a
+// timer that runs a fifth fast (40 ms ticks) takes the curve past the edge at 77 s.
 TEST_F(MeasureRun, TimeMarkPastTheRightEdgeStaysPending)
 {
     steady(57);
     form.trackBar(6).setPosition(70);
-    form.trackBar(7).setPosition(90);
-    play({{1, 2}, {92 * TicksPerSecond, 2}});
+    form.trackBar(7).setPosition(85);
+    setDegree(2);
+    for (int i = 0; i < 92 * 25; ++i) {
+        now -= 10;
+        tick();
+    }
     EXPECT_EQ(text(Var::W_Consistency_T1), mark("57", "70"));
     EXPECT_EQ(text(Var::W_Consistency_T3), "");
     EXPECT_TRUE(form.TimeMark2Pending);
     EXPECT_GT(form.PlotX(), Image1Width);
+    EXPECT_GE(form.ElapsedSeconds, 91);
 }
 
 TEST_F(MeasureRun, ZeroWithoutEndLeavesTheEndMarkPending)
@@ -268,17 +336,17 @@ TEST_F(MeasureRun, BothTimeControlsAtTheSameSecond)
 }
 
 // A time control at 0 takes its mark at the first curve point after the start tick, whichever
-// of the four ticks of the cadence the start falls on; the label stands at image x 20.
+// of the five ticks of the cadence the start falls on; the label stands at image x 20.
 TEST_F(MeasureRun, TimeControlAtZero)
 {
-    for (int ticksBefore = 0; ticksBefore < 4; ++ticksBefore) {
+    for (int ticksBefore = 0; ticksBefore < PlotTicksPerPoint; ++ticksBefore) {
         SCOPED_TRACE(ticksBefore);
         form = FormState();
         steady(57);
         form.trackBar(6).setPosition(0);
         form.trackBar(7).setPosition(90);
         fillPlantTexts();
-        play({{ticksBefore + 1, 0}, {1, 2}, {4, 2}});
+        play({{ticksBefore + 1, 0}, {1, 2}, {PlotTicksPerPoint, 2}});
         EXPECT_EQ(text(Var::W_Consistency_T1), mark("57", "0"));
         EXPECT_EQ(form.Caption, mark("57", "0") + "        ");
         EXPECT_TRUE(labelAt(20, 90, "57/0", clRed));
@@ -294,7 +362,7 @@ TEST_F(MeasureRun, TrackBarMovedDuringARun)
     form.trackBar(6).setPosition(50);
     form.trackBar(7).setPosition(90);
     play({{1, 2}, {10 * TicksPerSecond, 2}});
-    ASSERT_GT(form.PlotX(), 40);
+    ASSERT_GE(form.PlotX(), 40);
 
     form.trackBar(6).setPosition(20);
     TrackBar1Change(form, 6);
@@ -306,8 +374,8 @@ TEST_F(MeasureRun, TrackBarMovedDuringARun)
     EXPECT_EQ(text(Var::W_Consistency_T1), mark("57", "20"));
     EXPECT_TRUE(labelAt(100, 90, "57/20", clRed));
     // The curve restarted at the left edge: about 11 s of points, not 21.
-    EXPECT_GE(form.PlotX(), 11 * 5);
-    EXPECT_LE(form.PlotX(), 11 * 5 + 1);
+    EXPECT_GE(form.PlotX(), 11 * 4);
+    EXPECT_LE(form.PlotX(), 11 * 4 + 1);
 
     play({{1, 0}, {1, 3}});
     EXPECT_EQ(beeps, 3);

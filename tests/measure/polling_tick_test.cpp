@@ -201,29 +201,35 @@ TEST_F(PollingTick, WindowFollowsTheMixerWhileTheDialGoesOn)
     EXPECT_EQ(form.DisplayValue, 22);
     EXPECT_NE(form.NeedleAngle, angle);
     EXPECT_NE(form.Image2.pixels(), dial);
-    EXPECT_EQ(form.PlotX(), plotX + 5);
+    EXPECT_EQ(form.PlotX(), plotX + 4);
 
     setMixer(true);
     tick();
     EXPECT_TRUE(form.Visible);
 }
 
-// A point every fourth tick, counted from 0 at program start: the first comes at the fifth tick.
+// A point every fifth tick, counted from 0 at program start: the first comes at the sixth tick,
+// and from then on four come in every second of 20 ticks, the 4 pixels a second of the time grid.
 TEST_F(PollingTick, CadenceOfTheCurve)
 {
     const std::pair<int, std::int32_t> ticksThenPlotX[] = {
-        {4, 0}, {1, 1}, {3, 1}, {1, 2}, {4, 3}, {40, 13},
+        {5, 0}, {1, 1}, {4, 1}, {1, 2}, {5, 3}, {15, 6}, {20, 10}, {10 * 20, 50},
     };
     for (const auto& [ticks, plotX] : ticksThenPlotX) {
         tick(ticks);
         EXPECT_EQ(form.PlotX(), plotX);
+        EXPECT_GE(form.PlotTickCount, 1);
+        EXPECT_LE(form.PlotTickCount, PlotTicksPerPoint);
     }
 }
 
-// At the right edge the curve stops, and so does its tick count.
+// At the right edge the curve stops, and so does its tick count: the point past the edge comes
+// with the tick at 96.25 s, after the last second a time control can be set to (90).
 TEST_F(PollingTick, CurveStopsPastTheRightEdge)
 {
-    tick(5 + 4 * Image1Width);
+    tick(6 + 5 * (Image1Width - 1));
+    EXPECT_EQ(form.PlotX(), Image1Width) << "the last point within the image";
+    tick(5);
     EXPECT_EQ(form.PlotX(), Image1Width + 1);
     const std::int32_t count = form.PlotTickCount;
     tick(100);

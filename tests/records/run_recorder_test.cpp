@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "files/log.h"
+#include "measure/measure_run.h"
 #include "measure/plant_fixture.h"
 #include "platform/file_size_limit.h"
 #include "platform/png.h"
 #include "platform/temp_dir.h"
 #include "records/record_files.h"
+#include "settings/levels.h"
 
 namespace konsivo {
 namespace {
@@ -186,8 +188,8 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
     const Csv first = parseCsv(csvOf(0, 2));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(first.points, seen[0]);
-    // 122 ticks from the start to the tick before the next: a point every fourth.
-    EXPECT_NEAR(double(first.points.size()), 122 / 4.0, 1.0);
+    // 122 ticks from the start to the tick before the next: a point every fifth.
+    EXPECT_NEAR(double(first.points.size()), 122 / 5.0, 1.0);
     // The texts in the file are the ones the plant got, in UTF-8.
     EXPECT_EQ(first.marks, (std::vector<std::string>{markLine("T1", 2, t1), markLine("T2", 5, t2),
                                                       markLine("T3", 4, t3)}));
@@ -217,7 +219,7 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
 TEST_F(RunRecords, APointInTheTickOfTheStartIsAtZeroSeconds)
 {
     play({{1, 2}, {7 * TicksPerSecond, 2}, {1, 0}});
-    while (form.PlotTickCount != 4)
+    while (form.PlotTickCount != PlotTicksPerPoint)
         play({{1, 0}});
     play({{1, 3}});
     ASSERT_EQ(form.PlotX(), 1) << "no point in the start tick";
@@ -230,9 +232,29 @@ TEST_F(RunRecords, APointInTheTickOfTheStartIsAtZeroSeconds)
     EXPECT_EQ(csv.points, seen[1]);
 }
 
+// A class-1 run of 10 s: four points in every whole second, as the graph's 4 pixels a second.
+TEST_F(RunRecords, ARunHasFourPointsASecond)
+{
+    play({{1, 0}, {1, 1}, {10 * TicksPerSecond, 1}, {1, 128}, {1, 0}});
+    recorder->shutdown(form);
+    const Csv csv = parseCsv(csvOf(0, 1));
+    EXPECT_EQ(csv.points, seen[0]);
+    EXPECT_GE(csv.points.size(), 40u);
+    EXPECT_LE(csv.points.size(), 41u);
+    std::vector<int> perSecond(11);
+    for (const RunRecordPoint& p : csv.points) {
+        ASSERT_GE(p.seconds, 0);
+        ASSERT_LE(p.seconds, 10);
+        ++perSecond[std::size_t(p.seconds)];
+    }
+    EXPECT_EQ(perSecond, (std::vector<int>{4, 4, 4, 4, 4, 4, 4, 4, 4, 4, perSecond[10]}));
+    EXPECT_LE(perSecond[10], 1) << "the tick of 10 s and the end's own";
+    EXPECT_EQ(csv.marks[1], markLine("T2", 10, text(Var::W_Consistency_T2)));
+}
+
 TEST_F(RunRecords, ARecordClosesWhenTheCurvePassesTheRightEdge)
 {
-    form.trackBar(7).setPosition(90);  // never reached: the curve is past the edge by then
+    form.trackBar(7).setPosition(90);  // the last second a time control can take, still in the image
     play({{1, 1}});
     while (form.PlotX() < Image1Width)
         play({{1, 1}});
@@ -244,23 +266,82 @@ TEST_F(RunRecords, ARecordClosesWhenTheCurvePassesTheRightEdge)
     Csv csv = parseCsv(csvOf(0, 1));
     EXPECT_EQ(csv.points.size(), std::size_t(PointsToTheEdge));
     EXPECT_EQ(csv.points, seen[0]);
+    EXPECT_EQ(csv.points.back().seconds, 96);
+    EXPECT_EQ(csv.marks[2], markLine("T3", 90, text(Var::W_Consistency_T3)));
     EXPECT_EQ(csv.marks[1], "T2,,,");
 
-    // Ticks go on, the curve does not; the end signal comes at 80 s and is added to the record.
+    // Ticks go on, the curve does not; the end signal comes at 98 s and is added to the record.
     const std::string before = csvOf(0, 1);
     play({{2 * TicksPerSecond, 1}});
     EXPECT_EQ(csvOf(0, 1), before);
     play({{1, 128}});
     csv = parseCsv(csvOf(0, 1));
     EXPECT_EQ(csv.points.size(), std::size_t(PointsToTheEdge));
-    ASSERT_GE(form.ElapsedSeconds, 79);
+    ASSERT_GE(form.ElapsedSeconds, 98);
     EXPECT_EQ(csv.marks[1], markLine("T2", form.ElapsedSeconds, text(Var::W_Consistency_T2)));
-    // The image shows the green end line the late mark drew.
+    // The image is the graph at the edge: the end line of 98 s stands beyond its right edge.
     EXPECT_TRUE(readPng(runs + stem(0, 1) + ".png").pixels == form.Image1.pixels());
 
     // Shutdown adds nothing, and the next run is a record of its own.
     recorder->shutdown(form);
     EXPECT_EQ(namesIn(runs).size(), 2u);
+}
+
+// After the edge close the operator moves a bar: the graph is redrawn for the setting (its level
+// line, none of the run's lines) and a new curve starts. The late end mark goes into the CSV; the
+// PNG stays the graph of the edge close, also when the disk was full at the edge and the record
+// is first written with the late mark.
+TEST_F(RunRecords, ALateMarkAfterASettingRedrawKeepsTheRunsPicture)
+{
+    struct Case {
+        const char* why;
+        bool fullAtTheEdge;
+    };
+    const Case cases[] = {
+        {"written at the edge, the late mark rewrites the CSV", false},
+        {"the disk full at the edge, the late mark writes both", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(runs);
+        form = FormState();
+        useRecorder(runs, 1000);
+        wallClock = FirstStart - seconds{100};
+        seen.clear();
+        CreateLogFile();
+        form.trackBar(6).setPosition(30);
+        form.trackBar(7).setPosition(60);
+        setMixer(true);
+
+        play({{1, 0}, {1, 1}});
+        while (form.PlotX() < Image1Width)
+            play({{1, 1}});
+        std::vector<Color> atTheEdge;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fullAtTheEdge)
+                limit = std::make_unique<FileSizeLimit>(100);
+            play({{PlotTicksPerPoint, 1}});
+            ASSERT_GT(form.PlotX(), Image1Width);
+            atTheEdge = form.Image1.pixels();
+        }
+        EXPECT_EQ(namesIn(runs).size(), c.fullAtTheEdge ? 0u : 2u);
+
+        form.trackBar(1).setPosition(30);
+        TrackBar1Change(form, 1);
+        play({{2 * TicksPerSecond, 1}, {1, 128}});
+        ASSERT_FALSE(form.Image1.pixels() == atTheEdge) << "the move did not redraw the graph";
+
+        ASSERT_EQ(namesIn(runs),
+                  (std::vector<std::string>{stem(0, 1) + ".csv", stem(0, 1) + ".png"}));
+        // The points up to the edge, none of the new curve's.
+        const Csv csv = parseCsv(csvOf(0, 1));
+        ASSERT_GT(seen[0].size(), std::size_t(PointsToTheEdge));
+        seen[0].resize(PointsToTheEdge);
+        EXPECT_EQ(csv.points, seen[0]);
+        EXPECT_EQ(csv.marks[1], markLine("T2", form.ElapsedSeconds, text(Var::W_Consistency_T2)));
+        EXPECT_TRUE(readPng(runs + stem(0, 1) + ".png").pixels == atTheEdge);
+    }
 }
 
 TEST_F(RunRecords, OnlyTheNewestAreKept)
