@@ -89,7 +89,12 @@ TForm1::TForm1(FormState& form)
     timer2_ = new QTimer(this);
     timer2_->setTimerType(Qt::PreciseTimer);
     timer2_->setInterval(form_.Timer2Interval);
-    connect(timer2_, &QTimer::timeout, this, [this] { guard_([this] { Timer2Timer(form_); }); });
+    connect(timer2_, &QTimer::timeout, this, [this] {
+        guard_([this] {
+            keys_->forgetReleasedKeys();
+            Timer2Timer(form_);
+        });
+    });
 
     form_.LineHeight = formLineHeight();
     guard_([this] { FormCreate(form_); });
