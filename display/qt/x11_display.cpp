@@ -14,14 +14,19 @@ namespace {
 
 constexpr const char* PlatformVariable = "QT_QPA_PLATFORM";
 
-// Qt picks its X11 plugin ("xcb") when no platform is named.
+// Qt takes its X11 plugin ("xcb") when no platform is named, unless a Wayland session offers
+// its own (Qt may prefer that where its Wayland plugin is installed).
 bool toolkitRunsOnX(int argc, char** argv)
 {
     const char* platform = std::getenv(PlatformVariable);
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0)
             platform = argv[i + 1];
-    return platform == nullptr || *platform == '\0' || std::strncmp(platform, "xcb", 3) == 0;
+    if (platform == nullptr || *platform == '\0') {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        return wayland == nullptr || *wayland == '\0';
+    }
+    return std::strncmp(platform, "xcb", 3) == 0;
 }
 
 }  // namespace

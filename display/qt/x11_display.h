@@ -14,9 +14,10 @@ namespace konsivo {
 // The display the toolkit will open: the "-display" argument if given, else DISPLAY.
 std::string displayName(int argc, char** argv);
 
-// Empty when the toolkit will not run on X or the X server named answers; otherwise why there is
-// no display ("DISPLAY is not set", "cannot open display :7"). The toolkit itself aborts the
-// process when it finds no display, so this is asked first.
+// Empty when the toolkit will not run on X (another platform named, or a Wayland session with no
+// platform named) or the X server named answers; otherwise why there is no display ("DISPLAY is
+// not set", "cannot open display :7"). The toolkit itself aborts the process when it finds no
+// display, so this is asked first.
 std::string missingDisplay(int argc, char** argv);
 
 // The QApplication's connection to the X server, or nullptr when it does not run on X.
