@@ -159,6 +159,29 @@ e2e_window_geometry() {
 }
 e2e_window_at() { [ "$(e2e_window_geometry "$1" | cut -d' ' -f1,2)" = "$2 $3" ]; }
 
+# e2e_holds MILLISECONDS COMMAND...: COMMAND keeps succeeding, checked every 50 ms, for that long.
+e2e_holds() {
+  local deadline=$(($(date +%s%3N) + $1))
+  shift
+  while [ "$(date +%s%3N)" -lt $deadline ]; do
+    "$@" >/dev/null 2>&1 || return 1
+    sleep 0.05
+  done
+  "$@" >/dev/null 2>&1
+}
+
+# e2e_frame_left_top ID: where the window manager's frame around the window begins (the window
+# itself where there is no frame).
+e2e_frame_left_top() {
+  local x y extents
+  read -r x y _ < <(e2e_window_geometry "$1")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$extents" ] || extents=0,0,0,0
+  IFS=, read -r left _ top _ <<<"$extents"
+  echo "$((x - left)) $((y - top))"
+}
+e2e_frame_at() { [ "$(e2e_frame_left_top "$1")" = "$2 $3" ]; }
+
 # e2e_screenshot FILE: the whole screen as PNG.
 e2e_screenshot() { import -window root "$1"; }
 
