@@ -14,7 +14,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
 class QTimer;
 struct xcb_connection_t;
 

@@ -38,7 +38,9 @@ void reportNoDisplay(const std::string& logLine)
 WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
                          const EndWithoutDisplay& endWithoutDisplay)
 {
-    // Qt aborts the process while the application is made when it finds no display.
+    // Qt aborts the process while the application is made when it finds no display. It also
+    // takes its own arguments out of argv: the display's name is kept before.
+    const std::string display = displayName(argc, argv);
     if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
         reportNoDisplay("No display: " + missing);
         return WindowEnd::NoDisplay;
@@ -70,7 +72,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
         closeOnStopSignals(&form1);
         // The window has gone with the display: its end runs as far as it can without one, and
         // then the program's, from here.
-        DisplayWatch watch(&form1, displayName(argc, argv), [&](const std::string& reason) {
+        DisplayWatch watch(nullptr, display, [&](const std::string& reason) {
             reportNoDisplay("Display lost: " + reason);
             if (const std::optional<std::string> error = form1.destroyFormWithoutDisplay())
                 std::fprintf(stderr, "konsivo: %s\n", error->c_str());
