@@ -4,5 +4,7 @@
 int main(int argc, char** argv)
 {
     return konsivo::RunProgram(
-        [&](const konsivo::StartupValues& values) { konsivo::RunWindowPhase(argc, argv, values); });
+        [&](const konsivo::StartupValues& values, const konsivo::EndWithoutDisplay& endWithoutDisplay) {
+            return konsivo::RunWindowPhase(argc, argv, values, endWithoutDisplay);
+        });
 }

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app/finalization.h"
@@ -19,27 +20,9 @@ int reportRuntimeError()
     return RuntimeErrorExitCode;
 }
 
-}  // namespace
-
-int RunProgram(const WindowPhase& windowPhase)
+// Finalization with the stop signals held, then the exit code.
+int endProgram(std::optional<StopSignalsHeld>& held, bool failed, bool noDisplay)
 {
-    // Start-up and finalization run to their end even when a stop is asked for meanwhile. The hold
-    // stays on into the window phase until the window has its own handlers in place (it lifts the
-    // block then), so a stop that comes while the window is being built still closes it in order.
-    std::optional<StopSignalsHeld> held(std::in_place);
-    bool failed = false;
-    try {
-        StartupValues values;
-        bool completed = RunStartup(values) == StartupResult::Completed;
-        // A stop asked for while starting up ends the program as a closed window would, without
-        // opening one.
-        bool stopRequested = held->takePending();
-        if (completed && !stopRequested && windowPhase)
-            windowPhase(values);
-    } catch (...) {
-        // The rest of start-up (or of the window) is skipped; finalization still runs.
-        failed = true;
-    }
     if (!held)
         held.emplace();
     try {
@@ -49,7 +32,41 @@ int RunProgram(const WindowPhase& windowPhase)
     }
     held->takePending();
     held.reset();
-    return failed ? reportRuntimeError() : 0;
+    if (failed)
+        return reportRuntimeError();
+    return noDisplay ? NoDisplayExitCode : 0;
+}
+
+}  // namespace
+
+int RunProgram(const WindowPhase& windowPhase)
+{
+    // Start-up and finalization run to their end even when a stop is asked for meanwhile. The hold
+    // stays on into the window phase until the window has its own handlers in place (it lifts the
+    // block then), so a stop that comes while the window is being built still closes it in order.
+    std::optional<StopSignalsHeld> held(std::in_place);
+    bool failed = false;
+    bool noDisplay = false;
+    // Called from deep inside the toolkit's loop, which must not go on: nothing above is unwound
+    // and no destructor of the toolkit's runs.
+    const EndWithoutDisplay endWithoutDisplay = [&held] {
+        const int code = endProgram(held, false, true);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+    try {
+        StartupValues values;
+        bool completed = RunStartup(values) == StartupResult::Completed;
+        // A stop asked for while starting up ends the program as a closed window would, without
+        // opening one.
+        bool stopRequested = held->takePending();
+        if (completed && !stopRequested && windowPhase)
+            noDisplay = windowPhase(values, endWithoutDisplay) == WindowEnd::NoDisplay;
+    } catch (...) {
+        // The rest of start-up (or of the window) is skipped; finalization still runs.
+        failed = true;
+    }
+    return endProgram(held, failed, noDisplay);
 }
 
 }  // namespace konsivo

@@ -91,7 +91,12 @@ TForm1::TForm1(FormState& form)
     timer2_ = new QTimer(this);
     timer2_->setTimerType(Qt::PreciseTimer);
     timer2_->setInterval(form_.Timer2Interval);
-    connect(timer2_, &QTimer::timeout, this, [this] { guard_([this] { Timer2Timer(form_); }); });
+    connect(timer2_, &QTimer::timeout, this, [this] {
+        guard_([this] {
+            keys_->forgetReleasedKeys();
+            Timer2Timer(form_);
+        });
+    });
 
     form_.LineHeight = formLineHeight();
     guard_([this] { FormCreate(form_); });
@@ -329,22 +334,31 @@ void TForm1::destroyForm()
 {
     form_.Visible = false;
     hide();
-    std::string error;
-    bool failed = false;
+    const std::optional<std::string> error = runFormDestroy();
+    if (error)
+        showHandlerError(this, *error);
+}
+
+std::optional<std::string> TForm1::destroyFormWithoutDisplay()
+{
+    form_.Visible = false;
+    return runFormDestroy();
+}
+
+std::optional<std::string> TForm1::runFormDestroy()
+{
+    std::optional<std::string> error;
     try {
         FormDestroy(form_);
     } catch (const std::exception& e) {
-        failed = true;
         error = e.what();
     } catch (...) {
-        failed = true;
         error = "Unknown error";
     }
     // The error box runs a loop of its own: no tick may come in under it.
     timer1_->stop();
     timer2_->stop();
-    if (failed)
-        showHandlerError(this, error);
+    return error;
 }
 
 }  // namespace konsivo

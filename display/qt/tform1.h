@@ -4,6 +4,7 @@
 // captions, the window's place and width, the timers, the pixels the canvases changed).
 
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -39,6 +40,9 @@ public:
     // The end of the window after the message loop: hidden, then FormDestroy. An exception ends
     // the steps where it is raised and is shown in the error box.
     void destroyForm();
+    // The same steps when the display has gone: nothing is asked of the window system, and the
+    // error, if one ends the steps, is returned, as no box can show it.
+    std::optional<std::string> destroyFormWithoutDisplay();
 
     // Tests and the window phase reach the controls by their names.
     QPushButton* Measure() const { return measure_; }
@@ -62,6 +66,8 @@ private:
     void showWindowPlace();
     void showPanel();
     void showFocusReach();
+    // FormDestroy and the timers stopped; the error that ended FormDestroy, if any.
+    std::optional<std::string> runFormDestroy();
 
     FormState& form_;
     HandlerGuard guard_;

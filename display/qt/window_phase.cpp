@@ -1,13 +1,18 @@
 #include "display/qt/window_phase.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 
 #include "display/form_state.h"
+#include "display/qt/display_watch.h"
 #include "display/qt/stop_signals.h"
 #include "display/qt/tform1.h"
+#include "display/qt/x11_display.h"
 #include "files/file_names.h"
+#include "files/log.h"
 #include "platform/number_format.h"
 #include "platform/sound.h"
 #include "records/records_ini.h"
@@ -20,10 +25,27 @@ namespace {
 constexpr const char* ApplicationTitle = "Konsivo";
 constexpr const char* NoSharedMemory = "QT_XCB_NO_MITSHM";
 
+// The reason goes to the log for the plant's people and to stderr for the session's journal.
+void reportNoDisplay(const std::string& logLine)
+{
+    WriteLog("# " + logLine);
+    std::fprintf(stderr, "konsivo: %s\n", logLine.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
-void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
+WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
+                         const EndWithoutDisplay& endWithoutDisplay)
 {
+    // Qt aborts the process while the application is made when it finds no display. It also
+    // takes its own arguments out of argv: the display's name is kept before.
+    const std::string display = displayName(argc, argv);
+    if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
+        reportNoDisplay("No display: " + missing);
+        return WindowEnd::NoDisplay;
+    }
+
     // The window repaints a few small areas 20 times a second. Through X shared memory Qt waits
     // for the server to have taken each picture before painting the next; sent over the
     // connection, the few kilobytes need no such round trip. A setting of the user's stands.
@@ -48,6 +70,18 @@ void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
     {
         TForm1 form1(*form);
         closeOnStopSignals(&form1);
+        // The window has gone with the display: its end runs as far as it can without one, and
+        // then the program's, from here.
+        DisplayWatch watch(nullptr, display, [&](const std::string& reason) {
+            reportNoDisplay("Display lost: " + reason);
+            if (const std::optional<std::string> error = form1.destroyFormWithoutDisplay())
+                std::fprintf(stderr, "konsivo: %s\n", error->c_str());
+            recorder.shutdown(*form);
+            setBeepHandler({});
+            endWithoutDisplay();
+        });
+        watch.checkAfter(form1.Timer1());
+        watch.checkAfter(form1.Timer2());
         form->Visible = true;
         form1.showModel();
         QApplication::exec();
@@ -56,6 +90,7 @@ void RunWindowPhase(int& argc, char** argv, const StartupValues& values)
     // The timers are stopped: the graph stays as the last tick left it.
     recorder.shutdown(*form);
     setBeepHandler({});
+    return WindowEnd::Closed;
 }
 
 }  // namespace konsivo

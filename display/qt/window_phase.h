@@ -8,7 +8,12 @@
 namespace konsivo {
 
 // argc and argv are the process's; argc must live as long as the call. values are the levels and
-// mark times start-up read, from which the window places its track bars.
-void RunWindowPhase(int& argc, char** argv, const StartupValues& values);
+// mark times start-up read, from which the window places its track bars. Without a display the
+// window is not made: the reason is logged ("# No display: ...") and told on stderr. When the
+// display goes away under the open window, the loss is logged ("# Display lost: ...") and the
+// window's end runs without the window system (no box for an error, which goes to stderr), the
+// run record is closed, and endWithoutDisplay ends the program.
+WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
+                         const EndWithoutDisplay& endWithoutDisplay);
 
 }  // namespace konsivo

@@ -150,9 +150,17 @@ protected:
     {
         return std::make_unique<Child>(
             std::vector<std::string>{path("konsivo.bin")}, cwd.empty() ? folder : cwd,
-            std::map<std::string, std::string>{{"LIBSH_SEGMENT", segment},
-                                               {"QT_QPA_PLATFORM", "offscreen"}},
+            environment(),
             root + "/stderr.txt", unprivileged ? root : "");
+    }
+    // The program's environment on top of the test's: its segment, the offscreen platform, and
+    // what the test adds or replaces.
+    std::map<std::string, std::string> environment() const
+    {
+        std::map<std::string, std::string> env = moreEnvironment;
+        env.try_emplace("LIBSH_SEGMENT", segment);
+        env.try_emplace("QT_QPA_PLATFORM", "offscreen");
+        return env;
     }
     // Runs the program to its end; the exit code.
     int run(const std::string& cwd = "") { return start(cwd)->wait(RunDeadline); }
@@ -216,6 +224,7 @@ protected:
     std::string root;
     std::string folder;
     std::string segment;
+    std::map<std::string, std::string> moreEnvironment;
 };
 
 }  // namespace konsivo::testing

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/program.h"
 #include "app/program_folder.h"
 
 namespace konsivo {
@@ -463,6 +464,37 @@ TEST_F(WithPlant, AStopAskedForDuringStartUpEndsThroughFinalizationWithoutAWindo
     ASSERT_NE(star, messages.end()) << "start-up did not run to its end";
     EXPECT_EQ(Lines(star + 1, messages.end()),
               (Lines{"finalization", "MemShClose 1", statusLine(4, 10), "#  unwritten status"}));
+}
+
+TEST_F(WithPlant, WithoutADisplayTheStartEndsThroughFinalizationWithItsOwnExitCode)
+{
+    // No window manager or desktop is needed: the toolkit is asked for X11 and finds no server.
+    struct Case {
+        const char* display;
+        std::string reason;
+    } cases[] = {
+        {"", "DISPLAY is not set"},
+        // A display number no server here listens on.
+        {":4711", "cannot open display :4711"},
+    };
+    for (const Case& c : cases) {
+        writeIni();
+        std::filesystem::create_directories(root + "/status");
+        moreEnvironment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", c.display}};
+        PlantProcess plant(root, segment);
+        ASSERT_TRUE(plant.ready()) << readFile(root + "/plant.txt");
+        EXPECT_EQ(start()->wait(testing::RunDeadline), NoDisplayExitCode) << stderrText();
+        Lines messages = logMessages();
+        auto star = std::find(messages.begin(), messages.end(), "***");
+        ASSERT_NE(star, messages.end()) << c.reason;
+        EXPECT_EQ(Lines(star + 1, messages.end()),
+                  (Lines{"# No display: " + c.reason, "finalization", "MemShClose 1",
+                         statusLine(4, 1)}))
+            << c.reason;
+        EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n") << c.reason;
+        // One line, not the toolkit's report of an abort.
+        EXPECT_EQ(stderrText(), "konsivo: No display: " + c.reason + "\n");
+    }
 }
 
 }  // namespace

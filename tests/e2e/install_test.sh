@@ -88,6 +88,9 @@ unit_has "WorkingDirectory=$prefix"
 unit_has "ExecStart=\"$prefix/konsivo.bin\""
 unit_has "KillSignal=SIGTERM"
 unit_has "Restart=on-failure"
+# Paced restarts with no start limit: a unit started before the display is up comes up with it.
+unit_has "RestartSec=5"
+unit_has "StartLimitIntervalSec=0"
 unit_has "PartOf=graphical-session.target"
 unit_has "WantedBy=graphical-session.target"
 if command -v systemd-analyze >/dev/null; then

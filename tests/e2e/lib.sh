@@ -65,11 +65,36 @@ e2e_start_x() {
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
   E2E_PIDS+=($!)
+  E2E_X_PID=$!
   local number
   read -r -t 10 number <"$fifo" || e2e_fail "Xvfb did not report its display"
   export DISPLAY=:$number
   e2e_wait 10 xwininfo -root || e2e_fail "the X server on $DISPLAY does not answer"
   e2e_note "X server on $DISPLAY"
+}
+
+# e2e_stop_x: ends the X server under whatever runs on it, as a logout or a crash would.
+e2e_stop_x() {
+  kill -KILL "$E2E_X_PID" 2>/dev/null || true
+  wait "$E2E_X_PID" 2>/dev/null || true
+}
+
+# e2e_start_openbox: Debian's openbox as the window manager of the X server, with its stock
+# configuration; returns once it manages the screen.
+e2e_start_openbox() {
+  command -v openbox >/dev/null || e2e_fail "openbox is not installed"
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    e2e_fail "openbox did not take the screen"
+}
+
+# e2e_wait_window NAME: waits for the program's window titled NAME; its id in E2E_WINDOW.
+e2e_wait_window() {
+  e2e_wait 20 bash -c "[ -n \"\$(xdotool search --name '^$1\$' 2>/dev/null)\" ]" ||
+    e2e_fail "no window titled $1"
+  E2E_WINDOW=$(e2e_window "$1")
+  e2e_wait 5 e2e_window_viewable "$E2E_WINDOW" || e2e_fail "the window $1 is not shown"
 }
 
 # e2e_start_plant: the plant simulator on a segment of this test's own; sets LIBSH_SEGMENT.
@@ -133,6 +158,29 @@ e2e_window_geometry() {
     END {print x, y, w, h}'
 }
 e2e_window_at() { [ "$(e2e_window_geometry "$1" | cut -d' ' -f1,2)" = "$2 $3" ]; }
+
+# e2e_holds MILLISECONDS COMMAND...: COMMAND keeps succeeding, checked every 50 ms, for that long.
+e2e_holds() {
+  local deadline=$(($(date +%s%3N) + $1))
+  shift
+  while [ "$(date +%s%3N)" -lt $deadline ]; do
+    "$@" >/dev/null 2>&1 || return 1
+    sleep 0.05
+  done
+  "$@" >/dev/null 2>&1
+}
+
+# e2e_frame_left_top ID: where the window manager's frame around the window begins (the window
+# itself where there is no frame).
+e2e_frame_left_top() {
+  local x y extents
+  read -r x y _ < <(e2e_window_geometry "$1")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$extents" ] || extents=0,0,0,0
+  IFS=, read -r left _ top _ <<<"$extents"
+  echo "$((x - left)) $((y - top))"
+}
+e2e_frame_at() { [ "$(e2e_frame_left_top "$1")" = "$2 $3" ]; }
 
 # e2e_screenshot FILE: the whole screen as PNG.
 e2e_screenshot() { import -window root "$1"; }
