@@ -73,14 +73,25 @@ int ensureAttached(Link& l)
     if (!l.open)
         return LIBSH_E_NOT_OPEN;
     if (l.segment.mapped()) {
-        if (!l.segment.live()) {
+        bool live = l.segment.live();
+        // An object cut short under the mapping fails this call; the next one attaches to
+        // whatever the name holds by then.
+        if (l.segment.faulted()) {
+            l.segment.detach();
+            return LIBSH_E_SHRUNK;
+        }
+        if (!live) {
             l.segment.detach();
         } else {
             long long now = nowNs();
             if (now - l.lastCheckNs >= CheckIntervalNs) {
                 l.lastCheckNs = now;
-                if (!l.segment.current())
+                if (!l.segment.current()) {
+                    bool cut = l.segment.faulted() || l.segment.cutShort();
                     l.segment.detach();
+                    if (cut)
+                        return LIBSH_E_SHRUNK;
+                }
             }
         }
     }
@@ -117,7 +128,10 @@ int accessVariable(std::int32_t ident, const void* buffer, Op op)
     std::uint32_t i = 0;
     if (int rc = resolve(l, ident, i); rc != LIBSH_OK)
         return rc;
-    return op(l.segment, i);
+    int rc = op(l.segment, i);
+    if (l.segment.faulted())
+        l.segment.detach();
+    return rc;
 }
 
 }  // namespace
@@ -149,6 +163,8 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name)
     if (ensureAttached(l) != LIBSH_OK)
         return 0;
     long i = l.segment.find(name);
+    if (l.segment.faulted())
+        l.segment.detach();
     if (i < 0)
         return 0;
     auto id = std::size_t(i) + 1;
@@ -167,9 +183,7 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name)
 LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer)
 {
     return accessVariable(ident, buffer, [buffer](const libsh::Segment& segment, std::uint32_t i) {
-        if (segment.offline(i))
-            return LIBSH_E_OFFLINE;
-        return segment.read(i, buffer, nullptr);
+        return segment.read(i, buffer, nullptr, true);
     });
 }
 
