@@ -382,7 +382,7 @@ std::uint64_t Segment::changes(std::uint32_t index) const
     return seq / 2;
 }
 
-int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, bool honourOffline) const
+int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsigned checks) const
 {
     // Everything is copied into locals under the guard; the caller's buffer is written only after
     // the copy has passed the seqlock's second check, so a fault leaves it untouched.
@@ -391,8 +391,13 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, bool h
     EntryShape s;
     int rc = LIBSH_E_SHRUNK;
     touch([&] {
+        if ((checks & RequireLive) &&
+            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive) {
+            rc = NotLive;
+            return;
+        }
         unsigned char* e = entry(index);
-        if (honourOffline && field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
+        if ((checks & HonourOffline) && field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
             rc = LIBSH_E_OFFLINE;
             return;
         }
@@ -435,26 +440,31 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, bool h
     return LIBSH_OK;
 }
 
-int Segment::write(std::uint32_t index, const void* value, std::size_t size)
+int Segment::write(std::uint32_t index, const void* value, std::size_t size, unsigned checks)
 {
-    EntryShape s;
-    if (int rc = shape(index, s); rc != LIBSH_OK)
-        return rc;
-    std::uint64_t copy[WordCount] = {};
-    std::size_t n = size < s.size ? size : s.size;
-    if (s.type == LIBSH_TYPE_TEXT) {
-        const void* end = std::memchr(value, 0, n);
-        if (end)
-            n = std::size_t(static_cast<const char*>(end) - static_cast<const char*>(value));
-        if (n > s.size - 1)
-            n = s.size - 1;
-    }
-    std::memcpy(copy, value, n);
-    std::size_t words = (s.size + 7) / 8;
-
     int rc = LIBSH_E_SHRUNK;
     touch([&] {
+        if ((checks & RequireLive) &&
+            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive) {
+            rc = NotLive;
+            return;
+        }
         unsigned char* e = entry(index);
+        EntryShape s;
+        if (rc = shapeOf(e, s); rc != LIBSH_OK)
+            return;
+        std::uint64_t copy[WordCount] = {};
+        std::size_t n = size < s.size ? size : s.size;
+        if (s.type == LIBSH_TYPE_TEXT) {
+            const void* end = std::memchr(value, 0, n);
+            if (end)
+                n = std::size_t(static_cast<const char*>(end) - static_cast<const char*>(value));
+            if (n > s.size - 1)
+                n = s.size - 1;
+        }
+        std::memcpy(copy, value, n);
+        std::size_t words = (s.size + 7) / 8;
+
         auto seq = field<std::uint64_t>(e, EntrySeq);
         // Writers of one variable (the plant and its readers) exclude each other by taking the
         // counter from even to odd.

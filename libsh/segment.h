@@ -71,12 +71,22 @@ public:
     int setOffline(std::uint32_t index, bool offline);
     std::uint64_t changes(std::uint32_t index) const;
 
+    // What a read or write checks besides the entry, in the same guarded pass as the copy (one
+    // guard per call keeps MemShReadVar cheap).
+    enum Checks : unsigned {
+        NoChecks = 0,
+        RequireLive = 1,    // the header says live; NotLive otherwise
+        HonourOffline = 2,  // reads only: an entry marked offline fails with LIBSH_E_OFFLINE
+    };
+    // What read and write return, beside the LIBSH_* codes, when RequireLive found the segment
+    // closed: the caller lets go of it.
+    static constexpr int NotLive = -1;
+
     // Seqlocked copies. read copies shape.size bytes into out (at least LIBSH_MAX_VALUE bytes) and
-    // only on success (with honourOffline, an entry marked offline fails with LIBSH_E_OFFLINE);
-    // write takes size bytes of value, zero-pads to the capacity and, for a text,
+    // only on success; write takes size bytes of value, zero-pads to the capacity and, for a text,
     // cuts it before its terminator or at capacity - 1 so that it is always stored terminated.
-    int read(std::uint32_t index, void* out, std::uint64_t* changes, bool honourOffline = false) const;
-    int write(std::uint32_t index, const void* value, std::size_t size);
+    int read(std::uint32_t index, void* out, std::uint64_t* changes, unsigned checks = NoChecks) const;
+    int write(std::uint32_t index, const void* value, std::size_t size, unsigned checks = NoChecks);
 
     // Table set-up by the creator, before publish(); false when the mapping faulted.
     bool initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity);
