@@ -169,6 +169,8 @@ void attachAndTakeOneFault(const std::string& segment)
     Buffer b{};
     if (MemShReadVar(2, b.data()) != LIBSH_E_SHRUNK)
         ::_exit(95);
+    // This process ends in the handler, without the fixture's tear-down.
+    ::shm_unlink(segment.c_str());
 }
 
 extern "C" void exitOnBus(int) { ::_exit(42); }
