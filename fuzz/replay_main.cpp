@@ -1,8 +1,20 @@
 // Runs a fuzz target over files without libFuzzer: every file named, and every file in every
 // directory named, in name order. Built with the ordinary compiler and sanitizers, it makes a fuzz
 // target's corpus a regression test. An empty run is a failure, so a missing corpus cannot pass.
+//
+// The inputs run in a child process. An input that breaks a check or a sanitizer ends it at once
+// (abort, no exit handlers), which would leave behind the shared-memory object the segment target
+// names after its process (/konsivo-fuzz-PID); the driver removes it once the child has ended,
+// and ends with the child's code (128 + the signal when it was killed).
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,9 +68,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no input files\n");
         return 1;
     }
-    for (const fs::path& f : files)
-        if (!replay(f))
-            return 1;
-    std::printf("%zu inputs, no finding\n", files.size());
-    return 0;
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 1;
+    }
+    if (child == 0) {
+        for (const fs::path& f : files)
+            if (!replay(f))
+                std::exit(1);
+        std::printf("%zu inputs, no finding\n", files.size());
+        std::exit(0);  // with the exit handlers: they remove the targets' scratch files
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::shm_unlink(("/konsivo-fuzz-" + std::to_string(child)).c_str());
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "the target ended by signal %d\n", WTERMSIG(status));
+        return 128 + WTERMSIG(status);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

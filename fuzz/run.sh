@@ -7,6 +7,11 @@
 # (default: build-fuzz/bin beside this script's folder); --work holds the growing corpora and any
 # findings (default: the bin folder's parent, fuzz-work/). The seeds in fuzz/corpus are read,
 # never written. Exit code 0 when no target found anything, 1 otherwise.
+#
+# Each target ends with one line of figures: the runs and runs a second of the whole run (all
+# jobs together), and the coverage of the corpus it leaves, measured by replaying that corpus
+# once in a single process. The fuzzer's own "cov:" is not used: with --jobs above 1 (libFuzzer's
+# fork mode) it counts otherwise, and is not comparable with a single job's.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -70,5 +75,14 @@ for t in "${targets[@]}"; do
   fi
   remove_stale_segments
   grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/fuzz_$t.log" || tail -n 3 "$work/fuzz_$t.log"
+  # A single job prints its total in the final statistics; fork mode only in its last status line.
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz_$t.log" | tail -n 1)
+  [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$work/fuzz_$t.log" | tail -n 1)
+  "$exe" -runs=0 -max_len="${max_len[$t]}" -timeout=10 "$corpus" "$here/corpus/$t" \
+    2>"$work/fuzz_${t}_corpus.log" || true
+  remove_stale_segments
+  coverage=$(grep -Eo "INITED cov: [0-9]+ ft: [0-9]+ corp: [0-9]+" "$work/fuzz_${t}_corpus.log" | tail -n 1)
+  echo "fuzz_$t: ${runs:-?} runs in $seconds s ($(( ${runs:-0} / seconds ))/s, $jobs job(s));" \
+    "corpus replayed in one process: ${coverage#INITED }"
 done
 exit $status

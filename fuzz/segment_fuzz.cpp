@@ -10,9 +10,15 @@
 // nothing past the header would be reached. A zero id stays, for that path.
 //
 // Checks: no crash and no access outside the mapping or the 64-byte buffer (the sanitizers and the
-// mapping's end catch those); results are the documented codes; an identifier names an entry that
-// holds that name; a read that fails leaves the buffer alone, one that succeeds copies the value
-// the segment holds and not a byte more than its type's size.
+// mapping's end catch those); an identifier names the first entry that holds its name. Every read
+// and write is checked against the segment's bytes as they are just before it (read through a
+// descriptor of the target's own, not computed from the input, which the target's own writes and
+// the restart have changed since): each call returns the one code the library's order of checks
+// gives for those bytes (LIBSH_E_BUSY only where the entry's counter is odd, as nobody else writes
+// this segment); a read changes nothing and, when it fails, leaves the buffer alone, and when it
+// succeeds copies the value and not a byte more than its type's size; a write that fails changes
+// nothing, and one that succeeds changes its own entry's counter (by 2) and value (whole words,
+// zero-padded) and no other byte of the whole segment: not its flags, nor any other entry.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -77,6 +83,26 @@ void publish(std::string_view bytes)
     check(ok, "filling the shared-memory object");
 }
 
+// The object's bytes as they are now, read through a descriptor of its own rather than the
+// library's mapping: every expectation starts from what the segment holds before the call (the
+// target's own writes and the restart have changed it since the input was published).
+std::string currentBytes()
+{
+    int fd = ::shm_open(segmentName().c_str(), O_RDONLY, 0);
+    check(fd >= 0, "opening the segment to look at it");
+    struct stat st{};
+    check(::fstat(fd, &st) == 0, "looking at the segment's size");
+    std::string bytes(std::size_t(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        check(n > 0, "reading the segment");
+        done += std::size_t(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // The entry the segment bytes hold for a table index, when it lies inside them.
 std::string_view entryBytes(std::string_view segment, std::size_t index)
 {
@@ -93,77 +119,26 @@ std::string_view entryName(std::string_view entry)
     return end == std::string_view::npos ? std::string_view() : field.substr(0, end);
 }
 
-// The number of bytes a successful read of the entry may copy.
+// The number of bytes a read of the entry copies, or 0 when its type and capacity do not agree
+// (a byte of capacity 1, a double of 8, a text or block of 1 to 64): a damaged entry.
 std::size_t valueSize(std::string_view entry)
 {
     auto type = static_cast<unsigned char>(entry[libsh::EntryType]);
     auto capacity = static_cast<unsigned char>(entry[libsh::EntryCapacity]);
     switch (type) {
-    case LIBSH_TYPE_BYTE: return 1;
-    case LIBSH_TYPE_DOUBLE: return 8;
+    case LIBSH_TYPE_BYTE: return capacity == 1 ? 1 : 0;
+    case LIBSH_TYPE_DOUBLE: return capacity == 8 ? 8 : 0;
     case LIBSH_TYPE_TEXT:
-    case LIBSH_TYPE_BLOCK: return capacity;
+    case LIBSH_TYPE_BLOCK: return capacity <= LIBSH_MAX_VALUE ? capacity : 0;
     default: return 0;
     }
 }
 
-void checkIdent(std::string_view segment, const char* name, std::int32_t ident, bool open, std::uint32_t count)
+std::uint64_t sequence(std::string_view entry)
 {
-    check(ident >= 0, "an identifier is not negative", name, std::to_string(ident));
-    if (!open) {
-        check(ident == 0, "no identifiers without a link", name, std::to_string(ident));
-        return;
-    }
-    if (ident == 0)
-        return;
-    auto index = std::size_t(ident - 1);
-    check(index < count, "an identifier lies inside the table", std::to_string(count), std::to_string(ident));
-    std::string_view entry = entryBytes(segment, index);
-    check(!entry.empty(), "an identifier's entry lies inside the segment", name, std::to_string(ident));
-    check(entryName(entry) == name, "an identifier's entry holds its name", name, entryName(entry));
-    for (std::size_t i = 0; i < index; ++i)
-        check(entryName(entryBytes(segment, i)) != name, "an identifier names the first entry of that name", name,
-              std::to_string(i + 1));
-}
-
-void checkRead(std::string_view segment, std::int32_t ident, bool open, std::uint32_t count)
-{
-    // Exactly the 64 bytes the program owns, so that a longer copy is caught.
-    auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
-    std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
-    std::int32_t rc = MemShReadVar(ident, buffer.get());
-    std::string id = std::to_string(ident);
-    check(rc >= LIBSH_OK && rc <= LIBSH_E_OFFLINE, "a read returns a documented code", id, std::to_string(rc));
-    if (!open)
-        check(rc == LIBSH_E_NOT_OPEN, "a read without a link fails as not open", id, std::to_string(rc));
-    else if (ident <= 0 || std::uint32_t(ident) > count)
-        check(rc == LIBSH_E_BAD_IDENT, "a read outside the table names a bad identifier", id, std::to_string(rc));
-    if (rc != LIBSH_OK) {
-        for (std::size_t i = 0; i < LIBSH_MAX_VALUE; ++i)
-            check(buffer[i] == Untouched, "a failed read leaves the buffer alone", id, std::to_string(i));
-        return;
-    }
-    std::string_view entry = entryBytes(segment, std::size_t(ident - 1));
-    check(!entry.empty(), "a read that succeeds has an entry inside the segment", id);
-    std::size_t size = valueSize(entry);
-    check(size >= 1 && size <= LIBSH_MAX_VALUE, "a read that succeeds has a value size of 1 to 64", id,
-          std::to_string(size));
     std::uint64_t seq = 0;
     std::memcpy(&seq, entry.data() + libsh::EntrySeq, sizeof seq);
-    check(seq % 2 == 0, "a read that succeeds saw no write in progress", id);
-    check(entry[libsh::EntryOffline] == 0, "an offline variable does not read", id);
-    std::string_view value = entry.substr(libsh::EntryValue, size);
-    std::string_view got(reinterpret_cast<const char*>(buffer.get()), size);
-    bool text = entry[libsh::EntryType] == LIBSH_TYPE_TEXT;
-    if (text && value.find('\0') == std::string_view::npos) {
-        // An unterminated text comes cut and terminated.
-        check(got.substr(0, size - 1) == value.substr(0, size - 1) && got[size - 1] == '\0',
-              "an unterminated text reads cut and terminated", value, got);
-    } else {
-        check(got == value, "a read copies the value the segment holds", value, got);
-    }
-    for (std::size_t i = size; i < LIBSH_MAX_VALUE; ++i)
-        check(buffer[i] == Untouched, "a read copies no more than the value's size", id, std::to_string(i));
+    return seq;
 }
 
 // The first table index in segment whose entry holds name, or -1.
@@ -175,47 +150,112 @@ long firstEntryNamed(std::string_view segment, std::uint32_t count, std::string_
     return -1;
 }
 
-// The plant closes its segment and comes back with the same entries one place further on: the
-// link must attach to the new table at its next call, and an identifier handed out before must
-// read the variable of its name there (or fail with a code when the new table has none).
-std::string checkPlantRestart(const std::string& segment, std::uint32_t count, const std::int32_t (&idents)[10])
-{
-    std::string moved = segment;
-    for (std::size_t i = 0; i < count; ++i)
-        std::memcpy(moved.data() + libsh::HeaderSize + ((i + 1) % count) * libsh::EntrySize,
-                    segment.data() + libsh::HeaderSize + i * libsh::EntrySize, libsh::EntrySize);
+// What the link should hold: whether it is open, the table's size, and the identifiers handed
+// out by name (which follow their name into a new table); any other identifier is the table
+// index plus one.
+struct Link {
+    bool open = false;
+    std::uint32_t count = 0;
+    std::int32_t idents[std::size(VariableNames)] = {};
 
-    int fd = ::shm_open(segmentName().c_str(), O_RDWR, 0);
-    check(fd >= 0, "opening the segment to close it");
-    std::uint32_t closed = libsh::StateClosed;
-    check(::pwrite(fd, &closed, sizeof closed, libsh::HeaderState) == ssize_t(sizeof closed), "closing the segment");
-    ::close(fd);
-    publish(moved);
-
-    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
-        if (idents[v] <= 0)
-            continue;
-        auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
-        std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
-        std::int32_t rc = MemShReadVar(idents[v], buffer.get());
-        check(rc >= LIBSH_OK && rc <= LIBSH_E_OFFLINE, "a read after the restart returns a documented code",
-              VariableNames[v], std::to_string(rc));
-        long at = firstEntryNamed(moved, count, VariableNames[v]);
-        if (at < 0) {
-            check(rc != LIBSH_OK, "an identifier whose name is gone does not read", VariableNames[v]);
-            continue;
-        }
-        if (rc != LIBSH_OK)
-            continue;
-        std::string_view entry = entryBytes(moved, std::size_t(at));
-        std::size_t size = valueSize(entry);
-        std::string_view value = entry.substr(libsh::EntryValue, size);
-        std::string_view got(reinterpret_cast<const char*>(buffer.get()), size);
-        bool cut = entry[libsh::EntryType] == LIBSH_TYPE_TEXT && value.find('\0') == std::string_view::npos;
-        check(cut ? got.substr(0, size - 1) == value.substr(0, size - 1) : got == value,
-              "after the restart an identifier reads the variable of its name", value, got);
+    long indexOf(std::int32_t ident, std::string_view segment) const
+    {
+        if (ident <= 0)
+            return -1;
+        for (std::size_t v = 0; v < std::size(VariableNames); ++v)
+            if (idents[v] == ident)
+                return firstEntryNamed(segment, count, VariableNames[v]);
+        return std::uint32_t(ident) <= count ? long(ident - 1) : -1;
     }
-    return moved;
+};
+
+enum class Access { Read, Write };
+
+// The one code a call must return against segment, from the library's order of checks: the link,
+// the identifier, (for reads) the offline mark, the entry's shape, a write in progress (an odd
+// counter: nobody else writes this segment, so it stays odd and the call must give up busy).
+int expectedCode(const Link& link, std::string_view segment, std::int32_t ident, Access access, long& index)
+{
+    index = -1;
+    if (!link.open)
+        return LIBSH_E_NOT_OPEN;
+    index = link.indexOf(ident, segment);
+    if (index < 0)
+        return LIBSH_E_BAD_IDENT;
+    std::string_view entry = entryBytes(segment, std::size_t(index));
+    check(!entry.empty(), "an opened segment holds its whole table", std::to_string(index));
+    if (access == Access::Read && entry[libsh::EntryOffline] != 0)
+        return LIBSH_E_OFFLINE;
+    if (valueSize(entry) == 0)
+        return LIBSH_E_CORRUPT;
+    if (sequence(entry) & 1)
+        return LIBSH_E_BUSY;
+    return LIBSH_OK;
+}
+
+// Where a byte of the segment lies, for the messages.
+std::string placeOf(std::size_t offset)
+{
+    if (offset < libsh::HeaderSize)
+        return "header byte " + std::to_string(offset);
+    std::size_t in = offset - libsh::HeaderSize;
+    std::size_t within = in % libsh::EntrySize;
+    const char* field = within < libsh::EntryType       ? "name"
+                        : within == libsh::EntryType     ? "type"
+                        : within == libsh::EntryCapacity ? "capacity"
+                        : within == libsh::EntryOffline  ? "offline mark"
+                        : within < libsh::EntrySeq       ? "spare bytes"
+                        : within < libsh::EntryValue     ? "sequence counter"
+                                                         : "value";
+    return "entry " + std::to_string(in / libsh::EntrySize) + " " + field + " (byte " + std::to_string(within) + ")";
+}
+
+// The whole segment is as expected, byte for byte.
+void checkSegment(const std::string& want, const std::string& got, const char* what, const std::string& call)
+{
+    check(got.size() == want.size(), what, call + ": size " + std::to_string(want.size()), std::to_string(got.size()));
+    auto diff = std::mismatch(want.begin(), want.end(), got.begin());
+    if (diff.first == want.end())
+        return;
+    std::size_t at = std::size_t(diff.first - want.begin());
+    std::string_view w(want), g(got);
+    std::size_t from = at - at % 8;
+    check(false, what, call + ", " + placeOf(at) + ": " + std::string(w.substr(from, 8)),
+          std::string(g.substr(from, 8)));
+}
+
+void checkRead(const Link& link, std::int32_t ident, const char* when)
+{
+    std::string before = currentBytes();
+    long index = -1;
+    int want = expectedCode(link, before, ident, Access::Read, index);
+    // Exactly the 64 bytes the program owns, so that a longer copy is caught.
+    auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
+    std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
+    std::int32_t rc = MemShReadVar(ident, buffer.get());
+    std::string call = std::string(when) + " MemShReadVar(" + std::to_string(ident) + ")";
+    check(rc == want, "a read returns the code the segment calls for", call + ": " + std::to_string(want),
+          std::to_string(rc));
+    checkSegment(before, currentBytes(), "a read changes nothing in the segment", call);
+    if (rc != LIBSH_OK) {
+        for (std::size_t i = 0; i < LIBSH_MAX_VALUE; ++i)
+            check(buffer[i] == Untouched, "a failed read leaves the buffer alone", call, std::to_string(i));
+        return;
+    }
+    std::string_view entry = entryBytes(before, std::size_t(index));
+    std::size_t size = valueSize(entry);
+    std::string_view value = entry.substr(libsh::EntryValue, size);
+    std::string_view got(reinterpret_cast<const char*>(buffer.get()), size);
+    bool text = entry[libsh::EntryType] == LIBSH_TYPE_TEXT;
+    if (text && value.find('\0') == std::string_view::npos) {
+        // An unterminated text comes cut and terminated.
+        check(got.substr(0, size - 1) == value.substr(0, size - 1) && got[size - 1] == '\0',
+              "an unterminated text reads cut and terminated", value, got);
+    } else {
+        check(got == value, "a read copies the value the segment holds", value, got);
+    }
+    for (std::size_t i = size; i < LIBSH_MAX_VALUE; ++i)
+        check(buffer[i] == Untouched, "a read copies no more than the value's size", call, std::to_string(i));
 }
 
 // What a read returns after a write of text into the entry: the type's size of the text, a text
@@ -231,22 +271,65 @@ std::string writtenValue(std::string_view entry, const char (&text)[LIBSH_MAX_VA
     return value;
 }
 
-// A mark text written through an identifier reads back through it as the variable's type holds it.
-void checkWriteBack(std::string_view segment, std::uint32_t count, const std::int32_t (&idents)[10])
+// A write through ident changes exactly what the layout allows: on success the entry's sequence
+// counter goes up by 2 and its value becomes the written one (whole words, zero-padded); every
+// other byte of the segment stays, the entry's own name, type, capacity and offline mark and every
+// other entry included. A write that fails changes nothing.
+void checkedWrite(const Link& link, std::int32_t ident, const char (&text)[LIBSH_MAX_VALUE], const char* when)
 {
-    static const char markText[LIBSH_MAX_VALUE] = "57\xB0/30s";
-    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
-        long at = idents[v] > 0 ? firstEntryNamed(segment, count, VariableNames[v]) : -1;
-        if (at < 0 || MemShWriteVar(idents[v], markText) != LIBSH_OK)
-            continue;
-        auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
-        std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
-        if (MemShReadVar(idents[v], buffer.get()) != LIBSH_OK)
-            continue;  // offline: the write went through, reads fail
-        std::string want = writtenValue(entryBytes(segment, std::size_t(at)), markText);
-        std::string_view got(reinterpret_cast<const char*>(buffer.get()), want.size());
-        check(got == want, "a written text reads back as the variable holds it", want, got);
+    std::string before = currentBytes();
+    long index = -1;
+    int want = expectedCode(link, before, ident, Access::Write, index);
+    std::int32_t rc = MemShWriteVar(ident, text);
+    std::string call = std::string(when) + " MemShWriteVar(" + std::to_string(ident) + ")";
+    check(rc == want, "a write returns the code the segment calls for", call + ": " + std::to_string(want),
+          std::to_string(rc));
+    std::string expected = before;
+    if (rc == LIBSH_OK) {
+        std::size_t at = libsh::HeaderSize + std::size_t(index) * libsh::EntrySize;
+        std::string_view entry = entryBytes(before, std::size_t(index));
+        std::uint64_t seq = sequence(entry) + 2;
+        std::memcpy(expected.data() + at + libsh::EntrySeq, &seq, sizeof seq);
+        std::string value = writtenValue(entry, text);
+        value.resize((value.size() + 7) / 8 * 8, '\0');
+        expected.replace(at + libsh::EntryValue, value.size(), value);
     }
+    checkSegment(expected, currentBytes(), "a write changes its own entry's counter and value only", call);
+}
+
+void checkIdent(std::string_view segment, const char* name, std::int32_t ident, bool open, std::uint32_t count)
+{
+    check(ident >= 0, "an identifier is not negative", name, std::to_string(ident));
+    if (!open) {
+        check(ident == 0, "no identifiers without a link", name, std::to_string(ident));
+        return;
+    }
+    long first = firstEntryNamed(segment, count, name);
+    check(ident == first + 1, "an identifier names the first entry of its name", name + std::string(": ") +
+          std::to_string(first + 1), std::to_string(ident));
+}
+
+// The plant closes its segment and comes back with the same entries one place further on: the
+// link must attach to the new table at its next call, and an identifier handed out before must
+// read the variable of its name there (or fail with a code when the new table has none).
+void checkPlantRestart(const Link& link)
+{
+    std::string segment = currentBytes();
+    std::string moved = segment;
+    for (std::size_t i = 0; i < link.count; ++i)
+        std::memcpy(moved.data() + libsh::HeaderSize + ((i + 1) % link.count) * libsh::EntrySize,
+                    segment.data() + libsh::HeaderSize + i * libsh::EntrySize, libsh::EntrySize);
+
+    int fd = ::shm_open(segmentName().c_str(), O_RDWR, 0);
+    check(fd >= 0, "opening the segment to close it");
+    std::uint32_t closed = libsh::StateClosed;
+    check(::pwrite(fd, &closed, sizeof closed, libsh::HeaderState) == ssize_t(sizeof closed), "closing the segment");
+    ::close(fd);
+    publish(moved);
+
+    for (std::int32_t ident : link.idents)
+        if (ident > 0)
+            checkRead(link, ident, "after the restart,");
 }
 
 }  // namespace
@@ -263,35 +346,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t opened = MemShOpen("/opt/konsivo/konsivo.bin");
     check(opened == 1 || opened == -LIBSH_E_NO_PLANT || opened == -LIBSH_E_CORRUPT,
           "MemShOpen gives 1 or a documented failure", "1, -2 or -4", std::to_string(opened));
-    bool open = opened == 1;
-    std::uint32_t count = u32At(segment, libsh::HeaderCount);
-    if (open)
-        check(libsh::HeaderSize + std::size_t{count} * libsh::EntrySize <= segment.size(),
-              "an opened segment holds its whole table", std::to_string(count), std::to_string(segment.size()));
+    Link link;
+    link.open = opened == 1;
+    link.count = u32At(segment, libsh::HeaderCount);
+    if (link.open)
+        check(libsh::HeaderSize + std::size_t{link.count} * libsh::EntrySize <= segment.size(),
+              "an opened segment holds its whole table", std::to_string(link.count), std::to_string(segment.size()));
 
-    std::int32_t idents[std::size(VariableNames)] = {};
     for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
-        idents[v] = MemShGetIdentVarName(VariableNames[v]);
-        checkIdent(segment, VariableNames[v], idents[v], open, count);
+        link.idents[v] = MemShGetIdentVarName(VariableNames[v]);
+        checkIdent(segment, VariableNames[v], link.idents[v], link.open, link.count);
     }
     for (std::int32_t ident = 0; ident <= LastIdentRead; ++ident)
-        checkRead(segment, ident, open, count);
-    std::string served = segment;
-    if (open && count > 1)
-        served = checkPlantRestart(segment, count, idents);
-    if (open)
-        checkWriteBack(served, count, idents);
+        checkRead(link, ident, "first");
+    if (link.open && link.count > 1)
+        checkPlantRestart(link);
 
-    // The three mark texts go back as the program writes them; any variable may be asked to take one.
+    // The three mark texts go back as the program writes them (through the identifiers of their
+    // names); any variable may be asked to take one, and each written text reads back as the
+    // variable's type holds it.
     static const char markText[LIBSH_MAX_VALUE] = "57\xB0/30s";
-    for (std::int32_t ident = 0; ident <= std::int32_t(std::size(VariableNames)) + 1; ++ident) {
-        std::int32_t rc = MemShWriteVar(ident, markText);
-        check(rc >= LIBSH_OK && rc <= LIBSH_E_OFFLINE, "a write returns a documented code", std::to_string(ident),
-              std::to_string(rc));
+    for (std::int32_t ident : link.idents) {
+        if (ident <= 0)
+            continue;
+        checkedWrite(link, ident, markText, "by name,");
+        checkRead(link, ident, "after the write,");
     }
+    for (std::int32_t ident = 0; ident <= std::int32_t(std::size(VariableNames)) + 1; ++ident)
+        checkedWrite(link, ident, markText, "by number,");
 
     std::int32_t closed = MemShClose();
-    check(closed == (open ? 1 : 0), "MemShClose tells whether a link was closed", open ? "1" : "0",
+    check(closed == (link.open ? 1 : 0), "MemShClose tells whether a link was closed", link.open ? "1" : "0",
           std::to_string(closed));
     check(MemShClose() == 0, "a second MemShClose finds nothing open");
     ::shm_unlink(segmentName().c_str());

@@ -7,6 +7,12 @@
 // The creator fills the whole table first and stores the magic last, with release order, so a
 // reader that sees the magic sees a complete table. Names, types and capacities never change after
 // that; values change under their entry's sequence counter.
+//
+// An entry's type and capacity must agree (a byte 1, a double 8, a text or block 1 to 64); any
+// other entry is damaged and its calls fail with LIBSH_E_CORRUPT. A write touches its own entry's
+// counter and value only: the counter goes odd for the copy and ends 2 above where it started, and
+// the value is stored as whole u64 words, the capacity's bytes zero-padded up to the next multiple
+// of 8. Nothing else of the segment changes, the offline mark included.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,12 @@
  * LIBSH_SEGMENT, default LIBSH_DEFAULT_SEGMENT) holding a table of named variables; readers only
  * attach to it. Values are seqlocked, so a read never returns a torn value. The mapped segment is
  * untrusted: every call checks the header and the entry against the mapped size and no call copies
- * more than LIBSH_MAX_VALUE bytes.
+ * more than LIBSH_MAX_VALUE bytes. Should another process truncate the segment while it is mapped,
+ * the call that meets the missing pages fails with LIBSH_E_SHRUNK instead of the SIGBUS the kernel
+ * raises: the library installs a SIGBUS handler of its own at the first attach, which handles the
+ * faults of its own accesses to the mapping and hands every other SIGBUS to the handler installed
+ * before it (or to the default action). A program that installs a SIGBUS handler after that must
+ * hand on the signals it does not handle itself to the one it replaced.
  *
  * Identifiers are the table index plus one; 0 means "no such variable".
  *
@@ -43,6 +48,10 @@ extern "C" {
                                   writer that died mid-write); try again next time */
 #define LIBSH_E_BAD_ARG 6      /* a null buffer or name */
 #define LIBSH_E_OFFLINE 7      /* the plant has marked the variable offline: its value is not valid now */
+#define LIBSH_E_SHRUNK 11      /* the segment was cut short under the mapping (another process truncated
+                                  it): the call failed without harm and the link let go of it; the next
+                                  call attaches again (LIBSH_E_NO_PLANT until a plant serves anew).
+                                  Codes 8 to 10 are the plant side's (libsh_plant.h) */
 
 /* Value types. */
 #define LIBSH_TYPE_BYTE 1      /* 1 byte */

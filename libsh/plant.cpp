@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "libsh/fault_guard.h"
 #include "libsh/libsh_plant.h"
 #include "libsh/segment.h"
 
@@ -57,10 +58,14 @@ void markStaleClosed(const std::string& name)
         void* p = ::mmap(nullptr, libsh::HeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p != MAP_FAILED) {
             auto* base = static_cast<unsigned char*>(p);
-            std::atomic_ref<std::uint32_t> magic(*reinterpret_cast<std::uint32_t*>(base + libsh::HeaderMagic));
-            std::atomic_ref<std::uint32_t> state(*reinterpret_cast<std::uint32_t*>(base + libsh::HeaderState));
-            if (magic.load(std::memory_order_acquire) == libsh::Magic)
-                state.store(libsh::StateClosed, std::memory_order_release);
+            // The object may be cut short under this mapping too.
+            libsh::installFaultHandler();
+            libsh::guarded(base, libsh::HeaderSize, [&] {
+                std::atomic_ref<std::uint32_t> magic(*reinterpret_cast<std::uint32_t*>(base + libsh::HeaderMagic));
+                std::atomic_ref<std::uint32_t> state(*reinterpret_cast<std::uint32_t*>(base + libsh::HeaderState));
+                if (magic.load(std::memory_order_acquire) == libsh::Magic)
+                    state.store(libsh::StateClosed, std::memory_order_release);
+            });
             ::munmap(p, libsh::HeaderSize);
         }
     }
@@ -122,12 +127,19 @@ LIBSH_API int32_t LibshPlantCreate(const char* segment, const LibshVarSpec* vars
         delete p;
         return rc;
     }
-    for (int32_t i = 0; i < count; ++i) {
+    bool filled = true;
+    for (int32_t i = 0; i < count && filled; ++i) {
         std::uint8_t capacity = 0;
         validSpec(vars[i], capacity);
-        p->segment.initEntry(std::uint32_t(i), vars[i].name, vars[i].type, capacity);
+        filled = p->segment.initEntry(std::uint32_t(i), vars[i].name, vars[i].type, capacity);
     }
-    p->segment.publish();
+    if (!filled || !p->segment.publish()) {
+        // Cut short by another process before it was even published.
+        if (p->segment.nameIsOurs())
+            ::shm_unlink(name);
+        delete p;
+        return LIBSH_E_SHRUNK;
+    }
     p->creator = true;
     *plant = p;
     return LIBSH_OK;
@@ -191,12 +203,12 @@ LIBSH_API int32_t LibshPlantVarInfo(LibshPlant* plant, int32_t ident, LibshVarIn
     if (int rc = plant->segment.shape(i, shape); rc != LIBSH_OK)
         return rc;
     if (!plant->segment.entryName(i, info->name))
-        return LIBSH_E_CORRUPT;
+        return plant->segment.faulted() ? LIBSH_E_SHRUNK : LIBSH_E_CORRUPT;
     info->type = shape.type;
     info->capacity = std::uint8_t(shape.size);
     info->offline = plant->segment.offline(i) ? 1 : 0;
     info->changes = plant->segment.changes(i);
-    return LIBSH_OK;
+    return plant->segment.faulted() ? LIBSH_E_SHRUNK : LIBSH_OK;
 }
 
 LIBSH_API int32_t LibshPlantWrite(LibshPlant* plant, int32_t ident, const void* value, size_t size)
@@ -213,7 +225,10 @@ LIBSH_API int32_t LibshPlantWrite(LibshPlant* plant, int32_t ident, const void* 
 LIBSH_API int32_t LibshPlantWriteByName(LibshPlant* plant, const char* name, const void* value,
                                         size_t size)
 {
-    return LibshPlantWrite(plant, LibshPlantIdent(plant, name), value, size);
+    int32_t ident = LibshPlantIdent(plant, name);
+    if (ident == 0 && plant && plant->segment.faulted())
+        return LIBSH_E_SHRUNK;
+    return LibshPlantWrite(plant, ident, value, size);
 }
 
 LIBSH_API int32_t LibshPlantRead(LibshPlant* plant, int32_t ident, void* buffer, uint64_t* changes)
@@ -229,7 +244,10 @@ LIBSH_API int32_t LibshPlantRead(LibshPlant* plant, int32_t ident, void* buffer,
 LIBSH_API int32_t LibshPlantReadByName(LibshPlant* plant, const char* name, void* buffer,
                                        uint64_t* changes)
 {
-    return LibshPlantRead(plant, LibshPlantIdent(plant, name), buffer, changes);
+    int32_t ident = LibshPlantIdent(plant, name);
+    if (ident == 0 && plant && plant->segment.faulted())
+        return LIBSH_E_SHRUNK;
+    return LibshPlantRead(plant, ident, buffer, changes);
 }
 
 LIBSH_API int32_t LibshPlantSetOffline(LibshPlant* plant, int32_t ident, int32_t offline)
@@ -237,15 +255,17 @@ LIBSH_API int32_t LibshPlantSetOffline(LibshPlant* plant, int32_t ident, int32_t
     std::uint32_t i = 0;
     if (!resolve(plant, ident, i))
         return LIBSH_E_BAD_IDENT;
-    plant->segment.setOffline(i, offline != 0);
-    return LIBSH_OK;
+    return plant->segment.setOffline(i, offline != 0);
 }
 
 LIBSH_API int32_t LibshPlantHeartbeat(LibshPlant* plant)
 {
     if (!plant || !plant->segment.mapped())
         return LIBSH_E_BAD_ARG;
-    plant->segment.beat();
+    // The plant's periodic call also notices a cut that left the mapped pages in place (the
+    // object shortened within its last page), which no access would fault on.
+    if (!plant->segment.beat() || plant->segment.cutShort())
+        return LIBSH_E_SHRUNK;
     return LIBSH_OK;
 }
 

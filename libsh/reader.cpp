@@ -67,20 +67,32 @@ int attach(Link& l)
     return rc;
 }
 
-// The link, attached to the plant's current segment, or the reason why not.
-int ensureAttached(Link& l)
+// The link, attached to the plant's current segment, or the reason why not. Without checkLive
+// the caller checks the header's live flag itself, in its own guarded pass over the mapping.
+int ensureAttached(Link& l, bool checkLive = true)
 {
     if (!l.open)
         return LIBSH_E_NOT_OPEN;
     if (l.segment.mapped()) {
-        if (!l.segment.live()) {
+        bool live = !checkLive || l.segment.live();
+        // An object cut short under the mapping fails this call; the next one attaches to
+        // whatever the name holds by then.
+        if (l.segment.faulted()) {
+            l.segment.detach();
+            return LIBSH_E_SHRUNK;
+        }
+        if (!live) {
             l.segment.detach();
         } else {
             long long now = nowNs();
             if (now - l.lastCheckNs >= CheckIntervalNs) {
                 l.lastCheckNs = now;
-                if (!l.segment.current())
+                if (!l.segment.current()) {
+                    bool cut = l.segment.faulted() || l.segment.cutShort();
                     l.segment.detach();
+                    if (cut)
+                        return LIBSH_E_SHRUNK;
+                }
             }
         }
     }
@@ -105,6 +117,9 @@ int resolve(Link& l, std::int32_t ident, std::uint32_t& out)
 
 // The common start of a read and a write: a buffer, an attached segment and the variable ident
 // stands for, then op(segment, index) under the lock; the first failing step's code otherwise.
+// op checks the live flag with its copy (Segment::RequireLive); a segment its plant has closed is
+// let go and the call goes once more through the attach, so that a plant that has already served
+// anew is read at once.
 template <typename Op>
 int accessVariable(std::int32_t ident, const void* buffer, Op op)
 {
@@ -112,12 +127,32 @@ int accessVariable(std::int32_t ident, const void* buffer, Op op)
         return LIBSH_E_BAD_ARG;
     Link& l = link();
     std::lock_guard lock(l.mutex);
-    if (int rc = ensureAttached(l); rc != LIBSH_OK)
-        return rc;
-    std::uint32_t i = 0;
-    if (int rc = resolve(l, ident, i); rc != LIBSH_OK)
-        return rc;
-    return op(l.segment, i);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (int rc = ensureAttached(l, false); rc != LIBSH_OK)
+            return rc;
+        std::uint32_t i = 0;
+        int rc = resolve(l, ident, i);
+        if (rc != LIBSH_OK) {
+            // The identifier may name a variable that only the plant's successor holds.
+            if (l.segment.live() || pass > 0)
+                return rc;
+            if (l.segment.faulted()) {
+                l.segment.detach();
+                return LIBSH_E_SHRUNK;
+            }
+            l.segment.detach();
+            continue;
+        }
+        rc = op(l.segment, i);
+        if (l.segment.faulted()) {
+            l.segment.detach();
+            return LIBSH_E_SHRUNK;
+        }
+        if (rc != libsh::Segment::NotLive)
+            return rc;
+        l.segment.detach();
+    }
+    return LIBSH_E_NO_PLANT;
 }
 
 }  // namespace
@@ -149,6 +184,8 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name)
     if (ensureAttached(l) != LIBSH_OK)
         return 0;
     long i = l.segment.find(name);
+    if (l.segment.faulted())
+        l.segment.detach();
     if (i < 0)
         return 0;
     auto id = std::size_t(i) + 1;
@@ -167,16 +204,14 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name)
 LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer)
 {
     return accessVariable(ident, buffer, [buffer](const libsh::Segment& segment, std::uint32_t i) {
-        if (segment.offline(i))
-            return LIBSH_E_OFFLINE;
-        return segment.read(i, buffer, nullptr);
+        return segment.read(i, buffer, nullptr, libsh::Segment::RequireLive | libsh::Segment::HonourOffline);
     });
 }
 
 LIBSH_API int32_t MemShWriteVar(int32_t ident, const void* buffer)
 {
     return accessVariable(ident, buffer, [buffer](libsh::Segment& segment, std::uint32_t i) {
-        return segment.write(i, buffer, LIBSH_MAX_VALUE);
+        return segment.write(i, buffer, LIBSH_MAX_VALUE, libsh::Segment::RequireLive);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "libsh/fault_guard.h"
 #include "libsh/libsh_plant.h"
 
 namespace libsh {
@@ -108,6 +109,16 @@ std::uint64_t freshGeneration()
 
 Segment::~Segment() { detach(); }
 
+template <class Body>
+bool Segment::touch(Body&& body) const
+{
+    if (faulted_ || !base_)
+        return false;
+    if (!guarded(base_, length_, body))
+        faulted_ = true;
+    return !faulted_;
+}
+
 void Segment::detach()
 {
     if (base_)
@@ -118,6 +129,7 @@ void Segment::detach()
     fd_ = -1;
     length_ = 0;
     count_ = 0;
+    faulted_ = false;
 }
 
 int Segment::map(int fd, std::size_t length, bool creating)
@@ -127,6 +139,7 @@ int Segment::map(int fd, std::size_t length, bool creating)
         ::close(fd);
         return creating ? LIBSH_E_SYSTEM : LIBSH_E_NO_PLANT;
     }
+    installFaultHandler();
     struct stat st{};
     ::fstat(fd, &st);
     fd_ = fd;
@@ -163,18 +176,24 @@ int Segment::attach(const std::string& name)
     if (int rc = map(fd, length, false); rc != LIBSH_OK)
         return rc;
 
-    // The header, copied once; everything after this works from the copies.
-    std::uint32_t magic = field<std::uint32_t>(base_, HeaderMagic).load(std::memory_order_acquire);
-    std::uint32_t version = field<std::uint32_t>(base_, HeaderVersion).load(std::memory_order_relaxed);
-    std::uint32_t headerSize = field<std::uint32_t>(base_, HeaderSizeField).load(std::memory_order_relaxed);
-    std::uint32_t entrySize = field<std::uint32_t>(base_, HeaderEntrySize).load(std::memory_order_relaxed);
-    std::uint32_t count = field<std::uint32_t>(base_, HeaderCount).load(std::memory_order_relaxed);
-    std::uint32_t state = field<std::uint32_t>(base_, HeaderState).load(std::memory_order_relaxed);
-    std::uint64_t generation = field<std::uint64_t>(base_, HeaderGeneration).load(std::memory_order_relaxed);
-    std::int32_t pid = field<std::int32_t>(base_, HeaderPid).load(std::memory_order_relaxed);
+    // The header, copied once; everything after this works from the copies. An object cut short
+    // since the fstat above is one no plant serves any more.
+    std::uint32_t magic = 0, version = 0, headerSize = 0, entrySize = 0, count = 0, state = 0;
+    std::uint64_t generation = 0;
+    std::int32_t pid = 0;
+    bool copied = touch([&] {
+        magic = field<std::uint32_t>(base_, HeaderMagic).load(std::memory_order_acquire);
+        version = field<std::uint32_t>(base_, HeaderVersion).load(std::memory_order_relaxed);
+        headerSize = field<std::uint32_t>(base_, HeaderSizeField).load(std::memory_order_relaxed);
+        entrySize = field<std::uint32_t>(base_, HeaderEntrySize).load(std::memory_order_relaxed);
+        count = field<std::uint32_t>(base_, HeaderCount).load(std::memory_order_relaxed);
+        state = field<std::uint32_t>(base_, HeaderState).load(std::memory_order_relaxed);
+        generation = field<std::uint64_t>(base_, HeaderGeneration).load(std::memory_order_relaxed);
+        pid = field<std::int32_t>(base_, HeaderPid).load(std::memory_order_relaxed);
+    });
 
     int rc = LIBSH_OK;
-    if (magic == 0)
+    if (!copied || magic == 0)
         rc = LIBSH_E_NO_PLANT;  // still being filled in
     else if (magic != Magic || version != LayoutVersion || headerSize != HeaderSize || entrySize != EntrySize)
         rc = LIBSH_E_CORRUPT;
@@ -216,18 +235,21 @@ int Segment::create(const std::string& name, std::uint32_t count)
     return LIBSH_OK;
 }
 
-void Segment::initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity)
+bool Segment::initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity)
 {
     unsigned char* e = entry(index);
     std::size_t n = ::strnlen(name, LIBSH_MAX_NAME - 1);
-    for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i)
-        field<std::uint8_t>(e, EntryName + i).store(i < n ? std::uint8_t(name[i]) : 0, std::memory_order_relaxed);
-    field<std::uint8_t>(e, EntryType).store(type, std::memory_order_relaxed);
-    field<std::uint8_t>(e, EntryCapacity).store(capacity, std::memory_order_relaxed);
+    return touch([&] {
+        for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i)
+            field<std::uint8_t>(e, EntryName + i).store(i < n ? std::uint8_t(name[i]) : 0, std::memory_order_relaxed);
+        field<std::uint8_t>(e, EntryType).store(type, std::memory_order_relaxed);
+        field<std::uint8_t>(e, EntryCapacity).store(capacity, std::memory_order_relaxed);
+    });
 }
 
-void Segment::publish()
+bool Segment::publish()
 {
+    return touch([&] {
     field<std::uint32_t>(base_, HeaderVersion).store(LayoutVersion, std::memory_order_relaxed);
     field<std::uint32_t>(base_, HeaderSizeField).store(HeaderSize, std::memory_order_relaxed);
     field<std::uint32_t>(base_, HeaderEntrySize).store(EntrySize, std::memory_order_relaxed);
@@ -236,11 +258,14 @@ void Segment::publish()
     field<std::uint64_t>(base_, HeaderGeneration).store(generation_, std::memory_order_relaxed);
     field<std::int32_t>(base_, HeaderPid).store(std::int32_t(pid_), std::memory_order_relaxed);
     field<std::uint32_t>(base_, HeaderMagic).store(Magic, std::memory_order_release);
+    });
 }
 
 bool Segment::live() const
 {
-    return base_ && field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) == StateLive;
+    bool live = false;
+    touch([&] { live = field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) == StateLive; });
+    return live;
 }
 
 bool Segment::nameIsOurs() const
@@ -254,23 +279,31 @@ bool Segment::nameIsOurs() const
     return ours;
 }
 
+bool Segment::cutShort() const
+{
+    struct stat st{};
+    return base_ && ::fstat(fd_, &st) == 0 && st.st_size < off_t(length_);
+}
+
 bool Segment::current() const
 {
-    if (!live() || !processAlive(pid_) || !nameIsOurs())
-        return false;
-    struct stat st{};
-    return ::fstat(fd_, &st) == 0 && st.st_size >= off_t(length_);
+    return live() && processAlive(pid_) && nameIsOurs() && !cutShort();
 }
 
 void Segment::markClosed()
 {
-    if (base_)
-        field<std::uint32_t>(base_, HeaderState).store(StateClosed, std::memory_order_release);
+    touch([&] { field<std::uint32_t>(base_, HeaderState).store(StateClosed, std::memory_order_release); });
 }
 
 int Segment::shape(std::uint32_t index, EntryShape& out) const
 {
-    unsigned char* e = entry(index);
+    int rc = LIBSH_E_SHRUNK;
+    touch([&] { rc = shapeOf(entry(index), out); });
+    return rc;
+}
+
+int Segment::shapeOf(unsigned char* e, EntryShape& out) const
+{
     std::uint8_t type = field<std::uint8_t>(e, EntryType).load(std::memory_order_relaxed);
     std::uint8_t capacity = field<std::uint8_t>(e, EntryCapacity).load(std::memory_order_relaxed);
     std::size_t size = 0;
@@ -288,9 +321,9 @@ int Segment::shape(std::uint32_t index, EntryShape& out) const
     return LIBSH_OK;
 }
 
-bool Segment::entryName(std::uint32_t index, char (&out)[LIBSH_MAX_NAME]) const
+// Copies the name field; false when it holds no terminator (out then ends cut).
+static bool copyName(unsigned char* e, char (&out)[LIBSH_MAX_NAME])
 {
-    unsigned char* e = entry(index);
     for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i) {
         out[i] = char(field<std::uint8_t>(e, EntryName + i).load(std::memory_order_relaxed));
         if (out[i] == '\0')
@@ -300,111 +333,168 @@ bool Segment::entryName(std::uint32_t index, char (&out)[LIBSH_MAX_NAME]) const
     return false;
 }
 
+bool Segment::entryName(std::uint32_t index, char (&out)[LIBSH_MAX_NAME]) const
+{
+    bool terminated = false;
+    out[0] = '\0';
+    if (!touch([&] { terminated = copyName(entry(index), out); }))
+        out[0] = '\0';
+    return terminated;
+}
+
 long Segment::find(const char* name) const
 {
     std::size_t n = ::strnlen(name, LIBSH_MAX_NAME);
     if (n == 0 || n >= LIBSH_MAX_NAME)
         return -1;
-    char candidate[LIBSH_MAX_NAME];
-    for (std::uint32_t i = 0; i < count_; ++i) {
-        if (entryName(i, candidate) && std::strcmp(candidate, name) == 0)
-            return long(i);
-    }
-    return -1;
+    long found = -1;
+    touch([&] {
+        char candidate[LIBSH_MAX_NAME];
+        for (std::uint32_t i = 0; i < count_; ++i) {
+            if (copyName(entry(i), candidate) && std::strcmp(candidate, name) == 0) {
+                found = long(i);
+                return;
+            }
+        }
+    });
+    return found;
 }
 
 bool Segment::offline(std::uint32_t index) const
 {
-    return field<std::uint8_t>(entry(index), EntryOffline).load(std::memory_order_acquire) != 0;
+    bool offline = false;
+    touch([&] { offline = field<std::uint8_t>(entry(index), EntryOffline).load(std::memory_order_acquire) != 0; });
+    return offline;
 }
 
-void Segment::setOffline(std::uint32_t index, bool offline)
+int Segment::setOffline(std::uint32_t index, bool offline)
 {
-    field<std::uint8_t>(entry(index), EntryOffline).store(offline ? 1 : 0, std::memory_order_release);
+    bool done = touch([&] {
+        field<std::uint8_t>(entry(index), EntryOffline).store(offline ? 1 : 0, std::memory_order_release);
+    });
+    return done ? LIBSH_OK : LIBSH_E_SHRUNK;
 }
 
 std::uint64_t Segment::changes(std::uint32_t index) const
 {
-    return field<std::uint64_t>(entry(index), EntrySeq).load(std::memory_order_acquire) / 2;
+    std::uint64_t seq = 0;
+    touch([&] { seq = field<std::uint64_t>(entry(index), EntrySeq).load(std::memory_order_acquire); });
+    return seq / 2;
 }
 
-int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes) const
+int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsigned checks) const
 {
-    EntryShape s;
-    if (int rc = shape(index, s); rc != LIBSH_OK)
-        return rc;
-    unsigned char* e = entry(index);
-    auto seq = field<std::uint64_t>(e, EntrySeq);
-    std::size_t words = (s.size + 7) / 8;
+    // Everything is copied into locals under the guard; the caller's buffer is written only after
+    // the copy has passed the seqlock's second check, so a fault leaves it untouched.
     std::uint64_t copy[WordCount];
-    for (Backoff backoff;; ) {
-        std::uint64_t before = seq.load(std::memory_order_acquire);
-        if (before & 1) {
-            if (!backoff.next())
-                return LIBSH_E_BUSY;
-            continue;
+    std::uint64_t seen = 0;
+    EntryShape s;
+    int rc = LIBSH_E_SHRUNK;
+    touch([&] {
+        if ((checks & RequireLive) &&
+            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive) {
+            rc = NotLive;
+            return;
         }
-        for (std::size_t w = 0; w < words; ++w)
-            copy[w] = field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (seq.load(std::memory_order_relaxed) != before) {
-            if (!backoff.next())
-                return LIBSH_E_BUSY;
-            continue;
+        unsigned char* e = entry(index);
+        if ((checks & HonourOffline) && field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
+            rc = LIBSH_E_OFFLINE;
+            return;
         }
-        std::memcpy(out, copy, s.size);
-        // A text read is always terminated within its capacity, whatever the segment holds.
-        if (s.type == LIBSH_TYPE_TEXT && std::memchr(out, 0, s.size) == nullptr)
-            static_cast<unsigned char*>(out)[s.size - 1] = 0;
-        if (changes)
-            *changes = before / 2;
-        return LIBSH_OK;
-    }
+        if (rc = shapeOf(e, s); rc != LIBSH_OK)
+            return;
+        auto seq = field<std::uint64_t>(e, EntrySeq);
+        std::size_t words = (s.size + 7) / 8;
+        for (Backoff backoff;;) {
+            std::uint64_t before = seq.load(std::memory_order_acquire);
+            if (before & 1) {
+                if (!backoff.next()) {
+                    rc = LIBSH_E_BUSY;
+                    return;
+                }
+                continue;
+            }
+            for (std::size_t w = 0; w < words; ++w)
+                copy[w] = field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (seq.load(std::memory_order_relaxed) != before) {
+                if (!backoff.next()) {
+                    rc = LIBSH_E_BUSY;
+                    return;
+                }
+                continue;
+            }
+            seen = before;
+            rc = LIBSH_OK;
+            return;
+        }
+    });
+    if (rc != LIBSH_OK)
+        return rc;
+    std::memcpy(out, copy, s.size);
+    // A text read is always terminated within its capacity, whatever the segment holds.
+    if (s.type == LIBSH_TYPE_TEXT && std::memchr(out, 0, s.size) == nullptr)
+        static_cast<unsigned char*>(out)[s.size - 1] = 0;
+    if (changes)
+        *changes = seen / 2;
+    return LIBSH_OK;
 }
 
-int Segment::write(std::uint32_t index, const void* value, std::size_t size)
+int Segment::write(std::uint32_t index, const void* value, std::size_t size, unsigned checks)
 {
-    EntryShape s;
-    if (int rc = shape(index, s); rc != LIBSH_OK)
-        return rc;
-    std::uint64_t copy[WordCount] = {};
-    std::size_t n = size < s.size ? size : s.size;
-    if (s.type == LIBSH_TYPE_TEXT) {
-        const void* end = std::memchr(value, 0, n);
-        if (end)
-            n = std::size_t(static_cast<const char*>(end) - static_cast<const char*>(value));
-        if (n > s.size - 1)
-            n = s.size - 1;
-    }
-    std::memcpy(copy, value, n);
-    std::size_t words = (s.size + 7) / 8;
-
-    unsigned char* e = entry(index);
-    auto seq = field<std::uint64_t>(e, EntrySeq);
-    // Writers of one variable (the plant and its readers) exclude each other by taking the counter
-    // from even to odd.
-    for (Backoff backoff; backoff.next();) {
-        std::uint64_t before = seq.load(std::memory_order_relaxed);
-        if ((before & 1) == 0 &&
-            seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-            std::atomic_thread_fence(std::memory_order_release);
-            for (std::size_t w = 0; w < words; ++w)
-                field<std::uint64_t>(e, EntryValue + 8 * w).store(copy[w], std::memory_order_relaxed);
-            seq.store(before + 2, std::memory_order_release);
-            return LIBSH_OK;
+    int rc = LIBSH_E_SHRUNK;
+    touch([&] {
+        if ((checks & RequireLive) &&
+            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive) {
+            rc = NotLive;
+            return;
         }
-    }
-    return LIBSH_E_BUSY;
+        unsigned char* e = entry(index);
+        EntryShape s;
+        if (rc = shapeOf(e, s); rc != LIBSH_OK)
+            return;
+        std::uint64_t copy[WordCount] = {};
+        std::size_t n = size < s.size ? size : s.size;
+        if (s.type == LIBSH_TYPE_TEXT) {
+            const void* end = std::memchr(value, 0, n);
+            if (end)
+                n = std::size_t(static_cast<const char*>(end) - static_cast<const char*>(value));
+            if (n > s.size - 1)
+                n = s.size - 1;
+        }
+        std::memcpy(copy, value, n);
+        std::size_t words = (s.size + 7) / 8;
+
+        auto seq = field<std::uint64_t>(e, EntrySeq);
+        // Writers of one variable (the plant and its readers) exclude each other by taking the
+        // counter from even to odd.
+        for (Backoff backoff; backoff.next();) {
+            std::uint64_t before = seq.load(std::memory_order_relaxed);
+            if ((before & 1) == 0 &&
+                seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+                std::atomic_thread_fence(std::memory_order_release);
+                for (std::size_t w = 0; w < words; ++w)
+                    field<std::uint64_t>(e, EntryValue + 8 * w).store(copy[w], std::memory_order_relaxed);
+                seq.store(before + 2, std::memory_order_release);
+                rc = LIBSH_OK;
+                return;
+            }
+        }
+        rc = LIBSH_E_BUSY;
+    });
+    return rc;
 }
 
 std::uint64_t Segment::heartbeat() const
 {
-    return field<std::uint64_t>(base_, HeaderHeartbeat).load(std::memory_order_relaxed);
+    std::uint64_t beats = 0;
+    touch([&] { beats = field<std::uint64_t>(base_, HeaderHeartbeat).load(std::memory_order_relaxed); });
+    return beats;
 }
 
-void Segment::beat()
+bool Segment::beat()
 {
-    field<std::uint64_t>(base_, HeaderHeartbeat).fetch_add(1, std::memory_order_relaxed);
+    return touch([&] { field<std::uint64_t>(base_, HeaderHeartbeat).fetch_add(1, std::memory_order_relaxed); });
 }
 
 }  // namespace libsh

@@ -5,6 +5,12 @@
 // The mapped memory is untrusted: the header is copied out once at attach and checked; an entry's
 // type and capacity are copied and checked at every access; no copy is longer than
 // LIBSH_MAX_VALUE bytes.
+//
+// Another process may cut the object short while it is mapped. Every access to the mapping runs
+// under a SIGBUS guard (fault_guard.h); the first access that meets a page the object no longer
+// has marks the segment faulted, and from then on no call touches the mapping again: calls that
+// return a code return LIBSH_E_SHRUNK, the others report nothing (false, -1, 0). The owner then
+// detaches.
 
 #include <sys/types.h>
 
@@ -38,6 +44,10 @@ public:
     void detach();
 
     bool mapped() const { return base_ != nullptr; }
+    // Whether an access met the mapping cut short (sticky until detach or the next attach).
+    bool faulted() const { return faulted_; }
+    // Whether the object is now shorter than the mapping (one fstat).
+    bool cutShort() const;
     std::uint32_t count() const { return count_; }
     std::uint64_t generation() const { return generation_; }
     const std::string& name() const { return name_; }
@@ -58,25 +68,41 @@ public:
     // The index of the entry called name, or -1.
     long find(const char* name) const;
     bool offline(std::uint32_t index) const;
-    void setOffline(std::uint32_t index, bool offline);
+    int setOffline(std::uint32_t index, bool offline);
     std::uint64_t changes(std::uint32_t index) const;
+
+    // What a read or write checks besides the entry, in the same guarded pass as the copy (one
+    // guard per call keeps MemShReadVar cheap).
+    enum Checks : unsigned {
+        NoChecks = 0,
+        RequireLive = 1,    // the header says live; NotLive otherwise
+        HonourOffline = 2,  // reads only: an entry marked offline fails with LIBSH_E_OFFLINE
+    };
+    // What read and write return, beside the LIBSH_* codes, when RequireLive found the segment
+    // closed: the caller lets go of it.
+    static constexpr int NotLive = -1;
 
     // Seqlocked copies. read copies shape.size bytes into out (at least LIBSH_MAX_VALUE bytes) and
     // only on success; write takes size bytes of value, zero-pads to the capacity and, for a text,
     // cuts it before its terminator or at capacity - 1 so that it is always stored terminated.
-    int read(std::uint32_t index, void* out, std::uint64_t* changes) const;
-    int write(std::uint32_t index, const void* value, std::size_t size);
+    int read(std::uint32_t index, void* out, std::uint64_t* changes, unsigned checks = NoChecks) const;
+    int write(std::uint32_t index, const void* value, std::size_t size, unsigned checks = NoChecks);
 
-    // Table set-up by the creator, before publish().
-    void initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity);
-    void publish();
+    // Table set-up by the creator, before publish(); false when the mapping faulted.
+    bool initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity);
+    bool publish();
 
     std::uint64_t heartbeat() const;
-    void beat();
+    bool beat();
 
 private:
     unsigned char* entry(std::uint32_t index) const { return base_ + HeaderSize + std::size_t{index} * EntrySize; }
     int map(int fd, std::size_t length, bool creating);
+    // Runs body() under the SIGBUS guard of the mapping; false (and faulted from then on) when an
+    // access faulted or had faulted before.
+    template <class Body>
+    bool touch(Body&& body) const;
+    int shapeOf(unsigned char* e, EntryShape& out) const;
 
     std::string name_;
     int fd_ = -1;
@@ -87,6 +113,7 @@ private:
     pid_t pid_ = 0;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
+    mutable bool faulted_ = false;
 };
 
 }  // namespace libsh

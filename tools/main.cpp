@@ -19,6 +19,9 @@ Commands:
         Create the segment with the ten variables (all zero) and serve it until SIGINT or
         SIGTERM, then remove it. Every text the program writes to W_Consistency_T1..T3 is
         printed as "SECONDS NAME TEXT" (seconds since the start, "" for an empty text).
+        Should another process cut the segment short (truncate it), serve says so on
+        stderr within a tenth of a second, removes it and exits 1: start it again to
+        serve afresh; a running program attaches to the new segment by itself.
         --scenario FILE  play FILE (format: tools/SCENARIOS.md); refused with its line
                          number when it has an error
         --exit-at-end    stop serving when the scenario is over
@@ -37,7 +40,7 @@ Commands:
 
 The segment is LIBSH_SEGMENT from the environment (default "/konsivo-plant"), or NAME given
 with --segment. Exit codes: 0 done, 1 failed (no plant, no such variable, a value that does not
-fit, a plant already serving), 2 wrong command line or scenario.
+fit, a plant already serving, the served segment cut short), 2 wrong command line or scenario.
 )";
 
 }  // namespace

@@ -1,6 +1,8 @@
 // serve: the plant itself. Creates the segment with the ten variables, plays a scenario when given
 // one, prints every text the program writes to the three mark variables, and removes the segment
-// when stopped.
+// when stopped. A segment cut short under it (another process truncated it) has lost every value
+// and cannot be trusted again: serve says so and stops with ExitFailed, so that a service manager
+// or the operator starts a fresh plant, which the readers then attach to.
 
 #include <cstdio>
 #include <cstring>
@@ -136,7 +138,14 @@ int commandServe(int argc, char** argv)
             }
         }
         if (t >= nextBeat) {
-            LibshPlantHeartbeat(plant);
+            if (LibshPlantHeartbeat(plant) == LIBSH_E_SHRUNK) {
+                std::fprintf(stderr,
+                             "konsivo-plant: the segment %s was cut short under the plant (truncated by another "
+                             "process); its values are lost, stopping\n",
+                             LibshSegmentName());
+                LibshPlantDestroy(plant);
+                return ExitFailed;
+            }
             nextBeat = t + HeartbeatSeconds * options.speed;
         }
         marks.poll(t);

@@ -37,6 +37,7 @@ std::string codeText(int code)
     case LIBSH_E_BUSY: return "the value kept changing while it was read";
     case LIBSH_E_BAD_ARG: return "a bad argument";
     case LIBSH_E_OFFLINE: return "the variable is offline";
+    case LIBSH_E_SHRUNK: return "the segment was cut short under its mapping";
     case LIBSH_E_EXISTS: return "a plant already serves the segment";
     case LIBSH_E_SYSTEM: return "the system refused";
     case LIBSH_E_BAD_SPEC: return "a bad segment name or variable table";

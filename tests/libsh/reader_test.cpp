@@ -201,6 +201,13 @@ TEST_F(ReaderTest, RememberedNameMissingFromTheNewTableFails)
     // Index 5 exists in the new table but is "D", not the variable this identifier was given for.
     EXPECT_EQ(MemShReadVar(shortText, b.data()), LIBSH_E_BAD_IDENT);
     EXPECT_EQ(b, filled(0x22));
+
+    // A later plant that holds the name again: the identifier reads it at the first call, though
+    // the table it last failed against never held it.
+    createPlant();
+    ASSERT_EQ(LibshPlantWriteByName(plant, "ShortText", "abc", 4), LIBSH_OK);
+    EXPECT_EQ(MemShReadVar(shortText, b.data()), LIBSH_OK);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b.data()), "abc");
 }
 
 TEST_F(ReaderTest, PlantCreationRefusesALivePlantAndBadTables)

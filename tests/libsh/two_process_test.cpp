@@ -1,11 +1,14 @@
 // The library between two real processes: a forked plant and the test as reader.
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -106,6 +109,53 @@ double readDouble(int32_t id, int32_t& rc)
     return d;
 }
 
+// The first two CPUs this process may run on, or false when it may run on one only.
+bool twoCpus(int& first, int& second)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return false;
+    first = second = -1;
+    for (int c = 0; c < CPU_SETSIZE && second < 0; ++c) {
+        if (!CPU_ISSET(c, &set))
+            continue;
+        (first < 0 ? first : second) = c;
+    }
+    return second >= 0;
+}
+
+bool pinTo(int cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return ::sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+// Keeps the calling thread on one CPU for its lifetime, then gives back the CPUs it had.
+class PinnedTo {
+public:
+    explicit PinnedTo(int cpu)
+    {
+        CPU_ZERO(&saved_);
+        ok_ = ::sched_getaffinity(0, sizeof saved_, &saved_) == 0 && pinTo(cpu);
+    }
+    ~PinnedTo() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+    bool ok() const { return ok_; }
+
+private:
+    cpu_set_t saved_;
+    bool ok_ = false;
+};
+
+// Memory that a forked child shares with the test: how far the writer got, and when to stop.
+struct WriterShared {
+    std::atomic<std::uint64_t> writes{0};
+    std::atomic<int> stop{0};
+};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
 class TwoProcessTest : public SegmentTest {};
 
 TEST_F(TwoProcessTest, ValuesCrossBothWays)
@@ -136,31 +186,49 @@ TEST_F(TwoProcessTest, ValuesCrossBothWays)
     EXPECT_EQ(child.wait(), 0) << "the plant did not see the reader's text";
 }
 
-// The plant rewrites a 64-byte block and a text as fast as it can, each time all bytes alike; a
-// read that mixed two writes would show two different bytes.
+// The plant, on a CPU of its own, rewrites a 64-byte block and a text as fast as it can, each time
+// all bytes alike, while the test reads them through MemShReadVar on a second CPU for a second: a
+// read that mixed two writes would show two different bytes. Without two CPUs the two processes
+// would only take turns, and a reader that skipped a seqlock check could pass: the test is then
+// skipped rather than passed.
 TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
 {
-    PlantProcess child([](LibshPlant* p) {
+    int readerCpu = -1, writerCpu = -1;
+    if (!twoCpus(readerCpu, writerCpu))
+        GTEST_SKIP() << "needs two CPUs to run the writer and the reader side by side";
+    void* map = ::mmap(nullptr, sizeof(WriterShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* shared = new (map) WriterShared;
+    PlantProcess child([shared, writerCpu](LibshPlant* p) {
+        if (!pinTo(writerCpu))
+            return 2;
         int32_t block = LibshPlantIdent(p, "Block");
         int32_t text = LibshPlantIdent(p, "Text");
-        auto end = Clock::now() + std::chrono::seconds(3);
-        for (std::uint32_t i = 1; Clock::now() < end; ++i) {
+        // Bounded also should the test die before it says stop.
+        auto end = Clock::now() + std::chrono::seconds(20);
+        for (std::uint32_t i = 1; !shared->stop.load(std::memory_order_relaxed) && Clock::now() < end; ++i) {
             unsigned char v[LIBSH_MAX_VALUE];
             std::memset(v, int(i % 251) + 1, sizeof v);
-            LibshPlantWrite(p, block, v, sizeof v);
+            if (LibshPlantWrite(p, block, v, sizeof v) != LIBSH_OK)
+                return 3;
             v[i % 60 + 1] = 0;  // texts of changing length
-            LibshPlantWrite(p, text, v, sizeof v);
+            if (LibshPlantWrite(p, text, v, sizeof v) != LIBSH_OK)
+                return 3;
+            shared->writes.fetch_add(1, std::memory_order_relaxed);
         }
         return 0;
     });
     ASSERT_TRUE(child.waitReady());
+    PinnedTo pinned(readerCpu);
+    ASSERT_TRUE(pinned.ok());
     ASSERT_EQ(MemShOpen(nullptr), 1);
     int32_t block = MemShGetIdentVarName("Block");
     int32_t text = MemShGetIdentVarName("Text");
     int distinct = 0, torn = 0, busy = 0, reads = 0;
     unsigned char last = 0;
-    auto end = Clock::now() + std::chrono::milliseconds(1500);
-    for (int n = 0; n < 200000 && Clock::now() < end; ++n) {
+    std::uint64_t writesBefore = shared->writes.load(std::memory_order_relaxed);
+    auto end = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < end) {
         // A writer preempted inside its copy on a loaded machine may hold a value longer than a
         // reader waits (LIBSH_E_BUSY): a failed read, never a torn one.
         Buffer b{};
@@ -188,8 +256,13 @@ TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
             ++busy;
         }
     }
-    EXPECT_EQ(torn, 0);
-    EXPECT_GT(distinct, 10) << "the writer was not running alongside the reader";
+    std::uint64_t writesDuring = shared->writes.load(std::memory_order_relaxed) - writesBefore;
+    shared->stop.store(1, std::memory_order_relaxed);
+    EXPECT_EQ(child.wait(), 0) << "the plant could not pin itself or write";
+    ::munmap(map, sizeof(WriterShared));
+    EXPECT_EQ(torn, 0) << "torn bytes in " << reads << " reads";
+    EXPECT_GT(writesDuring, 1000u) << "the writer was not writing while the test read";
+    EXPECT_GT(distinct, 10) << "the reader did not see the writer's values change";
     EXPECT_LT(busy * 100, reads) << "more than one read in a hundred gave up";
 }
 
