@@ -48,9 +48,16 @@ e2e_holds 1500 e2e_frame_at "$win" 130 90 || e2e_fail "home, the frame moved on"
 e2e_note "C + O parks the frame at 1024 and brings it home"
 
 # Dragged by its title bar to a new place, then closed by the window manager.
-xdotool mousemove 200 100 mousedown 1 mousemove 260 150 mousemove 320 200 mouseup 1
+# Openbox starts a move only once it has seen the press, so the steps are paced, and a drag that
+# a busy machine left unseen is tried again.
 dragged_away() { [ "$(e2e_frame_left_top "$win")" != "130 90" ]; }
-e2e_wait 5 dragged_away || e2e_fail "the window could not be dragged"
+drag_title_bar() {
+  xdotool mousemove 200 100 && sleep 0.1 && xdotool mousedown 1 && sleep 0.2
+  xdotool mousemove 230 120 && sleep 0.1 && xdotool mousemove 320 200 && sleep 0.2
+  xdotool mouseup 1
+  e2e_wait 2 dragged_away
+}
+drag_title_bar || drag_title_bar || drag_title_bar || e2e_fail "the window could not be dragged"
 dragged=$(e2e_frame_left_top "$win")
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 e2e_wait_program_exit 15
