@@ -7,6 +7,7 @@
 #include "app/finalization.h"
 #include "app/startup.h"
 #include "app/stop_signals_held.h"
+#include "platform/paths.h"
 
 namespace konsivo {
 namespace {
@@ -56,7 +57,7 @@ int RunProgram(const WindowPhase& windowPhase)
     };
     try {
         StartupValues values;
-        bool completed = RunStartup(values) == StartupResult::Completed;
+        bool completed = RunStartup(values, executablePath()) == StartupResult::Completed;
         // A stop asked for while starting up ends the program as a closed window would, without
         // opening one.
         bool stopRequested = held->takePending();

@@ -28,12 +28,12 @@ void recordStatus(std::int32_t code)
 
 }  // namespace
 
-StartupResult RunStartup(StartupValues& values)
+StartupResult RunStartup(StartupValues& values, const std::string& exePath)
 {
     FileNames& names = fileNames();
     // The names that follow from the executable alone; the data directory's failure to appear
     // shows when the log cannot be created.
-    names = deriveFileNames(executablePath());
+    names = deriveFileNames(exePath);
     createDirectories(names.DataDir);
     CreateLogFile();
     WriteLog("LogFileName " + names.LogFileName);

@@ -3,6 +3,8 @@
 // levels and mark times, the start counter, the settings file's path, the plant link and the ten
 // variable identifiers, status 2.
 
+#include <string>
+
 #include "app/program.h"
 
 namespace konsivo {
@@ -12,8 +14,10 @@ enum class StartupResult {
     FatalStop,  // a missing prerequisite: no window, the reason is in the log
 };
 
-// Fills fileNames() and values. Errors it does not handle (the log cannot be created, the main INI
-// file or the work file cannot be written) leave it as exceptions.
-StartupResult RunStartup(StartupValues& values);
+// Fills fileNames() and values; the file names follow from exePath, the running executable's path
+// (tests run the sequence in their own process with a program folder of their own). Errors it does
+// not handle (the log cannot be created, the main INI file or the work file cannot be written)
+// leave it as exceptions.
+StartupResult RunStartup(StartupValues& values, const std::string& exePath);
 
 }  // namespace konsivo

@@ -20,6 +20,10 @@ constexpr int Image1Height = 177;
 constexpr int Image2Width = 205;
 constexpr int Image2Height = 177;
 
+// Timer2's interval, and its interval while the C + O chord is held.
+constexpr int Timer2IntervalMs = 100;
+constexpr int Timer2ChordIntervalMs = 1000;
+
 struct LabelState {
     std::string text;  // Windows-1252
     Color color = clWindowText;
@@ -80,8 +84,11 @@ struct FormState {
     bool Timer1Enabled = true;
     std::int32_t Timer1Tag = 0;
     bool Timer2Enabled = true;
-    int Timer2Interval = 100;
+    int Timer2Interval = Timer2IntervalMs;
     std::int32_t Timer2Tag = 0;
+    // The interval Timer2 takes while the chord is held; widget tests shorten it so that a held
+    // chord needs no real second per step.
+    int Timer2ChordInterval = Timer2ChordIntervalMs;
 
     // The window: Left, Top and Width are the outer frame's.
     int Left = 350;

@@ -73,7 +73,7 @@ void Timer2Timer(FormState& form)
         form.Timer2Interval = Timer2IntervalMs;
         return;
     }
-    form.Timer2Interval = Timer2ChordIntervalMs;
+    form.Timer2Interval = form.Timer2ChordInterval;
     if (form.Left < ChordReturnFrom) {
         form.Timer2Tag = form.Left;
         form.Left = ParkedLeft;

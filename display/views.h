@@ -17,9 +17,6 @@ constexpr int ParkedLeft = 1024;
 constexpr int ChordReturnFrom = 1023;
 constexpr int SavePlaceBelow = 1024;
 
-constexpr int Timer2IntervalMs = 100;
-constexpr int Timer2ChordIntervalMs = 1000;
-
 constexpr int DefaultWindowLeft = 100;
 constexpr int DefaultWindowTop = 100;
 constexpr int DestroyWaitMs = 200;

@@ -1,5 +1,7 @@
 // The whole program run in a program folder of its own: its log, status file and main INI file
-// after start-ups that stop and start-ups that end.
+// after start-ups that stop and start-ups that end. One run for each behaviour; the main INI
+// file's variants are taken in-process (startup_test.cpp), where the status copy's pauses are
+// counted instead of waited.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -58,33 +60,26 @@ TEST_F(Program, WithoutAMainIniFileStopsAtOnce)
 
 TEST_F(Program, AnEmptyStatusFilePathStopsBeforeAnythingIsCounted)
 {
-    const char* inis[] = {
-        "[General]\r\nSettingsPath=s.ini\r\n[S_Consistency]\r\nCountFile=3\r\n",
-        "[General]\r\nStatusFilePath=\r\nSettingsPath=s.ini\r\n",
-        "[General]\r\nStatusFilePath=\"\"\r\n",  // quotes around nothing
-        "[General]\r\n;StatusFilePath=/srv/k.sta\r\n",
-        "[Other]\r\nStatusFilePath=/srv/k.sta\r\n",
-    };
-    for (const char* ini : inis) {
-        writeFile(iniPath(), ini);
-        EXPECT_EQ(run(), 0) << ini;
-        EXPECT_EQ(logMessages(), (Lines{
-                                     "LogFileName " + logPath(),
-                                     "IniFile  " + iniPath(),
-                                     "# Not found StatusFilePath in [General]",
-                                     "finalization",
-                                     "MemShClose 0",
-                                     statusLine(4, 10),
-                                     "#  unwritten status",
-                                 }))
-            << ini;
-        EXPECT_EQ(readFile(iniPath()), ini);
-    }
+    const std::string ini = "[General]\r\nStatusFilePath=\r\nSettingsPath=s.ini\r\n";
+    writeFile(iniPath(), ini);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(logMessages(), (Lines{
+                                 "LogFileName " + logPath(),
+                                 "IniFile  " + iniPath(),
+                                 "# Not found StatusFilePath in [General]",
+                                 "finalization",
+                                 "MemShClose 0",
+                                 statusLine(4, 10),
+                                 "#  unwritten status",
+                             }));
+    EXPECT_EQ(readFile(iniPath()), ini);
 }
 
 TEST_F(Program, EveryStartReplacesTheLog)
 {
     std::filesystem::create_directories(path("data"));
+    std::filesystem::create_directories(root + "/status");
+    writeIni();
     writeFile(logPath(), "------------------\r\n0 - 01:02:03.004 - from an earlier run\r\n");
     EXPECT_EQ(run(), 0);
     Lines messages = logMessages();
@@ -133,29 +128,14 @@ TEST_F(Program, WithoutAPlantStopsAtTheOpen)
 
 TEST_F(Program, CountFileCountsEveryStartThatReachesIt)
 {
-    struct Case {
-        const char* note;
-        const char* entry;  // the CountFile line before the start, or "" for none
-        const char* after;  // after the start
-    };
-    const Case cases[] = {
-        {"missing", "", "CountFile=1"},
-        {"a number", "CountFile=41\r\n", "CountFile=42"},
-        {"hexadecimal", "CountFile=$10\r\n", "CountFile=17"},
-        {"not a number", "CountFile=forty\r\n", "CountFile=1"},
-        {"empty", "CountFile=\r\n", "CountFile=1"},
-    };
     std::filesystem::create_directories(root + "/status");
-    for (const Case& c : cases) {
-        writeIni(std::string("[S_Consistency]\r\n") + c.entry + "[Position]\r\nLeft=5\r\n");
-        ASSERT_EQ(run(), 0) << c.note;
-        std::string ini = readFile(iniPath());
-        EXPECT_NE(ini.find(std::string("\r\n") + c.after + "\r\n[Position]"), std::string::npos)
-            << c.note << ":\n" << ini;
-    }
+    writeIni("[S_Consistency]\r\nCountFile=41\r\n[Position]\r\nLeft=5\r\n");
+    ASSERT_EQ(run(), 0);
+    std::string ini = readFile(iniPath());
+    EXPECT_NE(ini.find("\r\nCountFile=42\r\n[Position]"), std::string::npos) << ini;
     // A second start counts on from the first.
     ASSERT_EQ(run(), 0);
-    EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=2\r\n"), std::string::npos);
+    EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=43\r\n"), std::string::npos);
 }
 
 TEST_F(Program, AMissingStatusDirectoryCostsTenAttemptsAndTheStartGoesOn)
@@ -276,26 +256,28 @@ TEST_F(Program, TheCountKeepsTheMainIniFilesOwnerGroupModeAndLinks)
     }
 }
 
-// A working directory deleted before the start: the relative paths are logged and used as they
-// are configured (never an empty name) and fail as a missing file would.
+// A working directory deleted before the start: a relative path is logged and used as it is
+// configured (never an empty name). The status file's path is absolute here, so the status goes
+// through; a relative one failing as a missing file would is taken in-process.
 TEST_F(Program, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured)
 {
     const std::string gone = root + "/gone";
-    std::filesystem::create_directories(gone + "/status");
-    writeFile(iniPath(), "[General]\r\nStatusFilePath=status/k.sta\r\n"
-                         "SettingsPath=./k-settings.ini\r\n");
+    std::filesystem::create_directories(gone);
+    std::filesystem::create_directories(root + "/status");
+    writeFile(iniPath(), "[General]\r\nStatusFilePath=" + statusFile() +
+                             "\r\nSettingsPath=./k-settings.ini\r\n");
     // The shell removes its own working directory, then becomes the program.
     testing::Child program(
         {"/bin/sh", "-c", "rm -r \"$PWD\" && exec " + path("konsivo.bin")}, gone,
         {{"LIBSH_SEGMENT", segment}, {"QT_QPA_PLATFORM", "offscreen"}}, root + "/stderr.txt");
     EXPECT_EQ(program.wait(testing::RunDeadline), 0) << stderrText();
     Lines messages = logMessages();
-    ASSERT_EQ(messages.size(), 11u);
-    EXPECT_EQ(Lines(messages.begin() + 2, messages.begin() + 6),
-              (Lines{"StatusFileName status/k.sta", statusLine(1, 10), "#  unwritten status",
+    ASSERT_EQ(messages.size(), 9u);
+    EXPECT_EQ(Lines(messages.begin() + 2, messages.begin() + 5),
+              (Lines{"StatusFileName " + statusFile(), statusLine(1, 1),
                      "SettingsFileName ./k-settings.ini"}));
-    EXPECT_EQ(Lines(messages.begin() + 7, messages.end()),
-              (Lines{"finalization", "MemShClose 0", statusLine(4, 10), "#  unwritten status"}));
+    EXPECT_EQ(Lines(messages.begin() + 6, messages.end()),
+              (Lines{"finalization", "MemShClose 0", statusLine(4, 1)}));
     EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=1\r\n"), std::string::npos);
     EXPECT_FALSE(testing::exists(gone));
 }
@@ -431,24 +413,11 @@ TEST_F(WithPlant, StartUpOpensTheLinkAndIdentifiesTheTenVariables)
     EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
 }
 
-TEST_F(WithPlant, AMissingStatusDirectoryDoesNotStopTheStart)
-{
-    writeIni();  // status/ is not created
-    Lines messages = runAgainstPlant();
-    ASSERT_GE(messages.size(), 23u);
-    EXPECT_EQ(Lines(messages.begin() + 3, messages.begin() + 7),
-              (Lines{statusLine(1, 10), "#  unwritten status", "SettingsFileName " + settingsFile(),
-                     "MemShOpen 1"}));
-    expectIdentLines(messages, 7);
-    EXPECT_EQ(Lines(messages.begin() + 17, messages.begin() + 20),
-              (Lines{statusLine(2, 10), "#  unwritten status", "***"}));
-    EXPECT_EQ(Lines(messages.end() - 4, messages.end()),
-              (Lines{"finalization", "MemShClose 1", statusLine(4, 10), "#  unwritten status"}));
-}
-
 TEST_F(WithPlant, AStopAskedForDuringStartUpEndsThroughFinalizationWithoutAWindow)
 {
-    writeIni();  // no status/: status 1 takes a second of attempts, time enough to ask for a stop
+    // No status/ yet: status 1 goes on attempting until it is there, so the stop is certain to
+    // come during start-up; made right after the stop, the directory ends the attempts.
+    writeIni();
     PlantProcess plant(root, segment);
     ASSERT_TRUE(plant.ready()) << readFile(root + "/plant.txt");
     auto program = start();
@@ -456,6 +425,7 @@ TEST_F(WithPlant, AStopAskedForDuringStartUpEndsThroughFinalizationWithoutAWindo
         [&] { return readFile(logPath()).find(" - StatusFileName ") != std::string::npos; },
         testing::RunDeadline));
     program->signal(SIGTERM);
+    std::filesystem::create_directories(root + "/status");
     // Had a window opened, it would wait for a second stop that never comes.
     EXPECT_EQ(program->wait(testing::RunDeadline), 0) << stderrText();
     Lines messages = logMessages();
@@ -463,7 +433,8 @@ TEST_F(WithPlant, AStopAskedForDuringStartUpEndsThroughFinalizationWithoutAWindo
     auto star = std::find(messages.begin(), messages.end(), "***");
     ASSERT_NE(star, messages.end()) << "start-up did not run to its end";
     EXPECT_EQ(Lines(star + 1, messages.end()),
-              (Lines{"finalization", "MemShClose 1", statusLine(4, 10), "#  unwritten status"}));
+              (Lines{"finalization", "MemShClose 1", statusLine(4, 1)}));
+    EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
 }
 
 TEST_F(WithPlant, WithoutADisplayTheStartEndsThroughFinalizationWithItsOwnExitCode)

@@ -17,6 +17,11 @@ e2e_fail() {
     echo "--- program log:" >&2
     tr -d '\r' < "$E2E_PROGRAM_DIR/data/konsivo.log" >&2 || true
   fi
+  # What the program printed itself: an abort's report lands here, not in the log.
+  if [ -s "${E2E_TMP:-/nonexistent}/program.out" ]; then
+    echo "--- program output:" >&2
+    cat "$E2E_TMP/program.out" >&2 || true
+  fi
   exit 1
 }
 

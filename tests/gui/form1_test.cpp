@@ -102,6 +102,19 @@ protected:
         key(QEvent::KeyRelease, Qt::Key_C);
         key(QEvent::KeyRelease, Qt::Key_O);
     }
+    // Runs the loop until Timer2 has ticked n more times (its handler has run for each).
+    bool timer2Ticks(TForm1& f, int n)
+    {
+        int ticks = 0;
+        QMetaObject::Connection counting =
+            QObject::connect(f.Timer2(), &QTimer::timeout, &f, [&ticks] { ++ticks; });
+        const bool ticked = waitUntil([&] { return ticks >= n; });
+        QObject::disconnect(counting);
+        return ticked;
+    }
+
+    // A held chord steps at this interval here instead of once a second.
+    static constexpr int ChordIntervalMs = 50;
 
     fs::path dir_;
     FormState state_;
@@ -374,6 +387,7 @@ TEST_F(Form1Test, ChordParksAndBringsBackThroughKeyEvents)
     for (const Case& c : cases) {
         form1_.reset();
         state_ = FormState{};
+        state_.Timer2ChordInterval = ChordIntervalMs;
         writeFile(fileNames().IniFileName,
                   "[Position]\r\nLeft=" + std::to_string(c.startLeft) + "\r\nTop=60\r\n");
         TForm1& f = open();
@@ -381,7 +395,7 @@ TEST_F(Form1Test, ChordParksAndBringsBackThroughKeyEvents)
 
         pressChord();
         EXPECT_TRUE(waitUntil([&] { return f.x() == c.parkedAt; })) << c.note << ": got " << f.x();
-        EXPECT_EQ(f.Timer2()->interval(), Timer2ChordIntervalMs) << c.note;
+        EXPECT_EQ(f.Timer2()->interval(), ChordIntervalMs) << c.note;
         // Held: X repeats the keys as auto-repeat release and press pairs; still down.
         for (int i = 0; i < 3; ++i) {
             key(QEvent::KeyRelease, Qt::Key_C, true);
@@ -394,7 +408,8 @@ TEST_F(Form1Test, ChordParksAndBringsBackThroughKeyEvents)
         EXPECT_TRUE(waitUntil([&] { return f.Timer2()->interval() == Timer2IntervalMs; }, 3000))
             << c.note;
         const int left = f.x();
-        EXPECT_FALSE(waitUntil([&] { return f.x() != left; }, 300)) << c.note << ": the chord is over";
+        ASSERT_TRUE(timer2Ticks(f, 2)) << c.note;
+        EXPECT_EQ(f.x(), left) << c.note << ": the chord is over";
     }
 }
 
@@ -402,10 +417,12 @@ TEST_F(Form1Test, ChordNeedsBothKeys)
 {
     TForm1& f = open();
     key(QEvent::KeyPress, Qt::Key_C);
-    EXPECT_FALSE(waitUntil([&] { return f.x() != 100; }, 300));
+    ASSERT_TRUE(timer2Ticks(f, 2));
+    EXPECT_EQ(f.x(), 100) << "C alone";
     key(QEvent::KeyRelease, Qt::Key_C);
     key(QEvent::KeyPress, Qt::Key_O);
-    EXPECT_FALSE(waitUntil([&] { return f.x() != 100; }, 300));
+    ASSERT_TRUE(timer2Ticks(f, 2));
+    EXPECT_EQ(f.x(), 100) << "O alone";
 }
 
 TEST_F(Form1Test, KeysCountAsUpOnceTheApplicationLosesTheKeyboard)

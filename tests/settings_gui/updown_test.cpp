@@ -100,6 +100,10 @@ TEST_F(UpDownTest, RepeatingStopsWhenTheReleaseGoesElsewhere)
     QWidget elsewhere;
     elsewhere.setGeometry(100, 100, 50, 50);
     elsewhere.show();
+    // The stop is the point here, not the pace: a quick repeat, so the wait for a step that must
+    // not come is short.
+    upDown_.setAutoRepeatDelay(60);
+    upDown_.setAutoRepeatInterval(20);
     const Case cases[] = {
         {"the widget hidden", [this] { upDown_.hide(); }},
         {"released on another widget",
