@@ -14,12 +14,6 @@
 namespace konsivo {
 namespace {
 
-bool isBatchVariable(Var v)
-{
-    return v == Var::G_Mixer1_Recipe_Code || v == Var::G_Mixer1_Order_Code ||
-           v == Var::G_Mixer1_Batch_State || v == Var::G_Mixer1_Batch_Volume;
-}
-
 void recordStatus(std::int32_t code)
 {
     if (!WriteStatus(code))
@@ -82,12 +76,11 @@ StartupResult RunStartup(StartupValues& values)
     }
     WriteLog("MemShOpen " + std::to_string(opened));
 
-    for (int i = 0; i < VarCount; ++i) {
-        auto v = static_cast<Var>(i);
-        std::int32_t ident = linkIdentify(v);
-        WriteLog(std::string("Ident ") + varName(v) + " - " + std::to_string(ident));
-        if (isBatchVariable(v))
-            linkAllocateBuffer(v);
+    for (const PlantVariable& p : PlantVariables) {
+        std::int32_t ident = linkIdentify(p.var);
+        WriteLog(std::string("Ident ") + p.name + " - " + std::to_string(ident));
+        if (p.batch)
+            linkAllocateBuffer(p.var);
     }
 
     recordStatus(2);

@@ -29,16 +29,14 @@
 #include "fuzz/fuzz_check.h"
 #include "libsh/layout.h"
 #include "libsh/libsh.h"
+#include "link/plant_variables.h"
 
 namespace {
 
 using konsivo::fuzz::check;
 
-constexpr const char* VariableNames[] = {
-    "GI_Mixer1_on",          "G_Mixer1_Consistency_Display", "W_Consistency_Degree", "G_Mixer1_Recipe_Code",
-    "G_Mixer1_Order_Code",   "G_Mixer1_Batch_State",         "G_Mixer1_Batch_Volume", "W_Consistency_T1",
-    "W_Consistency_T2",      "W_Consistency_T3",
-};
+using konsivo::PlantVariables;
+using Idents = std::int32_t[konsivo::VarCount];
 constexpr std::int32_t LastIdentRead = 70;
 constexpr unsigned char Untouched = 0xA5;
 
@@ -178,7 +176,7 @@ long firstEntryNamed(std::string_view segment, std::uint32_t count, std::string_
 // The plant closes its segment and comes back with the same entries one place further on: the
 // link must attach to the new table at its next call, and an identifier handed out before must
 // read the variable of its name there (or fail with a code when the new table has none).
-std::string checkPlantRestart(const std::string& segment, std::uint32_t count, const std::int32_t (&idents)[10])
+std::string checkPlantRestart(const std::string& segment, std::uint32_t count, const Idents& idents)
 {
     std::string moved = segment;
     for (std::size_t i = 0; i < count; ++i)
@@ -192,17 +190,17 @@ std::string checkPlantRestart(const std::string& segment, std::uint32_t count, c
     ::close(fd);
     publish(moved);
 
-    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
+    for (std::size_t v = 0; v < PlantVariables.size(); ++v) {
         if (idents[v] <= 0)
             continue;
         auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
         std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
         std::int32_t rc = MemShReadVar(idents[v], buffer.get());
         check(rc >= LIBSH_OK && rc <= LIBSH_E_OFFLINE, "a read after the restart returns a documented code",
-              VariableNames[v], std::to_string(rc));
-        long at = firstEntryNamed(moved, count, VariableNames[v]);
+              PlantVariables[v].name, std::to_string(rc));
+        long at = firstEntryNamed(moved, count, PlantVariables[v].name);
         if (at < 0) {
-            check(rc != LIBSH_OK, "an identifier whose name is gone does not read", VariableNames[v]);
+            check(rc != LIBSH_OK, "an identifier whose name is gone does not read", PlantVariables[v].name);
             continue;
         }
         if (rc != LIBSH_OK)
@@ -232,11 +230,11 @@ std::string writtenValue(std::string_view entry, const char (&text)[LIBSH_MAX_VA
 }
 
 // A mark text written through an identifier reads back through it as the variable's type holds it.
-void checkWriteBack(std::string_view segment, std::uint32_t count, const std::int32_t (&idents)[10])
+void checkWriteBack(std::string_view segment, std::uint32_t count, const Idents& idents)
 {
     static const char markText[LIBSH_MAX_VALUE] = "57\xB0/30s";
-    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
-        long at = idents[v] > 0 ? firstEntryNamed(segment, count, VariableNames[v]) : -1;
+    for (std::size_t v = 0; v < PlantVariables.size(); ++v) {
+        long at = idents[v] > 0 ? firstEntryNamed(segment, count, PlantVariables[v].name) : -1;
         if (at < 0 || MemShWriteVar(idents[v], markText) != LIBSH_OK)
             continue;
         auto buffer = std::make_unique<unsigned char[]>(LIBSH_MAX_VALUE);
@@ -269,10 +267,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(libsh::HeaderSize + std::size_t{count} * libsh::EntrySize <= segment.size(),
               "an opened segment holds its whole table", std::to_string(count), std::to_string(segment.size()));
 
-    std::int32_t idents[std::size(VariableNames)] = {};
-    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
-        idents[v] = MemShGetIdentVarName(VariableNames[v]);
-        checkIdent(segment, VariableNames[v], idents[v], open, count);
+    Idents idents = {};
+    for (std::size_t v = 0; v < PlantVariables.size(); ++v) {
+        idents[v] = MemShGetIdentVarName(PlantVariables[v].name);
+        checkIdent(segment, PlantVariables[v].name, idents[v], open, count);
     }
     for (std::int32_t ident = 0; ident <= LastIdentRead; ++ident)
         checkRead(segment, ident, open, count);
@@ -284,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The three mark texts go back as the program writes them; any variable may be asked to take one.
     static const char markText[LIBSH_MAX_VALUE] = "57\xB0/30s";
-    for (std::int32_t ident = 0; ident <= std::int32_t(std::size(VariableNames)) + 1; ++ident) {
+    for (std::int32_t ident = 0; ident <= std::int32_t(PlantVariables.size()) + 1; ++ident) {
         std::int32_t rc = MemShWriteVar(ident, markText);
         check(rc >= LIBSH_OK && rc <= LIBSH_E_OFFLINE, "a write returns a documented code", std::to_string(ident),
               std::to_string(rc));
