@@ -1,10 +1,11 @@
 #include "app/startup.h"
 
+#include <iterator>
 #include <string>
 
-#include "app/main_ini.h"
 #include "files/file_names.h"
 #include "files/log.h"
+#include "files/main_ini.h"
 #include "files/status.h"
 #include "link/plant_link.h"
 #include "platform/file_ops.h"
@@ -47,9 +48,8 @@ StartupResult RunStartup(StartupValues& values)
     WriteLog("StatusFileName " + names.StatusFileName);
     recordStatus(1);
 
-    for (int i = 1; i <= 5; ++i)
-        values.LevelValues[static_cast<std::size_t>(i)] =
-            iniReadInteger(ini, main_ini::S_Consistency, main_ini::LevelKeys[i], 0);
+    for (std::size_t tag = 1; tag < std::size(main_ini::LevelKeys); ++tag)
+        values.LevelValues[tag] = iniReadInteger(ini, main_ini::S_Consistency, main_ini::LevelKeys[tag], 0);
     values.TimeControl1 = iniReadInteger(ini, main_ini::S_Consistency, main_ini::TimeControl1, 0);
     values.TimeControl2 = iniReadInteger(ini, main_ini::S_Consistency, main_ini::TimeControl2, 0);
 
