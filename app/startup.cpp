@@ -1,10 +1,11 @@
 #include "app/startup.h"
 
+#include <iterator>
 #include <string>
 
-#include "app/main_ini.h"
 #include "files/file_names.h"
 #include "files/log.h"
+#include "files/main_ini.h"
 #include "files/status.h"
 #include "link/plant_link.h"
 #include "platform/file_ops.h"
@@ -13,12 +14,6 @@
 
 namespace konsivo {
 namespace {
-
-bool isBatchVariable(Var v)
-{
-    return v == Var::G_Mixer1_Recipe_Code || v == Var::G_Mixer1_Order_Code ||
-           v == Var::G_Mixer1_Batch_State || v == Var::G_Mixer1_Batch_Volume;
-}
 
 void recordStatus(std::int32_t code)
 {
@@ -53,9 +48,8 @@ StartupResult RunStartup(StartupValues& values, const std::string& exePath)
     WriteLog("StatusFileName " + names.StatusFileName);
     recordStatus(1);
 
-    for (int i = 1; i <= 5; ++i)
-        values.LevelValues[static_cast<std::size_t>(i)] =
-            iniReadInteger(ini, main_ini::S_Consistency, main_ini::LevelKeys[i], 0);
+    for (std::size_t tag = 1; tag < std::size(main_ini::LevelKeys); ++tag)
+        values.LevelValues[tag] = iniReadInteger(ini, main_ini::S_Consistency, main_ini::LevelKeys[tag], 0);
     values.TimeControl1 = iniReadInteger(ini, main_ini::S_Consistency, main_ini::TimeControl1, 0);
     values.TimeControl2 = iniReadInteger(ini, main_ini::S_Consistency, main_ini::TimeControl2, 0);
 
@@ -82,12 +76,11 @@ StartupResult RunStartup(StartupValues& values, const std::string& exePath)
     }
     WriteLog("MemShOpen " + std::to_string(opened));
 
-    for (int i = 0; i < VarCount; ++i) {
-        auto v = static_cast<Var>(i);
-        std::int32_t ident = linkIdentify(v);
-        WriteLog(std::string("Ident ") + varName(v) + " - " + std::to_string(ident));
-        if (isBatchVariable(v))
-            linkAllocateBuffer(v);
+    for (const PlantVariable& p : PlantVariables) {
+        std::int32_t ident = linkIdentify(p.var);
+        WriteLog(std::string("Ident ") + p.name + " - " + std::to_string(ident));
+        if (p.batch)
+            linkAllocateBuffer(p.var);
     }
 
     recordStatus(2);

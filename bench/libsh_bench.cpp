@@ -13,14 +13,13 @@
 
 #include "libsh/libsh.h"
 #include "libsh/libsh_plant.h"
+#include "link/plant_variables.h"
 
 namespace {
 
-const LibshVarSpec BenchVars[] = {
-    {"GI_Mixer1_on", LIBSH_TYPE_BYTE, 1},
-    {"G_Mixer1_Consistency_Display", LIBSH_TYPE_DOUBLE, 8},
-    {"W_Consistency_Degree", LIBSH_TYPE_BYTE, 1},
-};
+using konsivo::Var;
+
+constexpr const char* ConsistencyName = konsivo::varName(Var::G_Mixer1_Consistency_Display);
 
 // A forked plant writing the double every `pause` (none: back to back) until it is killed.
 class WritingPlant {
@@ -35,13 +34,14 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             LibshPlant* plant = nullptr;
-            if (LibshPlantCreate(nullptr, BenchVars, 3, &plant) != LIBSH_OK)
+            if (LibshPlantCreate(nullptr, konsivo::PlantSpecs.data(), konsivo::VarCount, &plant) != LIBSH_OK)
                 ::_exit(1);
+            const std::int32_t id = LibshPlantIdent(plant, ConsistencyName);
             char c = 'r';
             if (::write(ready[1], &c, 1) != 1)
                 ::_exit(1);
             for (double v = 0;; v += 0.5) {
-                LibshPlantWrite(plant, 2, &v, sizeof v);
+                LibshPlantWrite(plant, id, &v, sizeof v);
                 if (pause.count() > 0)
                     std::this_thread::sleep_for(pause);
             }
@@ -75,7 +75,7 @@ void readDouble(benchmark::State& state, std::chrono::microseconds pause)
         state.SkipWithError("no plant");
         return;
     }
-    std::int32_t id = MemShGetIdentVarName("G_Mixer1_Consistency_Display");
+    std::int32_t id = MemShGetIdentVarName(ConsistencyName);
     unsigned char buffer[LIBSH_MAX_VALUE] = {};
     std::int64_t failed = 0;
     for (auto _ : state) {

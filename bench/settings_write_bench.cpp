@@ -19,6 +19,7 @@
 
 #include "display/form_state.h"
 #include "files/file_names.h"
+#include "files/main_ini.h"
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -166,10 +167,10 @@ void BM_LevelSaveKeyByKey(benchmark::State& state)
     FsyncCount fsyncs(folder.path());
     for (auto _ : state) {
         for (int tag = 1; tag <= LevelBarCount; ++tag)
-            iniWriteInteger(path, "S_Consistency", "S" + std::to_string(tag),
+            iniWriteInteger(path, main_ini::S_Consistency, main_ini::LevelKeys[tag],
                             form.trackBar(tag).max - form.trackBar(tag).position);
-        iniWriteInteger(path, "S_Consistency", "TimeControl1", form.trackBar(6).position);
-        iniWriteInteger(path, "S_Consistency", "TimeControl2", form.trackBar(7).position);
+        iniWriteInteger(path, main_ini::S_Consistency, main_ini::TimeControl1, form.trackBar(TimeBar1).position);
+        iniWriteInteger(path, main_ini::S_Consistency, main_ini::TimeControl2, form.trackBar(TimeBar2).position);
     }
     reportFsyncs(state, fsyncs);
 }

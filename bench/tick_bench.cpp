@@ -16,8 +16,8 @@
 #include "display/form_state.h"
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
+#include "link/plant_variables.h"
 #include "measure/polling_tick.h"
-#include "tools/plant_variables.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void BM_Timer1Timer(benchmark::State& state)
     const std::string segment = "/konsivo-bench-" + std::to_string(getpid());
     setenv("LIBSH_SEGMENT", segment.c_str(), 1);
     LibshPlant* plant = nullptr;
-    if (LibshPlantCreate(segment.c_str(), PlantVariables, PlantVariableCount, &plant) != LIBSH_OK) {
+    if (LibshPlantCreate(segment.c_str(), PlantSpecs.data(), VarCount, &plant) != LIBSH_OK) {
         state.SkipWithError("cannot create the plant segment");
         return;
     }
@@ -46,13 +46,13 @@ void BM_Timer1Timer(benchmark::State& state)
         state.SkipWithError("cannot attach to the plant segment");
         return;
     }
-    for (int i = 0; i < VarCount; ++i)
-        linkIdentify(static_cast<Var>(i));
+    for (const PlantVariable& p : PlantVariables)
+        linkIdentify(p.var);
 
     const std::uint8_t on = 1;
-    LibshPlantWriteByName(plant, "GI_Mixer1_on", &on, 1);
+    LibshPlantWriteByName(plant, varName(Var::GI_Mixer1_on), &on, 1);
     double target = TopValue;
-    writeDouble(plant, "G_Mixer1_Consistency_Display", target);
+    writeDouble(plant, varName(Var::G_Mixer1_Consistency_Display), target);
 
     FormState form;
     DrawDial(form, static_cast<int>(TopValue));
@@ -62,7 +62,7 @@ void BM_Timer1Timer(benchmark::State& state)
         // Keep the needle moving and the curve inside the image, as during a run.
         if (form.DisplayValue == static_cast<std::int32_t>(target)) {
             target = TopValue - target;
-            writeDouble(plant, "G_Mixer1_Consistency_Display", target);
+            writeDouble(plant, varName(Var::G_Mixer1_Consistency_Display), target);
         }
         if (form.PlotX() > Image1Width - 4)
             form.PlotX() = 0;

@@ -4,7 +4,6 @@ namespace konsivo {
 
 namespace {
 
-constexpr int LevelBars = 5;
 constexpr int LevelMax = 100;
 constexpr int TimeMax = 90;
 
@@ -12,12 +11,12 @@ constexpr int TimeMax = 90;
 
 FormState::FormState()
 {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < TrackBarCount; ++i) {
         TrackBarState& bar = TrackBar[i];
         bar.tag = i + 1;
-        bar.vertical = i < LevelBars;
-        bar.max = i < LevelBars ? LevelMax : TimeMax;
-        bar.lineSize = (i >= 1 && i < LevelBars) ? 2 : 1;
+        bar.vertical = i < LevelBarCount;
+        bar.max = i < LevelBarCount ? LevelMax : TimeMax;
+        bar.lineSize = (i >= 1 && i < LevelBarCount) ? 2 : 1;
         bar.pageSize = 10;
         bar.frequency = 10;
         bar.position = 10;

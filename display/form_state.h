@@ -23,6 +23,14 @@ constexpr int Image2Height = 177;
 // Timer2's interval, and its interval while the C + O chord is held.
 constexpr int Timer2IntervalMs = 100;
 constexpr int Timer2ChordIntervalMs = 1000;
+// The settings panel's seven track bars by tag: the level bars 1 to 5 (levels S1 to S5), then the
+// bars of the two mark times.
+constexpr int LevelBarCount = 5;
+constexpr int TimeBar1 = 6;
+constexpr int TimeBar2 = 7;
+constexpr int TrackBarCount = 7;
+// The correction panel's rows.
+constexpr int CorrectionRowCount = 8;
 
 struct LabelState {
     std::string text;  // Windows-1252
@@ -77,8 +85,8 @@ struct FormState {
     ButtonState Measure{"Measure", false, 0};
     ButtonState Graph{"Graph", true, 0};
     ButtonState Level{"Level", true, 0};
-    std::array<TrackBarState, 7> TrackBar;  // TrackBar[0] is TrackBar1
-    std::array<CorrectionRowState, 8> Rows;
+    std::array<TrackBarState, TrackBarCount> TrackBar;  // TrackBar[0] is TrackBar1
+    std::array<CorrectionRowState, CorrectionRowCount> Rows;
 
     // Timer1's Tag is PlotX; Timer2's Tag is HomeLeft.
     bool Timer1Enabled = true;
@@ -113,7 +121,7 @@ struct FormState {
 
     // Levels and mark times as start-up read them; LevelValues[0] is unused so that the index is
     // the bar's Tag.
-    std::array<std::int32_t, 6> LevelValues{};
+    std::array<std::int32_t, LevelBarCount + 1> LevelValues{};
     std::int32_t TimeControl1 = 0;
     std::int32_t TimeControl2 = 0;
 

@@ -6,6 +6,7 @@
 #include "display/graph.h"
 #include "files/file_names.h"
 #include "files/log.h"
+#include "files/main_ini.h"
 #include "files/status.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
@@ -16,7 +17,6 @@ namespace konsivo {
 
 namespace {
 
-constexpr const char* PositionSection = "Position";
 // The dial is always drawn with a full scale of 100; the needle stays at its last angle.
 constexpr int DialRedrawValue = 100;
 
@@ -40,8 +40,8 @@ void FormCreate(FormState& form)
     form.Width = DialViewWidth;
 
     const std::string& ini = fileNames().IniFileName;
-    form.Left = iniReadInteger(ini, PositionSection, "Left", DefaultWindowLeft);
-    form.Top = iniReadInteger(ini, PositionSection, "Top", DefaultWindowTop);
+    form.Left = iniReadInteger(ini, main_ini::Position, main_ini::Left, DefaultWindowLeft);
+    form.Top = iniReadInteger(ini, main_ini::Position, main_ini::Top, DefaultWindowTop);
 
     TrackBarsStartPositions(form);
     BuildCorrectionRows(form);
@@ -87,8 +87,9 @@ void SaveWindowPosition(const FormState& form)
     if (form.Left >= SavePlaceBelow)
         return;
     // One rewrite for both keys: one fsync at close, and never a Left without its Top.
-    iniWriteEntries(fileNames().IniFileName, {{PositionSection, "Left", std::to_string(form.Left)},
-                                              {PositionSection, "Top", std::to_string(form.Top)}});
+    iniWriteEntries(fileNames().IniFileName,
+                    {{main_ini::Position, main_ini::Left, std::to_string(form.Left)},
+                     {main_ini::Position, main_ini::Top, std::to_string(form.Top)}});
 }
 
 void FormDestroy(FormState& form)

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/main_ini.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/ini.h"
 
@@ -38,13 +39,17 @@ struct Probe {
     std::string_view key;
 };
 
-// No two of these are the same name under case folding.
+namespace main_ini = konsivo::main_ini;
+
+// Keys of the main INI file and of the settings file ("Consist"), and two that no file of the
+// program has, for the case folding of bytes above 127. No two of these are the same name under
+// case folding.
 constexpr Probe Probes[] = {
-    {"General", "StatusFilePath"},
-    {"General", "SettingsPath"},
-    {"S_Consistency", "S1"},
-    {"S_Consistency", "CountFile"},
-    {"Position", "Left"},
+    {main_ini::General, main_ini::StatusFilePath},
+    {main_ini::General, main_ini::SettingsPath},
+    {main_ini::S_Consistency, main_ini::LevelKeys[1]},
+    {main_ini::S_Consistency, main_ini::CountFile},
+    {main_ini::Position, main_ini::Left},
     {"Consist", "R1"},
     {"Consist", "V8"},
     {"Mischer\xC4", "\xE4nderung"},  // folds to "MISCHER\xC4" and "\xC4NDERUNG"
@@ -366,7 +371,7 @@ void checkUnusualValues(const std::string& path, std::string_view input, std::si
     setFileBytes(path, input);
     bool refused = false;
     try {
-        konsivo::iniWriteString(path, "General", "SettingsPath", "a\r\n[General]\r\nStatusFilePath=b");
+        konsivo::iniWriteString(path, main_ini::General, main_ini::SettingsPath, "a\r\n[General]\r\nStatusFilePath=b");
     } catch (const std::exception&) {
         refused = true;
     }

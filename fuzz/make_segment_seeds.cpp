@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,21 +19,27 @@
 #include "libsh/layout.h"
 #include "libsh/libsh.h"
 #include "libsh/libsh_plant.h"
+#include "link/plant_variables.h"
 
 namespace {
 
-const LibshVarSpec TenVariables[] = {
-    {"GI_Mixer1_on", LIBSH_TYPE_BYTE, 1},
-    {"G_Mixer1_Consistency_Display", LIBSH_TYPE_DOUBLE, 8},
-    {"W_Consistency_Degree", LIBSH_TYPE_BYTE, 1},
-    {"G_Mixer1_Recipe_Code", LIBSH_TYPE_TEXT, 64},
-    {"G_Mixer1_Order_Code", LIBSH_TYPE_TEXT, 64},
-    {"G_Mixer1_Batch_State", LIBSH_TYPE_BLOCK, 64},
-    {"G_Mixer1_Batch_Volume", LIBSH_TYPE_DOUBLE, 8},
-    {"W_Consistency_T1", LIBSH_TYPE_TEXT, 64},
-    {"W_Consistency_T2", LIBSH_TYPE_TEXT, 64},
-    {"W_Consistency_T3", LIBSH_TYPE_TEXT, 16},
-};
+using konsivo::Var;
+
+// The plant's ten variables, four of them of another type or capacity than the plant gives them:
+// the seeds are to reach the library's handling of every type and capacity (texts of 64 and of 16
+// bytes, two doubles, a block), which the plant's own table, with its four blocks, does not.
+constexpr std::array<LibshVarSpec, konsivo::VarCount> TenVariables = [] {
+    std::array<LibshVarSpec, konsivo::VarCount> specs = konsivo::PlantSpecs;
+    auto retype = [&](Var v, std::uint8_t type, std::uint8_t capacity) {
+        specs[static_cast<std::size_t>(v)].type = type;
+        specs[static_cast<std::size_t>(v)].capacity = capacity;
+    };
+    retype(Var::G_Mixer1_Recipe_Code, LIBSH_TYPE_TEXT, 64);
+    retype(Var::G_Mixer1_Order_Code, LIBSH_TYPE_TEXT, 64);
+    retype(Var::G_Mixer1_Batch_Volume, LIBSH_TYPE_DOUBLE, 8);
+    retype(Var::W_Consistency_T3, LIBSH_TYPE_TEXT, 16);
+    return specs;
+}();
 
 std::size_t entryAt(std::size_t index) { return libsh::HeaderSize + index * libsh::EntrySize; }
 
@@ -62,21 +69,21 @@ int main(int argc, char** argv)
     std::string name = "/konsivo-seeds-" + std::to_string(::getpid());
 
     LibshPlant* plant = nullptr;
-    if (LibshPlantCreate(name.c_str(), TenVariables, std::int32_t(std::size(TenVariables)), &plant) != LIBSH_OK) {
+    if (LibshPlantCreate(name.c_str(), TenVariables.data(), std::int32_t(TenVariables.size()), &plant) != LIBSH_OK) {
         std::fprintf(stderr, "cannot create the plant segment %s\n", name.c_str());
         return 1;
     }
     unsigned char on = 1, degree = 2;
     double display = 57.25, volume = 2.5;
-    LibshPlantWriteByName(plant, "GI_Mixer1_on", &on, 1);
-    LibshPlantWriteByName(plant, "G_Mixer1_Consistency_Display", &display, 8);
-    LibshPlantWriteByName(plant, "W_Consistency_Degree", &degree, 1);
-    LibshPlantWriteByName(plant, "G_Mixer1_Recipe_Code", "C25/30-F3", 10);
-    LibshPlantWriteByName(plant, "G_Mixer1_Order_Code", "A-2024-0815", 12);
-    LibshPlantWriteByName(plant, "G_Mixer1_Batch_State", "\x03\x00\x01\x02", 4);
-    LibshPlantWriteByName(plant, "G_Mixer1_Batch_Volume", &volume, 8);
-    LibshPlantWriteByName(plant, "W_Consistency_T1", "57\xB0/30s", 8);
-    LibshPlantSetOffline(plant, LibshPlantIdent(plant, "W_Consistency_T3"), 1);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::GI_Mixer1_on), &on, 1);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Consistency_Display), &display, 8);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::W_Consistency_Degree), &degree, 1);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Recipe_Code), "C25/30-F3", 10);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Order_Code), "A-2024-0815", 12);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Batch_State), "\x03\x00\x01\x02", 4);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Batch_Volume), &volume, 8);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::W_Consistency_T1), "57\xB0/30s", 8);
+    LibshPlantSetOffline(plant, LibshPlantIdent(plant, konsivo::varName(Var::W_Consistency_T3)), 1);
 
     std::string real;
     {
@@ -84,7 +91,7 @@ int main(int argc, char** argv)
         real.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     LibshPlantDestroy(plant);
-    if (real.size() != entryAt(std::size(TenVariables))) {
+    if (real.size() != entryAt(TenVariables.size())) {
         std::fprintf(stderr, "unexpected segment size %zu\n", real.size());
         return 1;
     }

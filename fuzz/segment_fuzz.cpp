@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "link/plant_variables.h"
 #include "libsh/layout.h"
 #include "libsh/libsh.h"
 
@@ -40,11 +41,7 @@ namespace {
 
 using konsivo::fuzz::check;
 
-constexpr const char* VariableNames[] = {
-    "GI_Mixer1_on",          "G_Mixer1_Consistency_Display", "W_Consistency_Degree", "G_Mixer1_Recipe_Code",
-    "G_Mixer1_Order_Code",   "G_Mixer1_Batch_State",         "G_Mixer1_Batch_Volume", "W_Consistency_T1",
-    "W_Consistency_T2",      "W_Consistency_T3",
-};
+using konsivo::PlantVariables;
 constexpr std::int32_t LastIdentRead = 70;
 constexpr unsigned char Untouched = 0xA5;
 
@@ -156,15 +153,15 @@ long firstEntryNamed(std::string_view segment, std::uint32_t count, std::string_
 struct Link {
     bool open = false;
     std::uint32_t count = 0;
-    std::int32_t idents[std::size(VariableNames)] = {};
+    std::int32_t idents[konsivo::VarCount] = {};
 
     long indexOf(std::int32_t ident, std::string_view segment) const
     {
         if (ident <= 0)
             return -1;
-        for (std::size_t v = 0; v < std::size(VariableNames); ++v)
+        for (std::size_t v = 0; v < PlantVariables.size(); ++v)
             if (idents[v] == ident)
-                return firstEntryNamed(segment, count, VariableNames[v]);
+                return firstEntryNamed(segment, count, PlantVariables[v].name);
         return std::uint32_t(ident) <= count ? long(ident - 1) : -1;
     }
 };
@@ -353,9 +350,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(libsh::HeaderSize + std::size_t{link.count} * libsh::EntrySize <= segment.size(),
               "an opened segment holds its whole table", std::to_string(link.count), std::to_string(segment.size()));
 
-    for (std::size_t v = 0; v < std::size(VariableNames); ++v) {
-        link.idents[v] = MemShGetIdentVarName(VariableNames[v]);
-        checkIdent(segment, VariableNames[v], link.idents[v], link.open, link.count);
+    for (std::size_t v = 0; v < PlantVariables.size(); ++v) {
+        link.idents[v] = MemShGetIdentVarName(PlantVariables[v].name);
+        checkIdent(segment, PlantVariables[v].name, link.idents[v], link.open, link.count);
     }
     for (std::int32_t ident = 0; ident <= LastIdentRead; ++ident)
         checkRead(link, ident, "first");
@@ -372,7 +369,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkedWrite(link, ident, markText, "by name,");
         checkRead(link, ident, "after the write,");
     }
-    for (std::int32_t ident = 0; ident <= std::int32_t(std::size(VariableNames)) + 1; ++ident)
+    for (std::int32_t ident = 0; ident <= std::int32_t(PlantVariables.size()) + 1; ++ident)
         checkedWrite(link, ident, markText, "by number,");
 
     std::int32_t closed = MemShClose();

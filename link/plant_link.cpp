@@ -12,25 +12,6 @@ namespace {
 
 using Buffer = std::array<unsigned char, LIBSH_MAX_VALUE>;
 
-constexpr const char* Names[VarCount] = {
-    "GI_Mixer1_on",
-    "G_Mixer1_Consistency_Display",
-    "W_Consistency_Degree",
-    "G_Mixer1_Recipe_Code",
-    "G_Mixer1_Order_Code",
-    "G_Mixer1_Batch_State",
-    "G_Mixer1_Batch_Volume",
-    "W_Consistency_T1",
-    "W_Consistency_T2",
-    "W_Consistency_T3",
-};
-
-bool isBatch(Var v)
-{
-    return v == Var::G_Mixer1_Recipe_Code || v == Var::G_Mixer1_Order_Code ||
-           v == Var::G_Mixer1_Batch_State || v == Var::G_Mixer1_Batch_Volume;
-}
-
 // The link's state. The library is handed a 64-byte buffer for every variable, whatever its type,
 // so no plant table can make a read overrun one. The four batch buffers come into being at
 // start-up, right after their variable is identified; the others exist from the start.
@@ -62,8 +43,6 @@ Buffer& buffer(Var v)
 }
 
 }  // namespace
-
-const char* varName(Var v) { return Names[slot(v)]; }
 
 std::int32_t linkOpen(const std::string& exePath) { return MemShOpen(exePath.c_str()); }
 

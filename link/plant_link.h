@@ -1,31 +1,17 @@
 #pragma once
-// The ten plant variables: their identifiers, their 64-byte buffers and the reads and writes the
-// tick and the measurement run make. A failed tested read logs "# Error MemShReadVar (code) name"
-// and leaves the buffer as it was, so the last value read stays in use.
+// The program's side of the ten plant variables (their table is link/plant_variables.h): their
+// identifiers, their 64-byte buffers and the reads and writes the tick and the measurement run
+// make. A failed tested read logs "# Error MemShReadVar (code) name" and leaves the buffer as it
+// was, so the last value read stays in use.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "link/plant_variables.h"
+
 namespace konsivo {
-
-// In the order in which start-up identifies them.
-enum class Var {
-    GI_Mixer1_on,
-    G_Mixer1_Consistency_Display,
-    W_Consistency_Degree,
-    G_Mixer1_Recipe_Code,
-    G_Mixer1_Order_Code,
-    G_Mixer1_Batch_State,
-    G_Mixer1_Batch_Volume,
-    W_Consistency_T1,
-    W_Consistency_T2,
-    W_Consistency_T3,
-};
-constexpr int VarCount = 10;
-
-const char* varName(Var v);
 
 // MemShOpen with the executable's full path.
 std::int32_t linkOpen(const std::string& exePath);

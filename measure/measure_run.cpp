@@ -34,8 +34,8 @@ void startRun(FormState& form)
     form.TimeMark2Pending = true;
     form.EndMarkPending = true;
     form.PlotX() = 0;
-    RedrawGraphForRun(form, form.CurrentDegree, form.trackBar(6).position,
-                      form.trackBar(7).position, form.LevelValues[form.CurrentDegree]);
+    RedrawGraphForRun(form, form.CurrentDegree, form.trackBar(TimeBar1).position,
+                      form.trackBar(TimeBar2).position, form.LevelValues[form.CurrentDegree]);
 
     // The plant expects these to be fetched at every start; nothing here uses them.
     linkRead(Var::G_Mixer1_Order_Code);

@@ -1,13 +1,11 @@
 #pragma once
-// The main INI file's [Records] section: how many run records data/runs/ keeps.
+// The main INI file's [Records] Keep: how many run records data/runs/ keeps.
 
 #include <cstdint>
 #include <string>
 
 namespace konsivo {
 
-inline constexpr const char* RecordsSection = "Records";
-inline constexpr const char* RecordsKeepKey = "Keep";
 // A missing key, or one that is no integer, keeps this many.
 inline constexpr std::int32_t RecordsKeepDefault = 1000;
 

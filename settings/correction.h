@@ -18,10 +18,8 @@
 
 namespace konsivo {
 
-constexpr int CorrectionRowCount = 8;
 constexpr int UpDownMin = 0;
 constexpr int UpDownMax = 100;
-constexpr int GaugeMax = 100;
 
 struct ControlPlace {
     int left = 0;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "display/graph.h"
 #include "display/views.h"
 #include "files/file_names.h"
+#include "files/main_ini.h"
 #include "platform/ini.h"
 #include "platform/sound.h"
 
@@ -15,10 +17,8 @@ namespace konsivo {
 
 namespace {
 
-constexpr const char* LevelSection = "S_Consistency";
 constexpr int PanelMargin = 10;
-constexpr int TimeBar1 = 6;
-constexpr int TimeBar2 = 7;
+static_assert(std::size(main_ini::LevelKeys) == LevelBarCount + 1, "a key for every level bar, by tag");
 
 bool isLevelBar(int tag) { return tag >= 1 && tag <= LevelBarCount; }
 
@@ -71,13 +71,13 @@ void LevelClick(FormState& form)
     std::vector<IniEntry> levels;
     for (int tag = 1; tag <= LevelBarCount; ++tag) {
         const TrackBarState& bar = form.trackBar(tag);
-        levels.push_back(
-            {LevelSection, "S" + std::to_string(tag), std::to_string(bar.max - bar.position)});
+        levels.push_back({main_ini::S_Consistency, main_ini::LevelKeys[tag],
+                          std::to_string(bar.max - bar.position)});
     }
-    levels.push_back(
-        {LevelSection, "TimeControl1", std::to_string(form.trackBar(TimeBar1).position)});
-    levels.push_back(
-        {LevelSection, "TimeControl2", std::to_string(form.trackBar(TimeBar2).position)});
+    levels.push_back({main_ini::S_Consistency, main_ini::TimeControl1,
+                      std::to_string(form.trackBar(TimeBar1).position)});
+    levels.push_back({main_ini::S_Consistency, main_ini::TimeControl2,
+                      std::to_string(form.trackBar(TimeBar2).position)});
     iniWriteEntries(fileNames().IniFileName, levels);
 }
 

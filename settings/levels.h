@@ -7,9 +7,6 @@
 
 namespace konsivo {
 
-constexpr int LevelBarCount = 5;
-constexpr int TrackBarCount = 7;
-
 // The track-bar move's tone.
 constexpr int TrackBarBeepFrequency = 10;
 constexpr int TrackBarBeepMs = 15;

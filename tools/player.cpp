@@ -1,14 +1,15 @@
 #include "tools/player.h"
 
+#include "link/plant_variables.h"
 #include "tools/values.h"
 
 namespace konsivo::plant {
 
 namespace {
 
-constexpr const char* MixerVar = "GI_Mixer1_on";
-constexpr const char* DegreeVar = "W_Consistency_Degree";
-constexpr const char* ConsistencyVar = "G_Mixer1_Consistency_Display";
+constexpr const char* MixerVar = varName(Var::GI_Mixer1_on);
+constexpr const char* DegreeVar = varName(Var::W_Consistency_Degree);
+constexpr const char* ConsistencyVar = varName(Var::G_Mixer1_Consistency_Display);
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "link/plant_variables.h"
 #include "platform/trim.h"
-#include "tools/plant_variables.h"
 #include "tools/values.h"
 
 namespace konsivo::plant {
@@ -47,15 +47,15 @@ std::vector<std::string_view> words(std::string_view s)
     return out;
 }
 
-const LibshVarSpec* findVariable(std::string_view name)
+const PlantVariable* findVariable(std::string_view name)
 {
-    for (const LibshVarSpec& v : PlantVariables)
+    for (const PlantVariable& v : PlantVariables)
         if (name == v.name)
             return &v;
     return nullptr;
 }
 
-LibshVarInfo infoOf(const LibshVarSpec& v)
+LibshVarInfo infoOf(const PlantVariable& v)
 {
     LibshVarInfo info{};
     std::strncpy(info.name, v.name, sizeof info.name - 1);
@@ -158,7 +158,7 @@ private:
         if (!count(args, 1, "degree N", error))
             return false;
         step.action = Action::Degree;
-        if (!parseValue(infoOf(*findVariable("W_Consistency_Degree")), args[0], step.value, error))
+        if (!parseValue(infoOf(plantVariable(Var::W_Consistency_Degree)), args[0], step.value, error))
             return false;
         return add(step);
     }
@@ -187,7 +187,7 @@ private:
     bool set(Step& step, std::string_view rest, std::string& error)
     {
         std::string_view name = nextWord(rest);
-        const LibshVarSpec* v = findVariable(name);
+        const PlantVariable* v = findVariable(name);
         if (!v)
             return fail(error, "no variable \"" + std::string(name) + "\" in the plant's table");
         std::string_view value = trimmed(rest, Blanks);

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "link/plant_variables.h"
 #include "tools/player.h"
-#include "tools/plant_variables.h"
 #include "tools/tool.h"
 #include "tools/values.h"
 
@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 
 constexpr auto StepInterval = 2ms;       // how often the scenario and the mark texts are looked at
 constexpr double HeartbeatSeconds = 0.1;
-constexpr const char* MarkVars[] = {"W_Consistency_T1", "W_Consistency_T2", "W_Consistency_T3"};
+constexpr const char* MarkVars[] = {varName(Var::W_Consistency_T1), varName(Var::W_Consistency_T2),
+                                    varName(Var::W_Consistency_T3)};
 
 struct Options {
     const char* scenario = nullptr;
@@ -107,11 +108,11 @@ int commandServe(int argc, char** argv)
 
     stopOnSignals();
     LibshPlant* plant = nullptr;
-    if (int rc = LibshPlantCreate(nullptr, PlantVariables, PlantVariableCount, &plant); rc != LIBSH_OK) {
+    if (int rc = LibshPlantCreate(nullptr, PlantSpecs.data(), VarCount, &plant); rc != LIBSH_OK) {
         std::fprintf(stderr, "konsivo-plant: cannot serve %s: %s\n", LibshSegmentName(), codeText(rc).c_str());
         return ExitFailed;
     }
-    std::fprintf(stderr, "konsivo-plant: serving %s (%d variables)%s%s\n", LibshSegmentName(), PlantVariableCount,
+    std::fprintf(stderr, "konsivo-plant: serving %s (%d variables)%s%s\n", LibshSegmentName(), VarCount,
                  options.scenario ? ", playing " : "", options.scenario ? options.scenario : "");
 
     auto report = [&](double t, const std::string& what) {

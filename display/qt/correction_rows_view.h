@@ -51,7 +51,7 @@ private:
 
     FormState& form_;
     Guard guard_;
-    std::array<Row, 8> rows_;
+    std::array<Row, CorrectionRowCount> rows_;
 };
 
 }  // namespace konsivo

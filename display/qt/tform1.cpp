@@ -34,11 +34,11 @@ constexpr Place LabelKonzPlace{88, 136, 50, 13};
 constexpr Place MeasurePlace{0, 180, 57, 17};
 constexpr Place GraphPlace{142, 180, 57, 17};
 constexpr Place LevelPlace{344, 180, 41, 17};
-constexpr std::array<Place, 7> TrackBarPlaces{{
+constexpr std::array<Place, TrackBarCount> TrackBarPlaces{{
     {392, 56, 17, 121}, {416, 56, 17, 121}, {440, 56, 17, 121}, {464, 56, 17, 121},
     {488, 56, 17, 121}, {392, 2, 121, 17}, {392, 18, 121, 17},
 }};
-constexpr std::array<Place, 5> StaticTextPlaces{{
+constexpr std::array<Place, LevelBarCount> StaticTextPlaces{{
     {395, 43, 17, 17}, {419, 43, 17, 17}, {444, 43, 17, 17}, {467, 43, 17, 17}, {490, 43, 17, 17},
 }};
 // Beyond every width the window takes; kept as the form holds them.

@@ -78,8 +78,8 @@ private:
     QPushButton* measure_ = nullptr;
     QPushButton* graph_ = nullptr;
     QPushButton* level_ = nullptr;
-    std::array<TrackBar*, 7> trackBars_{};
-    std::array<QLabel*, 5> staticTexts_{};
+    std::array<TrackBar*, TrackBarCount> trackBars_{};
+    std::array<QLabel*, LevelBarCount> staticTexts_{};  // S1 to S5 above the level bars
     CorrectionRowsView* rows_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "app/program.h"
 #include "app/program_folder.h"
+#include "link/plant_variables.h"
 
 namespace konsivo {
 namespace {
@@ -326,13 +327,6 @@ private:
     std::unique_ptr<testing::Child> child_;
 };
 
-constexpr const char* VariableNames[] = {
-    "GI_Mixer1_on",        "G_Mixer1_Consistency_Display", "W_Consistency_Degree",
-    "G_Mixer1_Recipe_Code", "G_Mixer1_Order_Code",         "G_Mixer1_Batch_State",
-    "G_Mixer1_Batch_Volume", "W_Consistency_T1",           "W_Consistency_T2",
-    "W_Consistency_T3",
-};
-
 class WithPlant : public Program {
 protected:
     // Runs the program against the plant to its end. With a window the program stays until it is
@@ -366,7 +360,7 @@ protected:
         ASSERT_GE(messages.size(), at + 10);
         std::vector<int> idents;
         for (std::size_t i = 0; i < 10; ++i) {
-            std::string prefix = std::string("Ident ") + VariableNames[i] + " - ";
+            std::string prefix = std::string("Ident ") + PlantVariables[i].name + " - ";
             const std::string& m = messages[at + i];
             ASSERT_EQ(m.rfind(prefix, 0), 0u) << m;
             int ident = std::stoi(m.substr(prefix.size()));

@@ -14,19 +14,12 @@
 #include "files/log.h"
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
-#include "tools/plant_variables.h"
+#include "link/plant_variables.h"
 
 namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-const Var AllVars[] = {
-    Var::GI_Mixer1_on,          Var::G_Mixer1_Consistency_Display, Var::W_Consistency_Degree,
-    Var::G_Mixer1_Recipe_Code,  Var::G_Mixer1_Order_Code,          Var::G_Mixer1_Batch_State,
-    Var::G_Mixer1_Batch_Volume, Var::W_Consistency_T1,             Var::W_Consistency_T2,
-    Var::W_Consistency_T3,
-};
 
 class PlantLinkTest : public ::testing::Test {
 protected:
@@ -41,10 +34,10 @@ protected:
         fileNames().LogFileName = (dir / "konsivo.log").string();
         CreateLogFile();
         linkResetForTesting();
-        ASSERT_EQ(LibshPlantCreate(nullptr, PlantVariables, PlantVariableCount, &plant), LIBSH_OK);
+        ASSERT_EQ(LibshPlantCreate(nullptr, PlantSpecs.data(), VarCount, &plant), LIBSH_OK);
         ASSERT_EQ(linkOpen("/opt/konsivo/konsivo.bin"), 1);
-        for (Var v : AllVars)
-            linkIdentify(v);
+        for (const PlantVariable& p : PlantVariables)
+            linkIdentify(p.var);
     }
     void TearDown() override
     {
@@ -78,10 +71,8 @@ protected:
 
 TEST_F(PlantLinkTest, IdentifiesTheTenVariablesInTableOrder)
 {
-    for (int i = 0; i < VarCount; ++i) {
-        EXPECT_STREQ(varName(AllVars[i]), PlantVariables[i].name);
-        EXPECT_EQ(linkIdentify(AllVars[i]), i + 1);
-    }
+    for (int i = 0; i < VarCount; ++i)
+        EXPECT_EQ(linkIdentify(static_cast<Var>(i)), i + 1) << varName(static_cast<Var>(i));
 }
 
 TEST_F(PlantLinkTest, TestedReadsFillTheBuffersTheTickUses)
@@ -131,8 +122,9 @@ TEST_F(PlantLinkTest, UnidentifiedVariableFailsWithItsCode)
 
 TEST_F(PlantLinkTest, BatchReadsUseTheirOwnBuffers)
 {
-    EXPECT_FALSE(linkHasBuffer(Var::G_Mixer1_Order_Code));
-    EXPECT_TRUE(linkHasBuffer(Var::GI_Mixer1_on));
+    // Only the four batch variables wait for their buffer.
+    for (const PlantVariable& p : PlantVariables)
+        EXPECT_EQ(linkHasBuffer(p.var), !p.batch) << p.name;
     linkAllocateBuffer(Var::G_Mixer1_Order_Code);
     EXPECT_TRUE(linkHasBuffer(Var::G_Mixer1_Order_Code));
     plantSet(Var::G_Mixer1_Order_Code, "ORDER-4711", 11);

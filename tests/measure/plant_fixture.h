@@ -16,10 +16,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(openResult(), 1);
-        for (int i = 0; i < VarCount; ++i) {
-            const Var v = static_cast<Var>(i);
-            ASSERT_GT(identAtStart(v), 0) << varName(v);
-        }
+        for (const PlantVariable& p : PlantVariables)
+            ASSERT_GT(identAtStart(p.var), 0) << p.name;
     }
 
     // Plant side.

@@ -124,9 +124,8 @@ TEST(HostilePlant, DegreesOutsideTheKnownOnes)
 TEST(HostilePlant, SixtyFourByteValuesWithoutTerminator)
 {
     auto table = usualPlantTable();
-    for (LibshVarSpec& entry : table)
-        if (std::strncmp(entry.name, "W_Consistency_T", 15) == 0)
-            entry.type = LIBSH_TYPE_BLOCK;
+    for (Var v : {Var::W_Consistency_T1, Var::W_Consistency_T2, Var::W_Consistency_T3})
+        table[static_cast<std::size_t>(v)].type = LIBSH_TYPE_BLOCK;
     ReliabilityPlant p(table);
 
     const std::string full(LIBSH_MAX_VALUE, '\xFF');
@@ -157,9 +156,13 @@ TEST(HostilePlant, SixtyFourByteValuesWithoutTerminator)
 TEST(HostilePlant, PolledVariablesOfAnotherType)
 {
     auto table = usualPlantTable();
-    table[0] = {"GI_Mixer1_on", LIBSH_TYPE_BLOCK, 64};
-    table[1] = {"G_Mixer1_Consistency_Display", LIBSH_TYPE_TEXT, 64};
-    table[2] = {"W_Consistency_Degree", LIBSH_TYPE_BLOCK, 64};
+    auto retype = [&](Var v, std::uint8_t type) {
+        table[static_cast<std::size_t>(v)].type = type;
+        table[static_cast<std::size_t>(v)].capacity = LIBSH_MAX_VALUE;
+    };
+    retype(Var::GI_Mixer1_on, LIBSH_TYPE_BLOCK);
+    retype(Var::G_Mixer1_Consistency_Display, LIBSH_TYPE_TEXT);
+    retype(Var::W_Consistency_Degree, LIBSH_TYPE_BLOCK);
     ReliabilityPlant p(table);
 
     const std::string mixer(LIBSH_MAX_VALUE, '\x01');

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "files/file_names.h"
@@ -14,7 +13,6 @@
 #include "measure/polling_tick.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
-#include "tools/plant_variables.h"
 
 namespace konsivo::testing_support {
 
@@ -26,7 +24,7 @@ std::atomic<int> counter{0};
 
 std::vector<LibshVarSpec> usualPlantTable()
 {
-    return {std::begin(PlantVariables), std::end(PlantVariables)};
+    return {PlantSpecs.begin(), PlantSpecs.end()};
 }
 
 InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
@@ -45,18 +43,19 @@ InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
     fileNames().LogFileName = dir_ + "/konsivo.log";
     CreateLogFile();
 
-    // As start-up leaves the link: open, ten identifiers, then the batch buffers.
+    // As start-up leaves the link: open, the ten identifiers, each batch buffer right after its
+    // variable's.
     linkResetForTesting();
     openResult_ = linkOpen(dir_ + "/konsivo.bin");
     if (openResult_ < 1) {
         LibshPlantDestroy(plant_);
         throw std::runtime_error("MemShOpen failed");
     }
-    for (int i = 0; i < VarCount; ++i)
-        idents_.push_back(linkIdentify(static_cast<Var>(i)));
-    for (Var v : {Var::G_Mixer1_Recipe_Code, Var::G_Mixer1_Order_Code, Var::G_Mixer1_Batch_State,
-                  Var::G_Mixer1_Batch_Volume})
-        linkAllocateBuffer(v);
+    for (const PlantVariable& p : PlantVariables) {
+        idents_.push_back(linkIdentify(p.var));
+        if (p.batch)
+            linkAllocateBuffer(p.var);
+    }
 
     setTickSourceForTesting([this] { return now; });
     setBeepHandler([this](int frequency, int ms) {

@@ -1,7 +1,9 @@
 #pragma once
-// The sections and keys of the main INI file (IniFileName). [General] is only ever read; of
-// [S_Consistency] start-up reads every key and writes CountFile back, the level save writes the
-// levels and mark times; [Position] is the window's, read at its creation and saved when it goes.
+// The sections and keys of the main INI file (IniFileName), for everyone who reads or writes it:
+// start-up, the window's place, the level save and the run records. [General] is only ever read;
+// of [S_Consistency] start-up reads every key and writes CountFile back, the level save writes the
+// levels and mark times; [Position] is the window's, read at its creation and saved when it goes;
+// [Records] is read once when the window starts. What a missing key gives is its reader's.
 
 namespace konsivo::main_ini {
 
@@ -10,7 +12,7 @@ inline constexpr const char* StatusFilePath = "StatusFilePath";
 inline constexpr const char* SettingsPath = "SettingsPath";
 
 inline constexpr const char* S_Consistency = "S_Consistency";
-// S1 ... S5: the levels LevelValues[1..5].
+// S1 ... S5: the levels of the level bars 1 to 5, indexed by the bar's tag.
 inline constexpr const char* LevelKeys[6] = {"", "S1", "S2", "S3", "S4", "S5"};
 inline constexpr const char* TimeControl1 = "TimeControl1";
 inline constexpr const char* TimeControl2 = "TimeControl2";
@@ -19,7 +21,8 @@ inline constexpr const char* CountFile = "CountFile";
 inline constexpr const char* Position = "Position";
 inline constexpr const char* Left = "Left";
 inline constexpr const char* Top = "Top";
-inline constexpr int DefaultLeft = 100;
-inline constexpr int DefaultTop = 100;
+
+inline constexpr const char* Records = "Records";
+inline constexpr const char* Keep = "Keep";
 
 }  // namespace konsivo::main_ini
