@@ -41,8 +41,9 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     // Qt aborts the process while the application is made when it finds no display. It also
     // takes its own arguments out of argv: the display's name is kept before.
     const std::string display = displayName(argc, argv);
-    if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
-        reportNoDisplay("No display: " + missing);
+    DisplayProbe probe = probeDisplay(argc, argv);
+    if (!probe.missing.empty()) {
+        reportNoDisplay("No display: " + probe.missing);
         return WindowEnd::NoDisplay;
     }
 
@@ -52,6 +53,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     if (!qEnvironmentVariableIsSet(NoSharedMemory))
         qputenv(NoSharedMemory, "1");
     QApplication app(argc, argv);
+    probe.connection.reset();
     // The name, not the display name: Qt would append a display name to every window title.
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     // The loop ends when Form1 is closed, not when its last window hides with the mixer.

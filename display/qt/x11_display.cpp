@@ -40,18 +40,20 @@ std::string displayName(int argc, char** argv)
     return name ? name : "";
 }
 
-std::string missingDisplay(int argc, char** argv)
+DisplayProbe probeDisplay(int argc, char** argv)
 {
+    DisplayProbe probe;
     if (!toolkitRunsOnX(argc, argv))
-        return {};
+        return probe;
     const std::string name = displayName(argc, argv);
-    if (name.empty())
-        return "DISPLAY is not set";
-    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
-        xcb_connect(name.c_str(), nullptr), xcb_disconnect);
-    if (xcb_connection_has_error(connection.get()) != 0)
-        return "cannot open display " + name;
-    return {};
+    if (name.empty()) {
+        probe.missing = "DISPLAY is not set";
+        return probe;
+    }
+    probe.connection = {xcb_connect(name.c_str(), nullptr), xcb_disconnect};
+    if (xcb_connection_has_error(probe.connection.get()) != 0)
+        probe.missing = "cannot open display " + name;
+    return probe;
 }
 
 xcb_connection_t* applicationConnection()
