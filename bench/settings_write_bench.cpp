@@ -17,8 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "display/form_state.h"
 #include "files/file_names.h"
+#include "form/form_state.h"
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings/levels.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "display/graph.h"
-#include "display/views.h"
 #include "files/file_names.h"
+#include "form/view_geometry.h"
 #include "platform/ini.h"
 #include "platform/sound.h"
 

@@ -10,10 +10,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "display/form_state.h"
+#include "app/form_create.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "files/log.h"
+#include "form/form_state.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
 #include "platform/temp_dir.h"

@@ -10,9 +10,9 @@
 #include <QKeyEvent>
 #include <QObject>
 
-#include "display/form_state.h"
-#include "display/qt/key_chord_filter.h"
+#include "form/form_state.h"
 #include "gui/gui_app.h"
+#include "ui/key_chord_filter.h"
 
 namespace konsivo {
 namespace {

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "display/qt/value_label.h"
 #include "gui/gui_app.h"
+#include "ui/value_label.h"
 
 namespace konsivo {
 namespace {

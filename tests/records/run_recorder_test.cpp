@@ -15,8 +15,8 @@
 #include "measure/measure_run.h"
 #include "measure/plant_fixture.h"
 #include "platform/file_size_limit.h"
-#include "platform/png.h"
 #include "platform/temp_dir.h"
+#include "raster/png.h"
 #include "records/record_files.h"
 #include "settings/levels.h"
 
@@ -122,7 +122,7 @@ protected:
             wallClock += seconds{100};
             return wallClock;
         });
-        form.Recorder = recorder.get();
+        form.Runs = recorder.get();
     }
 
     // Ticks with the degree held; each curve point seen from outside: the seconds the tick

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace konsivo::testing {
 

@@ -14,15 +14,15 @@
 #include <QTest>
 #include <QWidget>
 
-#include "display/form_state.h"
-#include "display/qt/correction_rows_view.h"
-#include "display/qt/track_bar.h"
 #include "files/file_names.h"
+#include "form/form_state.h"
 #include "platform/ini.h"
-#include "platform/qt/gauge.h"
-#include "platform/qt/updown.h"
 #include "settings/correction.h"
 #include "support/fsync_count.h"
+#include "ui/correction_rows_view.h"
+#include "ui/gauge.h"
+#include "ui/track_bar.h"
+#include "ui/updown.h"
 #include "widget_app.h"
 
 namespace konsivo::testing {

@@ -1,4 +1,4 @@
-#include "platform/qt/updown.h"
+#include "ui/updown.h"
 
 #include <gtest/gtest.h>
 

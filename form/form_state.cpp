@@ -1,0 +1,27 @@
+#include "form/form_state.h"
+
+namespace konsivo {
+
+namespace {
+
+constexpr int LevelBars = 5;
+constexpr int LevelMax = 100;
+constexpr int TimeMax = 90;
+
+}  // namespace
+
+FormState::FormState()
+{
+    for (int i = 0; i < 7; ++i) {
+        TrackBarState& bar = TrackBar[i];
+        bar.tag = i + 1;
+        bar.vertical = i < LevelBars;
+        bar.max = i < LevelBars ? LevelMax : TimeMax;
+        bar.lineSize = (i >= 1 && i < LevelBars) ? 2 : 1;
+        bar.pageSize = 10;
+        bar.frequency = 10;
+        bar.position = 10;
+    }
+}
+
+}  // namespace konsivo
