@@ -27,7 +27,7 @@
 namespace {
 
 using namespace konsivo;
-using konsivo::testing::FsyncCount;
+using konsivo::test::FsyncCount;
 
 class BenchFolder {
 public:

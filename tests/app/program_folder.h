@@ -21,7 +21,7 @@
 #include "platform/temp_dir.h"
 #include "platform/unprivileged.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 inline std::string binDir() { return KONSIVO_BIN_DIR; }
 
@@ -227,4 +227,4 @@ protected:
     std::map<std::string, std::string> moreEnvironment;
 };
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

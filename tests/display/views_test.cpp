@@ -23,8 +23,8 @@ namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::writeFile;
+using test::readFile;
+using test::writeFile;
 
 // The messages of the log's lines, without the count and the time stamp.
 std::vector<std::string> logMessages()

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/temp_dir.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 class FilesFixture : public ::testing::Test {
 protected:
@@ -67,4 +67,4 @@ protected:
     std::function<void()> onSleep;
 };
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

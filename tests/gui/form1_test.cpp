@@ -38,10 +38,10 @@ namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::guiApp;
-using testing::waitUntil;
-using testing::readFile;
-using testing::writeFile;
+using test::guiApp;
+using test::waitUntil;
+using test::readFile;
+using test::writeFile;
 
 class Form1Test : public ::testing::Test {
 protected:

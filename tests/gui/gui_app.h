@@ -6,11 +6,11 @@
 
 #include <QApplication>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 QApplication& guiApp();
 
 // Runs the event loop until done() holds or timeoutMs passes; returns done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

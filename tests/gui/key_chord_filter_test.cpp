@@ -17,7 +17,7 @@
 namespace konsivo {
 namespace {
 
-using testing::guiApp;
+using test::guiApp;
 
 // X key codes of C and O on a PC keyboard with a US layout.
 constexpr unsigned KeyCodeC = 54;

@@ -15,7 +15,7 @@
 namespace konsivo {
 namespace {
 
-using testing::guiApp;
+using test::guiApp;
 
 void style(QLabel& label, const QString& text, QColor ink)
 {
@@ -43,7 +43,7 @@ TEST(ValueLabel, PaintsThePixelsOfAPlainLabel)
     plain.move(4, 4);
     cached.move(4, 22);
     window.show();
-    ASSERT_TRUE(testing::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
 
     const std::size_t before = cached.keptPictures();  // the first showing's
     struct Step {

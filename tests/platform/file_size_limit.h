@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 class FileSizeLimit {
 public:
@@ -37,4 +37,4 @@ private:
     bool set_ = false;
 };
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 class TempDir {
 public:
@@ -52,4 +52,4 @@ inline void writeFile(const std::string& path, const std::string& content)
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 // nobody/nogroup on Debian.
 constexpr uid_t UnprivilegedUser = 65534;
@@ -65,4 +65,4 @@ inline ::testing::AssertionResult asUnprivileged(const std::string& folder,
     return ::testing::AssertionFailure() << (message.empty() ? "the check's process died" : message);
 }
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -24,10 +24,10 @@ namespace konsivo {
 namespace {
 
 using namespace std::chrono;
-using konsivo::testing::FileSizeLimit;
-using konsivo::testing::readFile;
-using konsivo::testing::TempDir;
-using konsivo::testing::writeFile;
+using konsivo::test::FileSizeLimit;
+using konsivo::test::readFile;
+using konsivo::test::TempDir;
+using konsivo::test::writeFile;
 using testing_support::PlantFixture;
 
 constexpr int TicksPerSecond = 1000 / 50;

@@ -11,7 +11,7 @@
 #include "settings_fixture.h"
 #include "support/fsync_count.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 class CorrectionTest : public SettingsFixture {
@@ -341,4 +341,4 @@ TEST_F(CorrectionTest, AKeptTextIsWrittenBackAsItStoodQuotesIncluded)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

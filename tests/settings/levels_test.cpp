@@ -12,7 +12,7 @@
 #include "settings_fixture.h"
 #include "support/fsync_count.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 class LevelsTest : public SettingsFixture {
@@ -222,4 +222,4 @@ TEST_F(LevelsTest, AFailedSaveClosesThePanelAndLeavesTheFileAsItWas)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

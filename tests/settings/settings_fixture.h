@@ -11,7 +11,7 @@
 
 #include "form/form_state.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 class SettingsFixture : public ::testing::Test {
 protected:
@@ -30,4 +30,4 @@ protected:
     FormState form_;
 };
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

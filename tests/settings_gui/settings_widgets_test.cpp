@@ -25,7 +25,7 @@
 #include "ui/updown.h"
 #include "widget_app.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 // --- Gauge -------------------------------------------------------------------------------------
@@ -471,4 +471,4 @@ TEST_F(CorrectionRowsTest, AFailedWriteReachesTheGuardAndTheGaugeKeepsItsValue)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

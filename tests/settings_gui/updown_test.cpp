@@ -10,7 +10,7 @@
 
 #include "widget_app.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 class UpDownTest : protected UsesWidgetApp, public ::testing::Test {
@@ -141,4 +141,4 @@ TEST_F(UpDownTest, TheProgramsOwnSettingRunsNoHandler)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -5,7 +5,7 @@
 
 #include <QDeadlineTimer>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 QApplication& widgetApp()
 {
@@ -34,4 +34,4 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

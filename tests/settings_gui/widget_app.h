@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 QApplication& widgetApp();
 
@@ -18,4 +18,4 @@ struct UsesWidgetApp {
 // Runs the event loop until done() holds or timeoutMs passes; returns done().
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test
