@@ -13,7 +13,8 @@ function(konsivo_test_folder name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE ${ARGN} konsivo_test_support GTest::gtest GTest::gtest_main
+    GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
     KONSIVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     KONSIVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -17,7 +17,7 @@
 #include "form/form_state.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/files_fixture.h"
+#include "support/files_fixture.h"
 
 namespace konsivo {
 namespace {

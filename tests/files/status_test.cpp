@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "files/files_fixture.h"
+#include "support/files_fixture.h"
 #include "platform/ini.h"
 
 namespace konsivo {

@@ -11,7 +11,7 @@
 #include <QObject>
 
 #include "form/form_state.h"
-#include "gui/gui_app.h"
+#include "support/qt_app.h"
 #include "ui/key_chord_filter.h"
 
 namespace konsivo {

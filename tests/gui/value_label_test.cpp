@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "gui/gui_app.h"
+#include "support/qt_app.h"
 #include "ui/value_label.h"
 
 namespace konsivo {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/temp_dir.h"
-#include "platform/unprivileged.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace konsivo {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "platform/ini.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/fsync_count.h"
 
 namespace konsivo {

@@ -6,8 +6,8 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/temp_dir.h"
-#include "platform/unprivileged.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace konsivo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/file_names.h"
-#include "platform/file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings_fixture.h"
 #include "support/fsync_count.h"

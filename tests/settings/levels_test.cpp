@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings_fixture.h"

@@ -11,7 +11,7 @@
 #include "files/file_names.h"
 #include "files/log.h"
 #include "platform/clock.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace konsivo::test {
 
