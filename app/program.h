@@ -2,30 +2,11 @@
 // The program's life: the start-up sequence, the window (only when start-up did not stop), the
 // finalization sequence.
 
-#include <array>
-#include <cstdint>
 #include <functional>
 
+#include "form/startup_values.h"
+
 namespace konsivo {
-
-// What start-up read from the main INI file for the window. LevelValues[0] is unused so that
-// LevelValues[1] is level S1.
-struct StartupValues {
-    std::array<std::int32_t, 6> LevelValues{};
-    std::int32_t TimeControl1 = 0, TimeControl2 = 0;
-};
-
-// How the window phase ended.
-enum class WindowEnd {
-    Closed,     // the window was open and has been closed and destroyed
-    NoDisplay,  // there was no display to open it on (the log says why); nothing was shown
-};
-
-// The program's end for a window whose display went away under it: finalization, then the process
-// ends with NoDisplayExitCode (RuntimeErrorExitCode when finalization fails). It does not return.
-// The toolkit would end the process the moment its loop went on, so the window phase cannot
-// return; it runs its own end steps where it finds the loss and calls this.
-using EndWithoutDisplay = std::function<void()>;
 
 // The window's life: initialise the GUI, set the title, create the main window, run the message
 // loop until it is closed, destroy it (its destruction steps included).

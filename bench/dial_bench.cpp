@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "display/dial.h"
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "display/form_state.h"
 #include "display/graph.h"
+#include "form/form_state.h"
 #include "records/record_files.h"
 #include "records/run_recorder.h"
 

@@ -17,9 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "display/form_state.h"
 #include "files/file_names.h"
 #include "files/main_ini.h"
+#include "form/form_state.h"
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -28,7 +28,7 @@
 namespace {
 
 using namespace konsivo;
-using konsivo::testing::FsyncCount;
+using konsivo::test::FsyncCount;
 
 class BenchFolder {
 public:

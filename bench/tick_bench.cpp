@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "display/dial.h"
-#include "display/form_state.h"
+#include "form/form_state.h"
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 #include "link/plant_variables.h"

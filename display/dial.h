@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace konsivo {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "display/form_state.h"
-#include "platform/canvas.h"
+#include "form/form_state.h"
+#include "raster/canvas.h"
 
 namespace konsivo {
 

@@ -3,49 +3,21 @@
 #include <string>
 
 #include "display/dial.h"
-#include "display/graph.h"
 #include "files/file_names.h"
 #include "files/log.h"
 #include "files/main_ini.h"
 #include "files/status.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
-#include "settings/correction.h"
-#include "settings/levels.h"
 
 namespace konsivo {
 
-namespace {
-
-// The dial is always drawn with a full scale of 100; the needle stays at its last angle.
-constexpr int DialRedrawValue = 100;
-
-void showDialView(FormState& form)
+void ShowDialView(FormState& form)
 {
     form.LabelKonz.visible = true;
     form.Image1Visible = false;
     form.Image2Visible = true;
-}
-
-}  // namespace
-
-void FormCreate(FormState& form)
-{
-    GraphMoveTo(form, 0, 0);
-    form.PlotX() = 0;
-
-    DrawDial(form, DialRedrawValue);
-
-    showDialView(form);
     form.Width = DialViewWidth;
-
-    const std::string& ini = fileNames().IniFileName;
-    form.Left = iniReadInteger(ini, main_ini::Position, main_ini::Left, DefaultWindowLeft);
-    form.Top = iniReadInteger(ini, main_ini::Position, main_ini::Top, DefaultWindowTop);
-
-    TrackBarsStartPositions(form);
-    BuildCorrectionRows(form);
-    LoadCorrectionRows(form);
 }
 
 void MeasureClick(FormState& form)
@@ -53,8 +25,7 @@ void MeasureClick(FormState& form)
     form.Measure.enabled = false;
     form.Graph.enabled = true;
     DrawDial(form, DialRedrawValue);
-    showDialView(form);
-    form.Width = DialViewWidth;
+    ShowDialView(form);
 }
 
 void GraphClick(FormState& form)

@@ -1,29 +1,21 @@
 #pragma once
-// The main window's own handlers: its creation, the two view buttons, the C + O key chord that
-// parks the window at x = 1024 and brings it back, and the end of the window with its saved place.
-// Pure logic on the form's state; the Qt form shows the result.
+// The main window's own handlers: the two view buttons, the C + O key chord that parks the window
+// at x = 1024 and brings it back, and the end of the window with its saved place. Pure logic on the
+// form's state; the Qt form shows the result. The creation handler, which also sets up the settings
+// panel, is app/form_create.h.
 
-#include "display/form_state.h"
+#include "form/form_state.h"
+#include "form/view_geometry.h"
 
 namespace konsivo {
 
-// The window's width picks the view.
-constexpr int DialViewWidth = 205;
-constexpr int GraphViewWidth = 395;
-
-// The chord parks the window here, just beyond a 1024-pixel-wide desktop. It counts as parked from
-// 1023 on, while a place is saved only below 1024.
-constexpr int ParkedLeft = 1024;
-constexpr int ChordReturnFrom = 1023;
-constexpr int SavePlaceBelow = 1024;
-
-constexpr int DefaultWindowLeft = 100;
-constexpr int DefaultWindowTop = 100;
 constexpr int DestroyWaitMs = 200;
 
-// Runs once while the window is created, before it is first shown: graph pen and PlotX, the dial,
-// the dial view, the saved place, the track bars' start positions and the correction rows.
-void FormCreate(FormState& form);
+// The dial is always drawn with a full scale of 100; the needle stays at its last angle.
+constexpr int DialRedrawValue = 100;
+
+// The dial view: LabelKonz and Image2 shown, Image1 hidden, the window as wide as the dial.
+void ShowDialView(FormState& form);
 
 // The Measure button: the dial view, the dial redrawn whole.
 void MeasureClick(FormState& form);

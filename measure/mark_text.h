@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace konsivo {
 

@@ -3,15 +3,40 @@
 #include "display/graph.h"
 #include "link/plant_link.h"
 #include "measure/mark_text.h"
+#include "measure/run_events.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
-#include "records/run_recorder.h"
 
 namespace konsivo {
 
 namespace {
 
 constexpr const char* RunCaption = "Consistency";
+
+// The run's events go to whoever the form names; none, nobody is told.
+void tellRunStart(const FormState& form)
+{
+    if (form.Runs)
+        form.Runs->runStarted(form);
+}
+
+void tellCurvePoint(const FormState& form)
+{
+    if (form.Runs)
+        form.Runs->curvePoint(form);
+}
+
+void tellMark(const FormState& form, RunMark mark, const std::string& text)
+{
+    if (form.Runs)
+        form.Runs->markTaken(form, mark, text);
+}
+
+void tellRightEdge(const FormState& form)
+{
+    if (form.Runs)
+        form.Runs->rightEdgeReached(form);
+}
 
 void takeEndMark(FormState& form)
 {
@@ -20,13 +45,13 @@ void takeEndMark(FormState& form)
     UpdateMarkCaption(form);
     DrawEndMark(form, form.DisplayValue, form.ElapsedSeconds, form.PlotX());
     form.EndMarkPending = false;
-    RecordMark(form, RunMark::T2, form.TextT2);
+    tellMark(form, RunMark::T2, form.TextT2);
 }
 
 void startRun(FormState& form)
 {
     // The previous run's record closes with the graph as it stands, before it is cleared.
-    RecordRunStart(form);
+    tellRunStart(form);
     beep(RunStartBeepFrequency, RunStartBeepMs);
     form.StartTick = getTickCount();
     form.MeasureLatch = true;
@@ -67,7 +92,7 @@ void takeTimeMark(FormState& form, int bar, bool& pending, Color colour, std::st
     linkWriteText(variable, text);
     UpdateMarkCaption(form);
     pending = false;
-    RecordMark(form, mark, text);
+    tellMark(form, mark, text);
 }
 
 }  // namespace
@@ -95,7 +120,7 @@ void AdvancePlot(FormState& form)
         form.PlotX() += 1;
         form.PlotTickCount = 0;
         DrawCurveSegment(form, form.PlotX(), form.DisplayValue);
-        RecordCurvePoint(form);
+        tellCurvePoint(form);
         takeTimeMark(form, 6, form.TimeMark1Pending, clRed, form.TextT1, Var::W_Consistency_T1,
                      RunMark::T1);
         takeTimeMark(form, 7, form.TimeMark2Pending, clBlue, form.TextT3, Var::W_Consistency_T3,
@@ -103,7 +128,7 @@ void AdvancePlot(FormState& form)
         // Labels may have moved the pen; the next segment starts from this point.
         GraphMoveTo(form, form.PlotX(), form.DisplayValue);
         if (form.PlotX() > form.Image1.width())
-            RecordRightEdge(form);
+            tellRightEdge(form);
     }
     form.PlotTickCount += 1;
 }

@@ -2,7 +2,7 @@
 // The 50 ms tick of Timer1: it follows the plant's state, moves the needle, shows or hides the
 // window with the mixer and hands the tick to the measurement run twice.
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace konsivo {
 

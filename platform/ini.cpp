@@ -251,7 +251,7 @@ std::int32_t iniReadInteger(const std::string& path, std::string_view section, s
                             std::int32_t defaultValue)
 {
     std::int32_t value = defaultValue;
-    if (!parseDelphiInteger(iniReadString(path, section, key, ""), value))
+    if (!parseProfileInteger(iniReadString(path, section, key, ""), value))
         return defaultValue;
     return value;
 }
@@ -302,7 +302,7 @@ void iniWriteEntries(const std::string& path, const std::vector<IniEntry>& entri
         throw IniWriteError(path);
 }
 
-bool parseDelphiInteger(std::string_view text, std::int32_t& out)
+bool parseProfileInteger(std::string_view text, std::int32_t& out)
 {
     // The conversion reads the text as a number is read from a text file, which skips the spaces
     // and tabs before it (a quoted "\t12" is 12); no other character is skipped.

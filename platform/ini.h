@@ -58,7 +58,7 @@ void iniWriteEntries(const std::string& path, const std::vector<IniEntry>& entri
 
 // The integer syntax above, on its own (leading spaces and tabs allowed, nothing after the
 // digits); false, with out untouched, when text is not an integer.
-bool parseDelphiInteger(std::string_view text, std::int32_t& out);
+bool parseProfileInteger(std::string_view text, std::int32_t& out);
 
 // The rules above on the text of a file, for the functions above and for tests.
 // The value of the first entry named key in the first section named section, unquoted and cut to

@@ -77,7 +77,7 @@ std::string formatFloatGeneral(double value, std::string_view decimalSeparator)
     return out;
 }
 
-bool parseDelphiReal(std::string_view text, double& out)
+bool parseDecimalReal(std::string_view text, double& out)
 {
     std::size_t i = 0;
     const std::size_t n = text.size();

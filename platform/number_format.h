@@ -18,7 +18,7 @@ std::string formatFloatGeneral(double value, std::string_view decimalSeparator =
 // nothing after it. "." is the decimal point whatever the locale. False, with out untouched, for
 // any other text (an empty one included) and for a value beyond the range of a double; a value too
 // small for a double reads as 0.
-bool parseDelphiReal(std::string_view text, double& out);
+bool parseDecimalReal(std::string_view text, double& out);
 
 // The decimal separator of the C library's LC_NUMERIC locale: "," or "."; any other separator
 // gives ".", because a factor written with it could not be read back.

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/file_ops.h"
-#include "platform/png.h"
+#include "raster/png.h"
 
 namespace konsivo {
 

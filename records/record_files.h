@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 namespace konsivo {
 

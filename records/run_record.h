@@ -18,11 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace konsivo {
+#include "measure/run_events.h"
 
-// In the order of the caption and of the CSV's mark lines.
-enum class RunMark { T1, T2, T3 };
-constexpr std::size_t RunMarkCount = 3;
+namespace konsivo {
 
 struct RunRecordPoint {
     std::int32_t seconds = 0;

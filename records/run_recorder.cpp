@@ -110,28 +110,4 @@ void RunRecorder::write(const Canvas& picture)
         WriteLog("# Run record not deleted " + fault->path + ": " + fault->reason);
 }
 
-void RecordRunStart(const FormState& form)
-{
-    if (form.Recorder)
-        form.Recorder->runStarted(form);
-}
-
-void RecordCurvePoint(const FormState& form)
-{
-    if (form.Recorder)
-        form.Recorder->curvePoint(form);
-}
-
-void RecordMark(const FormState& form, RunMark mark, const std::string& text)
-{
-    if (form.Recorder)
-        form.Recorder->markTaken(form, mark, text);
-}
-
-void RecordRightEdge(const FormState& form)
-{
-    if (form.Recorder)
-        form.Recorder->rightEdgeReached(form);
-}
-
 }  // namespace konsivo

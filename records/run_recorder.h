@@ -24,12 +24,12 @@
 #include <optional>
 #include <string>
 
-#include "display/form_state.h"
+#include "measure/run_events.h"
 #include "records/run_record.h"
 
 namespace konsivo {
 
-class RunRecorder {
+class RunRecorder final : public RunEvents {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
@@ -37,16 +37,12 @@ public:
     // when empty).
     RunRecorder(std::string directory, std::int32_t keep, WallClock clock = {});
 
-    // Before the graph is cleared for the new run.
-    void runStarted(const FormState& form);
-    // After the point is drawn.
-    void curvePoint(const FormState& form);
-    // After the mark is labelled; text as written to the plant.
-    void markTaken(const FormState& form, RunMark mark, const std::string& text);
-    // After the point that took the curve past the right edge.
-    void rightEdgeReached(const FormState& form);
+    void runStarted(const FormState& form) override;
+    void curvePoint(const FormState& form) override;
+    void markTaken(const FormState& form, RunMark mark, const std::string& text) override;
+    void rightEdgeReached(const FormState& form) override;
     // The open record is written; nothing is recorded after this.
-    void shutdown(const FormState& form);
+    void shutdown(const FormState& form) override;
 
     std::int32_t keep() const { return keep_; }
     const std::string& directory() const { return directory_; }
@@ -73,11 +69,5 @@ private:
     std::string stem_;      // chosen at the first write of the record
     bool written_ = false;  // both files of this record are on disk
 };
-
-// The calls from the measurement run; they do nothing when the form has no recorder.
-void RecordRunStart(const FormState& form);
-void RecordCurvePoint(const FormState& form);
-void RecordMark(const FormState& form, RunMark mark, const std::string& text);
-void RecordRightEdge(const FormState& form);
 
 }  // namespace konsivo

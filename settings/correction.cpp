@@ -47,7 +47,7 @@ void loadFactor(const FormState& form, CorrectionRowState& r, const std::string&
     std::string t = stored;
     std::replace(t.begin(), t.end(), ',', '.');
     double f = 0.0;
-    const bool number = t.empty() || parseDelphiReal(t, f);
+    const bool number = t.empty() || parseDecimalReal(t, f);
     const double position = number ? std::nearbyint(f * PositionsPerUnit) : 0.0;
     constexpr double lowest = std::numeric_limits<std::int16_t>::min();
     constexpr double highest = std::numeric_limits<std::int16_t>::max();

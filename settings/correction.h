@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace konsivo {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "display/graph.h"
-#include "display/views.h"
 #include "files/file_names.h"
 #include "files/main_ini.h"
+#include "form/view_geometry.h"
 #include "platform/ini.h"
 #include "platform/sound.h"
 

@@ -3,7 +3,7 @@
 // mark times on the horizontal bars 6 and 7) and the Level button that opens the panel and, pressed
 // again, saves the bars into the main INI file.
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace konsivo {
 

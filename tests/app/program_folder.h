@@ -1,7 +1,7 @@
 #pragma once
 // A program folder for one whole-program run: the built konsivo.bin and libsh.so copied into a
 // fresh directory, a main INI file if the test writes one, and the program run there as a child
-// process with a bounded wait.
+// process (support/child_process.h) with a bounded wait.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,12 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_dir.h"
-#include "platform/unprivileged.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
-namespace konsivo::testing {
-
-inline std::string binDir() { return KONSIVO_BIN_DIR; }
+namespace konsivo::test {
 
 // A segment name no other test uses, and that no plant serves unless the test starts one.
 inline std::string uniqueSegment()
@@ -31,98 +29,6 @@ inline std::string uniqueSegment()
     static int counter = 0;
     return "/konsivo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
-
-// Polls until done() or the deadline; true when done() came true.
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline)
-{
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// A child process with its own working directory, environment additions and stderr file.
-class Child {
-public:
-    // With handOver set, the child first gives that folder to an ordinary user and takes that
-    // user's rights (see becomeUnprivileged).
-    Child(const std::vector<std::string>& argv, const std::string& cwd,
-          const std::map<std::string, std::string>& env, const std::string& stderrFile,
-          const std::string& handOver = "")
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (!handOver.empty() && !becomeUnprivileged(handOver))
-                ::_exit(125);
-            if (::chdir(cwd.c_str()) != 0)
-                ::_exit(126);
-            for (const auto& [name, value] : env)
-                ::setenv(name.c_str(), value.c_str(), 1);
-            int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (err >= 0)
-                ::dup2(err, 2);
-            int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-            }
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child()
-    {
-        if (running()) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool running()
-    {
-        if (pid_ <= 0 || exited_)
-            return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        return !exited_;
-    }
-    // The exit code, or -1 when the child did not end before the deadline.
-    int wait(std::chrono::milliseconds deadline)
-    {
-        if (!waitFor([this] { return !running(); }, deadline))
-            return -1;
-        return exitCode_;
-    }
-    void signal(int sig) { ::kill(pid_, sig); }
-    // Whether the child has a handler of its own for sig (the kernel's SigCgt mask).
-    bool catches(int sig) const
-    {
-        std::string status = readFile("/proc/" + std::to_string(pid_) + "/status");
-        std::size_t at = status.find("\nSigCgt:");
-        if (at == std::string::npos)
-            return false;
-        unsigned long long mask = std::stoull(status.substr(at + 8), nullptr, 16);
-        return (mask >> (sig - 1)) & 1u;
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int exitCode_ = -1;
-};
 
 constexpr std::chrono::seconds RunDeadline{60};
 
@@ -227,4 +133,4 @@ protected:
     std::map<std::string, std::string> moreEnvironment;
 };
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -17,8 +17,8 @@
 namespace konsivo {
 namespace {
 
-using testing::readFile;
-using testing::writeFile;
+using test::readFile;
+using test::writeFile;
 using Lines = std::vector<std::string>;
 
 std::string statusLine(int code, int count)
@@ -27,7 +27,7 @@ std::string statusLine(int code, int count)
            std::to_string(count) + ")";
 }
 
-class Program : public testing::ProgramFolder {
+class Program : public test::ProgramFolder {
 protected:
     std::string statusFile() const { return root + "/status/konsivo.sta"; }
     std::string settingsFile() const { return root + "/konsivo-settings.ini"; }
@@ -54,8 +54,8 @@ TEST_F(Program, WithoutAMainIniFileStopsAtOnce)
                                  statusLine(4, 10),  // no status file path: ten attempts
                                  "#  unwritten status",
                              }));
-    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
-    EXPECT_FALSE(testing::exists(iniPath()));  // nothing is written to a file that is not there
+    EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
+    EXPECT_FALSE(test::exists(iniPath()));  // nothing is written to a file that is not there
     EXPECT_EQ(stderrText(), "");
 }
 
@@ -149,7 +149,7 @@ TEST_F(Program, AMissingStatusDirectoryCostsTenAttemptsAndTheStartGoesOn)
               (Lines{statusLine(1, 10), "#  unwritten status", "SettingsFileName " + settingsFile()}));
     EXPECT_EQ(Lines(messages.begin() + 7, messages.end()),
               (Lines{"finalization", "MemShClose 0", statusLine(4, 10), "#  unwritten status"}));
-    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+    EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
 }
 
 TEST_F(Program, RelativePathsAreTakenAgainstTheWorkingDirectory)
@@ -164,7 +164,7 @@ TEST_F(Program, RelativePathsAreTakenAgainstTheWorkingDirectory)
     EXPECT_EQ(messages[2], "StatusFileName " + cwd + "/status/k.sta");
     EXPECT_EQ(messages[4], "SettingsFileName " + cwd + "/k-settings.ini");
     EXPECT_EQ(readFile(cwd + "/status/k.sta"), "[General]\r\nStatus=4\r\n");
-    EXPECT_FALSE(testing::exists(path("status")));
+    EXPECT_FALSE(test::exists(path("status")));
 }
 
 TEST_F(Program, ALogThatCannotBeCreatedEndsInARuntimeError)
@@ -175,7 +175,7 @@ TEST_F(Program, ALogThatCannotBeCreatedEndsInARuntimeError)
     EXPECT_EQ(run(), 217);
     EXPECT_EQ(stderrText(), "Runtime error 217\n");
     EXPECT_EQ(readFile(path("data")), "not a directory");
-    EXPECT_FALSE(testing::exists(statusFile()));
+    EXPECT_FALSE(test::exists(statusFile()));
     // Start-up stopped before the main INI file was read, so nothing was counted.
     EXPECT_EQ(readFile(iniPath()).find("CountFile"), std::string::npos);
 }
@@ -268,10 +268,10 @@ TEST_F(Program, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured)
     writeFile(iniPath(), "[General]\r\nStatusFilePath=" + statusFile() +
                              "\r\nSettingsPath=./k-settings.ini\r\n");
     // The shell removes its own working directory, then becomes the program.
-    testing::Child program(
+    test::Child program(
         {"/bin/sh", "-c", "rm -r \"$PWD\" && exec " + path("konsivo.bin")}, gone,
         {{"LIBSH_SEGMENT", segment}, {"QT_QPA_PLATFORM", "offscreen"}}, root + "/stderr.txt");
-    EXPECT_EQ(program.wait(testing::RunDeadline), 0) << stderrText();
+    EXPECT_EQ(program.wait(test::RunDeadline), 0) << stderrText();
     Lines messages = logMessages();
     ASSERT_EQ(messages.size(), 9u);
     EXPECT_EQ(Lines(messages.begin() + 2, messages.begin() + 5),
@@ -280,7 +280,7 @@ TEST_F(Program, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured)
     EXPECT_EQ(Lines(messages.begin() + 6, messages.end()),
               (Lines{"finalization", "MemShClose 0", statusLine(4, 1)}));
     EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=1\r\n"), std::string::npos);
-    EXPECT_FALSE(testing::exists(gone));
+    EXPECT_FALSE(test::exists(gone));
 }
 
 TEST_F(Program, AReadOnlyProgramFolderStillTakesTheCount)
@@ -303,8 +303,8 @@ class PlantProcess {
 public:
     PlantProcess(const std::string& root, const std::string& segment) : segment_(segment)
     {
-        child_ = std::make_unique<testing::Child>(
-            std::vector<std::string>{testing::binDir() + "/konsivo-plant", "serve"}, root,
+        child_ = std::make_unique<test::Child>(
+            std::vector<std::string>{test::binDir() + "/konsivo-plant", "serve"}, root,
             std::map<std::string, std::string>{{"LIBSH_SEGMENT", segment}}, root + "/plant.txt");
     }
     ~PlantProcess()
@@ -316,7 +316,7 @@ public:
     }
     bool ready()
     {
-        return testing::waitFor([this] { return !child_->running() || testing::exists(shmPath()); },
+        return test::waitFor([this] { return !child_->running() || test::exists(shmPath()); },
                                 std::chrono::seconds(30)) &&
                child_->running();
     }
@@ -324,7 +324,7 @@ public:
 private:
     std::string shmPath() const { return "/dev/shm/" + segment_.substr(1); }
     std::string segment_;
-    std::unique_ptr<testing::Child> child_;
+    std::unique_ptr<test::Child> child_;
 };
 
 class WithPlant : public Program {
@@ -340,17 +340,17 @@ protected:
             return {};
         }
         auto program = start();
-        bool windowUp = testing::waitFor(
+        bool windowUp = test::waitFor(
             [&] {
                 return !program->running() ||
                        (readFile(logPath()).find(" - ***\r\n") != std::string::npos &&
                         program->catches(SIGTERM));
             },
-            testing::RunDeadline);
+            test::RunDeadline);
         EXPECT_TRUE(windowUp) << readFile(logPath());
         if (program->running())
             program->signal(SIGTERM);
-        EXPECT_EQ(program->wait(testing::RunDeadline), 0) << stderrText();
+        EXPECT_EQ(program->wait(test::RunDeadline), 0) << stderrText();
         return logMessages();
     }
 
@@ -404,7 +404,7 @@ TEST_F(WithPlant, StartUpOpensTheLinkAndIdentifiesTheTenVariables)
     EXPECT_TRUE(codes == (Codes{{1, 1}, {2, 1}, {4, 1}}) ||
                 codes == (Codes{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
     EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
-    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+    EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
 }
 
 TEST_F(WithPlant, AStopAskedForDuringStartUpEndsThroughFinalizationWithoutAWindow)
@@ -415,13 +415,13 @@ TEST_F(WithPlant, AStopAskedForDuringStartUpEndsThroughFinalizationWithoutAWindo
     PlantProcess plant(root, segment);
     ASSERT_TRUE(plant.ready()) << readFile(root + "/plant.txt");
     auto program = start();
-    ASSERT_TRUE(testing::waitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] { return readFile(logPath()).find(" - StatusFileName ") != std::string::npos; },
-        testing::RunDeadline));
+        test::RunDeadline));
     program->signal(SIGTERM);
     std::filesystem::create_directories(root + "/status");
     // Had a window opened, it would wait for a second stop that never comes.
-    EXPECT_EQ(program->wait(testing::RunDeadline), 0) << stderrText();
+    EXPECT_EQ(program->wait(test::RunDeadline), 0) << stderrText();
     Lines messages = logMessages();
     ASSERT_GE(messages.size(), 5u);
     auto star = std::find(messages.begin(), messages.end(), "***");
@@ -448,7 +448,7 @@ TEST_F(WithPlant, WithoutADisplayTheStartEndsThroughFinalizationWithItsOwnExitCo
         moreEnvironment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", c.display}};
         PlantProcess plant(root, segment);
         ASSERT_TRUE(plant.ready()) << readFile(root + "/plant.txt");
-        EXPECT_EQ(start()->wait(testing::RunDeadline), NoDisplayExitCode) << stderrText();
+        EXPECT_EQ(start()->wait(test::RunDeadline), NoDisplayExitCode) << stderrText();
         Lines messages = logMessages();
         auto star = std::find(messages.begin(), messages.end(), "***");
         ASSERT_NE(star, messages.end()) << c.reason;

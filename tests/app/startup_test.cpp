@@ -19,14 +19,14 @@
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 #include "platform/clock.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/in_process_plant.h"
 
 namespace konsivo {
 namespace {
 
-using testing::readFile;
-using testing::writeFile;
+using test::readFile;
+using test::writeFile;
 using Lines = std::vector<std::string>;
 
 std::string statusLine(int code, int count)
@@ -140,7 +140,7 @@ protected:
         }
     }
 
-    testing::TempDir dir;
+    test::TempDir dir;
     std::string root;
     std::string folder;
     std::string segment;
@@ -182,8 +182,8 @@ TEST_F(StartupInProcess, WithoutAStatusFilePathStopsBeforeAnythingIsCounted)
         if (c.ini)
             EXPECT_EQ(readFile(iniPath()), c.ini);
         else
-            EXPECT_FALSE(testing::exists(iniPath())) << "nothing is written to a missing file";
-        EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+            EXPECT_FALSE(test::exists(iniPath())) << "nothing is written to a missing file";
+        EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(StartupInProcess, AMissingStatusDirectoryCostsTenAttemptsAndTheStartGoesO
     EXPECT_EQ(Lines(messages.begin() + 7, messages.end()),
               (Lines{"finalization", "MemShClose 0", statusLine(4, 10), "#  unwritten status"}));
     EXPECT_EQ(sleeps, pauses(20));
-    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+    EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
     EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=1\r\n"), std::string::npos);
 }
 
@@ -249,7 +249,7 @@ TEST_F(StartupInProcess, WithAPlantAMissingStatusDirectoryDoesNotStopTheStart)
               (Lines{statusLine(2, 10), "#  unwritten status", "***", "finalization",
                      "MemShClose 1", statusLine(4, 10), "#  unwritten status"}));
     EXPECT_EQ(sleeps, pauses(30));
-    EXPECT_FALSE(testing::exists(path("data/konsivo.wrk")));
+    EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
 }
 
 // A working directory deleted before the start: the relative paths are logged and used as they are
@@ -275,7 +275,7 @@ TEST_F(StartupInProcess, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured
               (Lines{"finalization", "MemShClose 0", statusLine(4, 10), "#  unwritten status"}));
     EXPECT_EQ(sleeps, pauses(20));
     EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=1\r\n"), std::string::npos);
-    EXPECT_FALSE(testing::exists(gone));
+    EXPECT_FALSE(test::exists(gone));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/font.h"
+#include "raster/font.h"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/stem_widths.h"
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 namespace konsivo {
 namespace {

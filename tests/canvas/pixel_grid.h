@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 namespace konsivo {
 

@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "raster/png.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 namespace konsivo {
 namespace {

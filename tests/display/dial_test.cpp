@@ -10,7 +10,7 @@
 
 #include "canvas/pixel_grid.h"
 #include "canvas/stem_widths.h"
-#include "display/form_state.h"
+#include "form/form_state.h"
 
 namespace konsivo {
 namespace {

@@ -10,20 +10,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "display/form_state.h"
+#include "app/form_create.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "files/log.h"
+#include "form/form_state.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::writeFile;
+using test::readFile;
+using test::writeFile;
 
 // The messages of the log's lines, without the count and the time stamp.
 std::vector<std::string> logMessages()

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/files_fixture.h"
+#include "support/files_fixture.h"
 
 namespace konsivo {
 namespace {
 
-using testing::FilesFixture;
+using test::FilesFixture;
 
 TEST(LogTimeStamp, TwoDigitsAndThreeForTheMilliseconds)
 {
@@ -53,7 +53,7 @@ TEST_F(Log, LinesCarryCountStampAndMessage)
 {
     WriteLog("LogFileName /opt/plant/data/konsivo.log");
     WriteLog("# Error MemShReadVar (2) GI_Mixer1_on");
-    EXPECT_EQ(testing::readFile(fileNames().LogFileName),
+    EXPECT_EQ(test::readFile(fileNames().LogFileName),
               "------------------\r\n"
               "0 - 09:05:03.007 - LogFileName /opt/plant/data/konsivo.log\r\n"
               "0 - 09:05:03.007 - # Error MemShReadVar (2) GI_Mixer1_on\r\n");
@@ -63,7 +63,7 @@ TEST_F(Log, CreatingReplacesTheLogOfAnEarlierRun)
 {
     WriteLog("from the earlier run");
     CreateLogFile();
-    EXPECT_EQ(testing::readFile(fileNames().LogFileName), "------------------\r\n");
+    EXPECT_EQ(test::readFile(fileNames().LogFileName), "------------------\r\n");
 }
 
 TEST_F(Log, LostLinesAreCountedAndTheLogIsNotCreatedAgain)
@@ -73,7 +73,7 @@ TEST_F(Log, LostLinesAreCountedAndTheLogIsNotCreatedAgain)
     WriteLog("lost 2");
     WriteLog("lost 3");
     EXPECT_EQ(LogFailCount, 3);
-    EXPECT_FALSE(testing::exists(fileNames().LogFileName));
+    EXPECT_FALSE(test::exists(fileNames().LogFileName));
 
     // The next start makes a new log; the count is that of the lines lost so far.
     CreateLogFile();
@@ -86,7 +86,7 @@ TEST_F(Log, LostLinesAreCountedAndTheLogIsNotCreatedAgain)
 TEST_F(Log, ALineThatDoesNotFitWholeIsTakenBack)
 {
     WriteLog("fits");
-    const std::string before = testing::readFile(fileNames().LogFileName);
+    const std::string before = test::readFile(fileNames().LogFileName);
     // In a child whose files may not grow more than 10 bytes past the log's size, as on a disk
     // that fills up in the middle of the line: the write takes 10 bytes and then fails.
     pid_t pid = ::fork();
@@ -102,7 +102,7 @@ TEST_F(Log, ALineThatDoesNotFitWholeIsTakenBack)
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lost line was not counted";
-    EXPECT_EQ(testing::readFile(fileNames().LogFileName), before);
+    EXPECT_EQ(test::readFile(fileNames().LogFileName), before);
 }
 
 TEST_F(Log, ALogThatIsADirectoryLosesTheLine)

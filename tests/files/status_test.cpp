@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <functional>
 
-#include "files/files_fixture.h"
+#include "support/files_fixture.h"
 #include "platform/ini.h"
 
 namespace konsivo {
 namespace {
 
-using testing::readFile;
-using testing::writeFile;
+using test::readFile;
+using test::writeFile;
 
-class Status : public testing::FilesFixture {
+class Status : public test::FilesFixture {
 protected:
     std::string lastLogLine()
     {
@@ -29,7 +29,7 @@ TEST_F(Status, CopiedAtTheFirstAttempt)
 {
     EXPECT_TRUE(WriteStatus(2));
     EXPECT_EQ(readFile(fileNames().StatusFileName), "[General]\r\nStatus=2\r\n");
-    EXPECT_FALSE(testing::exists(fileNames().WorkFileName));
+    EXPECT_FALSE(test::exists(fileNames().WorkFileName));
     EXPECT_EQ(sleeps, std::vector<int>{100});  // the wait follows a success too
     EXPECT_EQ(lastLogLine(), "0 - 09:05:03.007 - Write status [2]              count (1)");
 }
@@ -82,7 +82,7 @@ TEST_F(Status, TenAttemptsThenFalse)
         fileNames().StatusFileName = c.statusFile;
         EXPECT_FALSE(WriteStatus(1)) << c.note;
         EXPECT_EQ(sleeps, std::vector<int>(10, 100)) << c.note;
-        EXPECT_FALSE(testing::exists(work)) << c.note;
+        EXPECT_FALSE(test::exists(work)) << c.note;
         EXPECT_EQ(lastLogLine(), "0 - 09:05:03.007 - Write status [1]              count (10)")
             << c.note;
         if (c.statusAfter) {
@@ -112,7 +112,7 @@ TEST_F(Status, AWorkFileFromAnEarlierRunIsUpdatedCopiedAndDeleted)
     EXPECT_TRUE(WriteStatus(1));
     EXPECT_EQ(readFile(fileNames().StatusFileName),
               "; left by a run that died\r\n[General]\r\nStatus=1\r\nOperator=kept\r\n");
-    EXPECT_FALSE(testing::exists(fileNames().WorkFileName));
+    EXPECT_FALSE(test::exists(fileNames().WorkFileName));
 }
 
 TEST_F(Status, AWorkFileThatCannotBeWrittenEscapesWithoutLogOrCopy)
@@ -127,7 +127,7 @@ TEST_F(Status, AWorkFileThatCannotBeWrittenEscapesWithoutLogOrCopy)
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.file("gone/konsivo.wrk"));
     }
     EXPECT_TRUE(sleeps.empty());
-    EXPECT_FALSE(testing::exists(fileNames().StatusFileName));
+    EXPECT_FALSE(test::exists(fileNames().StatusFileName));
     EXPECT_EQ(LogFailCount, 0);  // no line was even tried
 }
 

@@ -18,29 +18,30 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "display/form_state.h"
-#include "display/qt/canvas_view.h"
-#include "display/qt/correction_rows_view.h"
-#include "display/qt/handler_guard.h"
-#include "display/qt/tform1.h"
-#include "display/qt/track_bar.h"
+#include "app/form_create.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "files/log.h"
-#include "gui/gui_app.h"
+#include "form/form_state.h"
+#include "support/qt_app.h"
 #include "platform/clock.h"
-#include "platform/font.h"
 #include "platform/ini.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
+#include "raster/font.h"
+#include "ui/canvas_view.h"
+#include "ui/correction_rows_view.h"
+#include "ui/handler_guard.h"
+#include "ui/tform1.h"
+#include "ui/track_bar.h"
 
 namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::guiApp;
-using testing::waitUntil;
-using testing::readFile;
-using testing::writeFile;
+using test::guiApp;
+using test::waitUntil;
+using test::readFile;
+using test::writeFile;
 
 class Form1Test : public ::testing::Test {
 protected:
@@ -77,7 +78,7 @@ protected:
     // needs a plant, and without one it would hide the window with the mixer.
     TForm1& open()
     {
-        form1_ = std::make_unique<TForm1>(state_);
+        form1_ = std::make_unique<TForm1>(state_, FormCreate);
         form1_->Timer1()->stop();
         state_.Visible = true;
         form1_->showModel();

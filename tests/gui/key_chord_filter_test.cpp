@@ -10,14 +10,14 @@
 #include <QKeyEvent>
 #include <QObject>
 
-#include "display/form_state.h"
-#include "display/qt/key_chord_filter.h"
-#include "gui/gui_app.h"
+#include "form/form_state.h"
+#include "support/qt_app.h"
+#include "ui/key_chord_filter.h"
 
 namespace konsivo {
 namespace {
 
-using testing::guiApp;
+using test::guiApp;
 
 // X key codes of C and O on a PC keyboard with a US layout.
 constexpr unsigned KeyCodeC = 54;

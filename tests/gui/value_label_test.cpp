@@ -9,13 +9,13 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "display/qt/value_label.h"
-#include "gui/gui_app.h"
+#include "support/qt_app.h"
+#include "ui/value_label.h"
 
 namespace konsivo {
 namespace {
 
-using testing::guiApp;
+using test::guiApp;
 
 void style(QLabel& label, const QString& text, QColor ink)
 {
@@ -43,7 +43,7 @@ TEST(ValueLabel, PaintsThePixelsOfAPlainLabel)
     plain.move(4, 4);
     cached.move(4, 22);
     window.show();
-    ASSERT_TRUE(testing::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
 
     const std::size_t before = cached.keptPictures();  // the first showing's
     struct Step {

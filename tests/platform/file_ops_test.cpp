@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/temp_dir.h"
-#include "platform/unprivileged.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace konsivo {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 TEST(CopyFileOver, ReplacesTheTargetWhole)
 {
@@ -44,7 +44,7 @@ TEST(CopyFileOver, FailsWithoutTouchingAnything)
     };
     for (const Case& c : cases)
         EXPECT_FALSE(copyFileOver(c.source, c.target)) << c.note;
-    EXPECT_FALSE(testing::exists(dir.file("k.sta")));
+    EXPECT_FALSE(test::exists(dir.file("k.sta")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);  // no temporary file left behind
@@ -55,7 +55,7 @@ TEST(CopyFileOver, LeavesAReadOnlyTargetAlone)
     TempDir dir;
     writeFile(dir.file("k.wrk"), "new");
     writeFile(dir.file("k.sta"), "old");
-    EXPECT_TRUE(testing::asUnprivileged(dir.path(), [&]() -> std::string {
+    EXPECT_TRUE(test::asUnprivileged(dir.path(), [&]() -> std::string {
         ::chmod(dir.file("k.sta").c_str(), 0444);
         if (copyFileOver(dir.file("k.wrk"), dir.file("k.sta")))
             return "a read-only status file was replaced";
@@ -69,7 +69,7 @@ TEST(ReplaceFileContents, RewritesAWritableFileInAReadOnlyDirectory)
     std::filesystem::create_directory(dir.file("ro"));
     writeFile(dir.file("ro/konsivo.ini"), "[S_Consistency]\r\nCountFile=41\r\nS1=a longer old tail\r\n");
     writeFile(dir.file("ro/locked.ini"), "old");
-    EXPECT_TRUE(testing::asUnprivileged(dir.path(), [&]() -> std::string {
+    EXPECT_TRUE(test::asUnprivileged(dir.path(), [&]() -> std::string {
         ::chmod(dir.file("ro/locked.ini").c_str(), 0444);
         ::chmod(dir.file("ro").c_str(), 0555);
         std::string wrong;
@@ -232,7 +232,7 @@ TEST(ReplaceFileContents, AnotherUsersFileIsRewrittenInPlaceByAnOrdinaryUser)
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     const Identity before = identityOf(file);
 
-    EXPECT_TRUE(testing::asUnprivileged(dir.file("home"), [&]() -> std::string {
+    EXPECT_TRUE(test::asUnprivileged(dir.file("home"), [&]() -> std::string {
         std::error_code error = replaceFileContents(file, "[S_Consistency]\r\nCountFile=42\r\n");
         return error ? "the write failed: " + error.message() : "";
     }));
@@ -252,7 +252,7 @@ TEST(DeleteFile, ReportsTheSystemsError)
     TempDir dir;
     writeFile(dir.file("k.wrk"), "x");
     EXPECT_FALSE(deleteFile(dir.file("k.wrk")));
-    EXPECT_FALSE(testing::exists(dir.file("k.wrk")));
+    EXPECT_FALSE(test::exists(dir.file("k.wrk")));
     EXPECT_EQ(deleteFile(dir.file("k.wrk")), std::errc::no_such_file_or_directory);
 }
 

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "platform/ini.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/fsync_count.h"
 
 namespace konsivo {
 namespace {
 
-using testing::FsyncCount;
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::FsyncCount;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 // The eight factors a release on an up-down writes, and a second section besides.
 const std::vector<IniEntry> Factors = {
@@ -110,7 +110,7 @@ TEST(IniWriteEntries, AFailedBatchLeavesTheFileAsItWas)
     const std::string before = "[S_Consistency]\r\nS1=11\r\nS2=22\r\n";
     writeFile(path, before);
     {
-        testing::FileSizeLimit limit(before.size());
+        test::FileSizeLimit limit(before.size());
         ASSERT_TRUE(limit.set());
         try {
             iniWriteEntries(path, {{"S_Consistency", "S1", "33"},

@@ -6,15 +6,15 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/temp_dir.h"
-#include "platform/unprivileged.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace konsivo {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 std::string fixture(const std::string& name)
 {
@@ -147,7 +147,7 @@ struct IntegerCase {
     std::int32_t value;
 };
 
-TEST(IniInteger, ReadsDelphiSyntax)
+TEST(IniInteger, ReadsProfileIntegerSyntax)
 {
     const IntegerCase cases[] = {
         {"0", true, 0},
@@ -189,7 +189,7 @@ TEST(IniInteger, ReadsDelphiSyntax)
     };
     for (const IntegerCase& c : cases) {
         std::int32_t value = 12345;
-        bool valid = parseDelphiInteger(c.text, value);
+        bool valid = parseProfileInteger(c.text, value);
         EXPECT_EQ(valid, c.valid) << '"' << c.text << '"';
         EXPECT_EQ(value, c.valid ? c.value : 12345) << '"' << c.text << '"';
     }
@@ -340,7 +340,7 @@ TEST(IniWrite, FailureRaisesUnableToWrite)
     } catch (const IniWriteError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
     }
-    EXPECT_FALSE(testing::exists(path));
+    EXPECT_FALSE(test::exists(path));
 }
 
 TEST(IniWrite, AnUnreadableFileIsNotReplaced)
@@ -348,7 +348,7 @@ TEST(IniWrite, AnUnreadableFileIsNotReplaced)
     TempDir dir;
     std::string path = dir.file("k.ini");
     writeFile(path, "[General]\r\nStatusFilePath=keep\r\n");
-    EXPECT_TRUE(testing::asUnprivileged(dir.path(), [&]() -> std::string {
+    EXPECT_TRUE(test::asUnprivileged(dir.path(), [&]() -> std::string {
         ::chmod(path.c_str(), 0200);
         try {
             iniWriteInteger(path, "S_Consistency", "CountFile", 1);
@@ -387,7 +387,7 @@ TEST(IniWrite, RefusesLineEndsThatWouldSplitTheEntry)
     TempDir dir;
     std::string path = dir.file("k.ini");
     EXPECT_THROW(iniWriteString(path, "General", "Key", "a\r\nInjected=1"), std::invalid_argument);
-    EXPECT_FALSE(testing::exists(path));
+    EXPECT_FALSE(test::exists(path));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
@@ -39,7 +39,7 @@ TEST(FullPathName, FoldsStepsLexically)
 
 TEST(FullPathName, UsesTheWorkingDirectoryAtTheMomentOfTheCall)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     std::filesystem::create_directory(dir.file("sub"));
     auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -57,7 +57,7 @@ TEST(FullPathName, UsesTheWorkingDirectoryAtTheMomentOfTheCall)
 // empty name would stand for no file at all. It stays as configured and fails where it is used.
 TEST(FullPathName, KeepsARelativePathWhenTheWorkingDirectoryIsGone)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     std::filesystem::create_directory(dir.file("gone"));
     auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir.file("gone"));
@@ -74,7 +74,7 @@ TEST(FullPathName, KeepsARelativePathWhenTheWorkingDirectoryIsGone)
 
 TEST(FullPathName, DoesNotFollowSymbolicLinks)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     std::filesystem::create_directories(dir.file("real/inner"));
     std::filesystem::create_directory_symlink(dir.file("real/inner"), dir.file("link"));
     // Resolving the link first would give <dir>/real/k.sta.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "records/records_ini.h"
 #include "records/run_record.h"
 
@@ -19,8 +19,8 @@ namespace konsivo {
 namespace {
 
 using namespace std::chrono;
-using konsivo::testing::TempDir;
-using konsivo::testing::writeFile;
+using konsivo::test::TempDir;
+using konsivo::test::writeFile;
 
 system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms)
 {

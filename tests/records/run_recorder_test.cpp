@@ -14,9 +14,9 @@
 #include "files/log.h"
 #include "measure/measure_run.h"
 #include "measure/plant_fixture.h"
-#include "platform/file_size_limit.h"
-#include "platform/png.h"
-#include "platform/temp_dir.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
+#include "raster/png.h"
 #include "records/record_files.h"
 #include "settings/levels.h"
 
@@ -24,10 +24,10 @@ namespace konsivo {
 namespace {
 
 using namespace std::chrono;
-using konsivo::testing::FileSizeLimit;
-using konsivo::testing::readFile;
-using konsivo::testing::TempDir;
-using konsivo::testing::writeFile;
+using konsivo::test::FileSizeLimit;
+using konsivo::test::readFile;
+using konsivo::test::TempDir;
+using konsivo::test::writeFile;
 using testing_support::PlantFixture;
 
 constexpr int TicksPerSecond = 1000 / 50;
@@ -122,7 +122,7 @@ protected:
             wallClock += seconds{100};
             return wallClock;
         });
-        form.Recorder = recorder.get();
+        form.Runs = recorder.get();
     }
 
     // Ticks with the degree held; each curve point seen from outside: the seconds the tick

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "files/file_names.h"
-#include "platform/file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings_fixture.h"
 #include "support/fsync_count.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 class CorrectionTest : public SettingsFixture {
@@ -341,4 +341,4 @@ TEST_F(CorrectionTest, AKeptTextIsWrittenBackAsItStoodQuotesIncluded)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -6,13 +6,13 @@
 #include <limits>
 #include <string>
 
-#include "platform/file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings_fixture.h"
 #include "support/fsync_count.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 class LevelsTest : public SettingsFixture {
@@ -222,4 +222,4 @@ TEST_F(LevelsTest, AFailedSaveClosesThePanelAndLeavesTheFileAsItWas)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -76,7 +76,7 @@ struct ParseCase {
     double value;
 };
 
-TEST(ParseDelphiReal, Table)
+TEST(ParseDecimalReal, Table)
 {
     const ParseCase cases[] = {
         {"0.35", true, 0.35},
@@ -115,7 +115,7 @@ TEST(ParseDelphiReal, Table)
     };
     for (const ParseCase& c : cases) {
         double out = 42.0;
-        EXPECT_EQ(parseDelphiReal(c.text, out), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(parseDecimalReal(c.text, out), c.ok) << '"' << c.text << '"';
         EXPECT_DOUBLE_EQ(out, c.ok ? c.value : 42.0) << '"' << c.text << '"';
     }
 }

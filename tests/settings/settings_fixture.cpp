@@ -9,7 +9,7 @@
 #include "files/file_names.h"
 #include "platform/sound.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 void SettingsFixture::SetUp()
 {
@@ -46,4 +46,4 @@ std::string SettingsFixture::readFile(const std::string& path)
 
 bool SettingsFixture::exists(const std::string& path) { return std::filesystem::exists(path); }
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

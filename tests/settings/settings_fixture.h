@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 class SettingsFixture : public ::testing::Test {
 protected:
@@ -30,4 +30,4 @@ protected:
     FormState form_;
 };
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

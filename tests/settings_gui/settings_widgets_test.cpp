@@ -14,18 +14,18 @@
 #include <QTest>
 #include <QWidget>
 
-#include "display/form_state.h"
-#include "display/qt/correction_rows_view.h"
-#include "display/qt/track_bar.h"
 #include "files/file_names.h"
+#include "form/form_state.h"
 #include "platform/ini.h"
-#include "platform/qt/gauge.h"
-#include "platform/qt/updown.h"
 #include "settings/correction.h"
 #include "support/fsync_count.h"
-#include "widget_app.h"
+#include "ui/correction_rows_view.h"
+#include "ui/gauge.h"
+#include "ui/track_bar.h"
+#include "ui/updown.h"
+#include "support/qt_app.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 // --- Gauge -------------------------------------------------------------------------------------
@@ -41,7 +41,7 @@ std::string pixelRow(const QImage& image, int y)
 
 TEST(GaugeTest, BlackBarFromTheLeftInsideABlackBorder)
 {
-    widgetApp();
+    guiApp();
     Gauge gauge;
     gauge.setGeometry(0, 0, 12, 5);  // 10 columns inside the border
     struct Case {
@@ -69,7 +69,7 @@ TEST(GaugeTest, BlackBarFromTheLeftInsideABlackBorder)
 
 // --- Track bars --------------------------------------------------------------------------------
 
-class TrackBarTest : protected UsesWidgetApp, public ::testing::Test {
+class TrackBarTest : protected UsesGuiApp, public ::testing::Test {
 protected:
     std::unique_ptr<TrackBar> make(int tag, int position)
     {
@@ -177,7 +177,7 @@ TEST_F(TrackBarTest, AHeldClickBesideTheSliderRepeatsUntilReleasedOrHidden)
 {
     auto bar = make(2, 0);
     QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(4, 115));
-    ASSERT_TRUE(runUntil([&] { return notified_.size() >= 3; })) << "the page steps repeat";
+    ASSERT_TRUE(waitUntil([&] { return notified_.size() >= 3; })) << "the page steps repeat";
     EXPECT_EQ(notified_[0], 10);
     EXPECT_EQ(notified_[1], 20);
     bar->hide();
@@ -190,7 +190,7 @@ TEST_F(TrackBarTest, AHeldClickBesideTheSliderRepeatsUntilReleasedOrHidden)
     QWidget elsewhere;
     elsewhere.show();
     QTest::mousePress(other.get(), Qt::LeftButton, {}, QPoint(4, 115));
-    ASSERT_TRUE(runUntil([&] { return !notified_.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !notified_.empty(); }));
     QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(1, 1));
     QTest::qWait(800);
     EXPECT_LE(notified_.size(), 2u) << "a release elsewhere ends the repeat";
@@ -216,23 +216,23 @@ TEST_F(TrackBarTest, AHeldPressPagesToThePointerThenWaitsWithoutNotifying)
 {
     auto bar = make(2, 0);
     QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(4, 60));
-    ASSERT_TRUE(runUntil([&] { return sliderCovers(*bar, 60); })) << "the slider reaches the pointer";
+    ASSERT_TRUE(waitUntil([&] { return sliderCovers(*bar, 60); })) << "the slider reaches the pointer";
     ASSERT_FALSE(notified_.empty());
     for (std::size_t i = 0; i < notified_.size(); ++i)
         EXPECT_EQ(notified_[i], 10 * int(i + 1)) << "each notification is a step that moved";
     const std::vector<int> reached = notified_;
     // Held on, the slider stays under the pointer: a notification now would beep, clear the
     // graph and set the latch every 50 ms.
-    EXPECT_FALSE(runUntil([&] { return notified_ != reached; }, 400)) << notified_.size();
+    EXPECT_FALSE(waitUntil([&] { return notified_ != reached; }, 400)) << notified_.size();
 
     // The pointer moves on below: paging goes on toward it. Moved back above, it does not turn.
     movePointer(bar.get(), QPoint(4, 115));
-    ASSERT_TRUE(runUntil([&] { return sliderCovers(*bar, 115) || bar->value() == 100; }));
+    ASSERT_TRUE(waitUntil([&] { return sliderCovers(*bar, 115) || bar->value() == 100; }));
     const int below = bar->value();
     EXPECT_GT(below, reached.back());
     movePointer(bar.get(), QPoint(4, 2));
     const std::size_t steps = notified_.size();
-    EXPECT_FALSE(runUntil([&] { return notified_.size() != steps; }, 300)) << "paged back";
+    EXPECT_FALSE(waitUntil([&] { return notified_.size() != steps; }, 300)) << "paged back";
 
     QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, QPoint(4, 2));
     ASSERT_EQ(notified_.size(), steps + 1) << "the release notifies once";
@@ -303,7 +303,7 @@ TEST_F(TrackBarTest, ADragNotifiesEachMoveAndItsEnd)
 
 // --- Correction rows ---------------------------------------------------------------------------
 
-class CorrectionRowsTest : protected UsesWidgetApp, public ::testing::Test {
+class CorrectionRowsTest : protected UsesGuiApp, public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -395,7 +395,7 @@ TEST_F(CorrectionRowsTest, AHeldArrowShowsEachValueBeforeItsStep)
     UpDown* arrows = view_->upDown(3);
     std::vector<std::string> seen;
     QTest::mousePress(arrows, Qt::LeftButton, {}, rightArrow(3));
-    ASSERT_TRUE(runUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         if (seen.empty() || seen.back() != shown(3))
             seen.push_back(shown(3));
         return state_.Rows[2].upDownPosition >= 40;
@@ -434,7 +434,7 @@ TEST_F(CorrectionRowsTest, AReleaseIsOneFsyncAndKeepsAQuotedTextAsItStood)
     FsyncCount hold(dir_);
     UpDown* arrows = view_->upDown(2);
     QTest::mousePress(arrows, Qt::LeftButton, {}, rightArrow(2));
-    ASSERT_TRUE(runUntil([&] { return state_.Rows[1].upDownPosition >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return state_.Rows[1].upDownPosition >= 3; }));
     EXPECT_EQ(hold.count(), 0) << "no write while the arrow is held";
     QTest::mouseRelease(arrows, Qt::LeftButton, {}, rightArrow(2));
     EXPECT_EQ(hold.count(), 1);
@@ -471,4 +471,4 @@ TEST_F(CorrectionRowsTest, AFailedWriteReachesTheGuardAndTheGaugeKeepsItsValue)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

@@ -1,4 +1,4 @@
-#include "platform/qt/updown.h"
+#include "ui/updown.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "widget_app.h"
+#include "support/qt_app.h"
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
-class UpDownTest : protected UsesWidgetApp, public ::testing::Test {
+class UpDownTest : protected UsesGuiApp, public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -74,7 +74,7 @@ TEST_F(UpDownTest, HeldArrowRepeatsAfterTheDelayShowingEachPositionBeforeItsStep
     clock.start();
     QTest::mousePress(&upDown_, Qt::LeftButton, {}, right());
     qint64 secondStepAt = -1;
-    ASSERT_TRUE(runUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         if (secondStepAt < 0 && changing_.size() >= 2)
             secondStepAt = clock.elapsed();
         return upDown_.position() >= 40;
@@ -114,7 +114,7 @@ TEST_F(UpDownTest, RepeatingStopsWhenTheReleaseGoesElsewhere)
         changing_.clear();
         upDown_.setPosition(10);
         QTest::mousePress(&upDown_, Qt::LeftButton, {}, right());
-        ASSERT_TRUE(runUntil([&] { return changing_.size() >= 2; })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return changing_.size() >= 2; })) << c.name;
         c.interrupt();
         const std::size_t steps = changing_.size();
         QTest::qWait(upDown_.autoRepeatDelay() + 3 * upDown_.autoRepeatInterval());
@@ -145,4 +145,4 @@ TEST_F(UpDownTest, TheProgramsOwnSettingRunsNoHandler)
 }
 
 }  // namespace
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

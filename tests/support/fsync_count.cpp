@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 namespace {
 
 std::mutex& logLock()
@@ -62,12 +62,12 @@ int FsyncCount::count() const
     return n;
 }
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test
 
 extern "C" int fsync(int fd)
 {
     const int saved = errno;
-    konsivo::testing::noteSync(fd);
+    konsivo::test::noteSync(fd);
     errno = saved;
     return static_cast<int>(::syscall(SYS_fsync, fd));
 }

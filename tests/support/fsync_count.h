@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace konsivo::testing {
+namespace konsivo::test {
 
 class FsyncCount {
 public:
@@ -21,4 +21,4 @@ private:
     std::size_t first_ = 0;
 };
 
-}  // namespace konsivo::testing
+}  // namespace konsivo::test

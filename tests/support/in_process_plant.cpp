@@ -1,4 +1,4 @@
-#include "in_process_plant.h"
+#include "support/in_process_plant.h"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/form_state.h"
+#include "form/form_state.h"
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 

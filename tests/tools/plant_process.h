@@ -1,131 +1,60 @@
 #pragma once
 // Runs konsivo-plant as a child process with the test's own segment name.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.h"
 
 namespace planttest {
 
 using Clock = std::chrono::steady_clock;
 
-inline std::string plantBinary() { return std::string(KONSIVO_BIN_DIR) + "/konsivo-plant"; }
+inline std::string plantBinary() { return konsivo::test::binDir() + "/konsivo-plant"; }
 
 // A running konsivo-plant; its stdout and stderr are collected as they come.
 class PlantTool {
 public:
-    explicit PlantTool(std::vector<std::string> args)
-    {
-        int outPipe[2], errPipe[2];
-        if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-        posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-        std::vector<std::string> argv = {plantBinary()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        if (::posix_spawn(&pid_, cargv[0], &fa, nullptr, cargv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(outPipe[1]);
-        ::close(errPipe[1]);
-        out_ = outPipe[0];
-        err_ = errPipe[0];
-    }
-    ~PlantTool()
-    {
-        if (pid_ > 0 && !done_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0)
-            ::close(out_);
-        if (err_ >= 0)
-            ::close(err_);
-    }
-    PlantTool(const PlantTool&) = delete;
-    PlantTool& operator=(const PlantTool&) = delete;
+    explicit PlantTool(std::vector<std::string> args) : child_(setup(std::move(args))) {}
 
-    void signal(int sig) { ::kill(pid_, sig); }
+    void signal(int sig) { child_.signal(sig); }
 
     // Collects output for up to `limit`, returning early once stdout holds `text`.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        auto end = Clock::now() + limit;
-        while (out.find(text) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0 || !pump(int(left)))
-                return out.find(text) != std::string::npos;
-        }
-        return true;
+        return child_.waitForOutput(text, limit);
     }
 
     // Waits for the process to end (killing it after `limit`); its exit code, -1 if killed.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        auto end = Clock::now() + limit;
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) {
-                ::kill(pid_, SIGKILL);
-                break;
-            }
-            if (!pump(int(left)) && out_ < 0 && err_ < 0)
-                break;
+        const int code = child_.wait(limit);
+        if (code < 0) {
+            child_.signal(SIGKILL);
+            child_.wait(limit);
+            return -1;
         }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return child_.signalled() ? -1 : code;
     }
-
-    std::string out, err;
 
 private:
-    // Reads what is there within ms; false once both pipes are closed or nothing came in time.
-    bool pump(int ms)
+    static konsivo::test::ChildSetup setup(std::vector<std::string> args)
     {
-        pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-        int open = (out_ >= 0) + (err_ >= 0);
-        if (open == 0)
-            return false;
-        if (::poll(p, 2, ms) <= 0)
-            return false;
-        for (int i = 0; i < 2; ++i) {
-            if (!(p[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buf[4096];
-            ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-            int& fd = i == 0 ? out_ : err_;
-            if (n <= 0) {
-                ::close(fd);
-                fd = -1;
-                p[i].fd = -1;
-            } else {
-                (i == 0 ? out : err).append(buf, std::size_t(n));
-            }
-        }
-        return true;
+        konsivo::test::ChildSetup s;
+        s.argv = {plantBinary()};
+        s.argv.insert(s.argv.end(), args.begin(), args.end());
+        s.collectOutput = true;
+        return s;
     }
 
-    pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
-    bool done_ = false;
+    konsivo::test::Child child_;
+
+public:
+    std::string& out = child_.out;
+    std::string& err = child_.err;
 };
 
 // The lines of a text, without their line ends.

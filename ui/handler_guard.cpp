@@ -1,0 +1,57 @@
+#include "ui/handler_guard.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include <QMessageBox>
+
+#include "files/log.h"
+#include "ui/text_1252.h"
+
+namespace konsivo {
+
+namespace {
+
+constexpr const char* ErrorBoxTitle = "Konsivo";
+
+bool errorBoxOpen = false;
+
+// Runs f; what it throws is shown in the error box and goes no further.
+void runShowingErrors(QWidget* owner, const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        showHandlerError(owner, e.what());
+    } catch (...) {
+        showHandlerError(owner, "Unknown error");
+    }
+}
+
+}  // namespace
+
+HandlerGuard::HandlerGuard(QWidget* owner, std::function<void()> afterHandler)
+    : owner_(owner), afterHandler_(std::move(afterHandler))
+{
+}
+
+void HandlerGuard::operator()(const std::function<void()>& handler) const
+{
+    runShowingErrors(owner_, handler);
+    if (afterHandler_)
+        runShowingErrors(owner_, afterHandler_);
+}
+
+void showHandlerError(QWidget* owner, std::string_view text)
+{
+    if (errorBoxOpen) {
+        WriteLog("# " + std::string(text));
+        return;
+    }
+    errorBoxOpen = true;
+    QMessageBox::critical(owner, QString::fromLatin1(ErrorBoxTitle), fromMessageText(text));
+    errorBoxOpen = false;
+}
+
+}  // namespace konsivo

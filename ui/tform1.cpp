@@ -1,0 +1,365 @@
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMoveEvent>
+
+#include "display/views.h"
+#include "measure/polling_tick.h"
+#include "settings/correction.h"
+#include "settings/levels.h"
+#include "ui/canvas_view.h"
+#include "ui/correction_rows_view.h"
+#include "ui/form_font.h"
+#include "ui/key_chord_filter.h"
+#include "ui/text_1252.h"
+#include "ui/track_bar.h"
+#include "ui/value_label.h"
+#include "ui/window_decorations.h"
+
+namespace konsivo {
+
+namespace {
+
+// The client area's height never changes.
+constexpr int ClientHeight = 203;
+
+struct Place {
+    int left, top, width, height;
+};
+
+constexpr Place Image1Place{2, 0, Image1Width, Image1Height};
+constexpr Place Image2Place{0, 0, Image2Width, Image2Height};
+constexpr Place LabelKonzPlace{88, 136, 50, 13};
+constexpr Place MeasurePlace{0, 180, 57, 17};
+constexpr Place GraphPlace{142, 180, 57, 17};
+constexpr Place LevelPlace{344, 180, 41, 17};
+constexpr std::array<Place, TrackBarCount> TrackBarPlaces{{
+    {392, 56, 17, 121}, {416, 56, 17, 121}, {440, 56, 17, 121}, {464, 56, 17, 121},
+    {488, 56, 17, 121}, {392, 2, 121, 17}, {392, 18, 121, 17},
+}};
+constexpr std::array<Place, LevelBarCount> StaticTextPlaces{{
+    {395, 43, 17, 17}, {419, 43, 17, 17}, {444, 43, 17, 17}, {467, 43, 17, 17}, {490, 43, 17, 17},
+}};
+// Beyond every width the window takes; kept as the form holds them.
+constexpr int HiddenLabelsLeft = 752;
+constexpr std::array<int, 4> HiddenLabelTops{8, 32, 56, 80};
+constexpr int HiddenLabelWidth = 32;
+constexpr int HiddenLabelHeight = 13;
+
+void place(QWidget* w, const Place& p)
+{
+    w->setGeometry(p.left, p.top, p.width, p.height);
+}
+
+QLabel* staticLabel(QWidget* parent, const char* text, const Place& p)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setFocusPolicy(Qt::NoFocus);
+    place(label, p);
+    return label;
+}
+
+QPushButton* button(QWidget* parent, const std::string& caption, const Place& p)
+{
+    auto* b = new QPushButton(fromWindows1252(caption), parent);
+    place(b, p);
+    return b;
+}
+
+}  // namespace
+
+TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreate)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
+      form_(form),
+      guard_(this, [this] { showModel(); })
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFont(formFont());
+    setAutoFillBackground(true);
+    createControls();
+    setTabOrders();
+
+    keys_ = new KeyChordFilter(this, form_);
+    qApp->installEventFilter(keys_);
+
+    timer1_ = new QTimer(this);
+    timer1_->setTimerType(Qt::PreciseTimer);
+    timer1_->setInterval(Timer1IntervalMs);
+    connect(timer1_, &QTimer::timeout, this, [this] { guard_([this] { Timer1Timer(form_); }); });
+    timer2_ = new QTimer(this);
+    timer2_->setTimerType(Qt::PreciseTimer);
+    timer2_->setInterval(form_.Timer2Interval);
+    connect(timer2_, &QTimer::timeout, this, [this] {
+        guard_([this] {
+            keys_->forgetReleasedKeys();
+            Timer2Timer(form_);
+        });
+    });
+
+    form_.LineHeight = formLineHeight();
+    if (formCreate)
+        guard_([&] { formCreate(form_); });
+    // The correction rows are made by the creation handler; their widgets follow it, after the
+    // track bars in the tab order.
+    rows_ = new CorrectionRowsView(this, form_, guard_);
+    panel_.assign(trackBars_.begin(), trackBars_.end());
+    panel_.insert(panel_.end(), staticTexts_.begin(), staticTexts_.end());
+    for (int row = 1; row <= CorrectionRowCount; ++row)
+        panel_.insert(panel_.end(), {rows_->nameLabel(row), rows_->valueLabel(row),
+                                     rows_->upDown(row), rows_->gauge(row)});
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control->focusPolicy() != Qt::NoFocus)
+            focusPolicies_.emplace_back(control, control->focusPolicy());
+    showModel();
+
+    // The timers run from creation on; they fire only once the message loop runs.
+    if (form_.Timer1Enabled)
+        timer1_->start();
+    if (form_.Timer2Enabled)
+        timer2_->start();
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(keys_);
+}
+
+void TForm1::createControls()
+{
+    // Among images and labels a later one lies above an earlier one; buttons, track bars and
+    // static texts lie above them all, so they are made after them.
+    image1_ = new CanvasView(this, form_.Image1);
+    place(image1_, Image1Place);
+    image2_ = new CanvasView(this, form_.Image2);
+    place(image2_, Image2Place);
+
+    labelKonz_ = new ValueLabel(fromWindows1252(form_.LabelKonz.text), this);
+    place(labelKonz_, LabelKonzPlace);
+    labelKonz_->setAutoFillBackground(true);  // opaque white, over the dial
+    labelKonz_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    for (std::size_t i = 0; i < HiddenLabelTops.size(); ++i) {
+        const std::string caption = "Label" + std::to_string(i + 1);
+        staticLabel(this, caption.c_str(),
+                    Place{HiddenLabelsLeft, HiddenLabelTops[i], HiddenLabelWidth, HiddenLabelHeight});
+    }
+
+    measure_ = button(this, form_.Measure.caption, MeasurePlace);
+    graph_ = button(this, form_.Graph.caption, GraphPlace);
+    level_ = button(this, form_.Level.caption, LevelPlace);
+    shownLevelCaption_ = form_.Level.caption;
+    connect(measure_, &QPushButton::clicked, this, [this] { guard_([this] { MeasureClick(form_); }); });
+    connect(graph_, &QPushButton::clicked, this, [this] { guard_([this] { GraphClick(form_); }); });
+    connect(level_, &QPushButton::clicked, this, [this] { guard_([this] { LevelClick(form_); }); });
+
+    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
+        const int tag = int(i) + 1;
+        auto* bar = new TrackBar(this, form_.trackBar(tag), [this, tag](int position) {
+            guard_([this, tag, position] {
+                form_.trackBar(tag).position = position;
+                TrackBar1Change(form_, tag);
+            });
+        });
+        place(bar, TrackBarPlaces[i]);
+        trackBars_[i] = bar;
+        if (tag == 4) {
+            for (std::size_t t = 0; t < 4; ++t)
+                staticTexts_[t] = staticLabel(this, ("S" + std::to_string(t + 1)).c_str(),
+                                              StaticTextPlaces[t]);
+        } else if (tag == 5) {
+            staticTexts_[4] = staticLabel(this, "S5", StaticTextPlaces[4]);
+        }
+    }
+}
+
+void TForm1::setTabOrders()
+{
+    // Measure 0, TrackBar1 1, Graph 2, Level 3, TrackBar2..4 4..6, StaticText1..4 7..10,
+    // TrackBar5 11, StaticText5 12, TrackBar6 13, TrackBar7 14.
+    const std::array<QWidget*, 15> order{
+        measure_, trackBars_[0], graph_, level_, trackBars_[1], trackBars_[2], trackBars_[3],
+        staticTexts_[0], staticTexts_[1], staticTexts_[2], staticTexts_[3],
+        trackBars_[4], staticTexts_[4], trackBars_[5], trackBars_[6],
+    };
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::showModel()
+{
+    if (form_.Caption != shownCaption_) {
+        shownCaption_ = form_.Caption;
+        setWindowTitle(fromWindows1252(shownCaption_));
+    }
+
+    image1_->setVisible(form_.Image1Visible);
+    image2_->setVisible(form_.Image2Visible);
+    image1_->refresh();
+    image2_->refresh();
+
+    if (form_.LabelKonz.text != shownLabelKonz_) {
+        shownLabelKonz_ = form_.LabelKonz.text;
+        const QString text = fromWindows1252(shownLabelKonz_);
+        labelKonz_->setText(text);
+        // The label's width follows its text; the few texts a value takes are measured once.
+        if (labelKonzWidths_.size() >= MaxLabelKonzWidths)
+            labelKonzWidths_.clear();
+        auto [width, fresh] = labelKonzWidths_.try_emplace(shownLabelKonz_, 0);
+        if (fresh)
+            width->second = labelKonz_->fontMetrics().horizontalAdvance(text);
+        labelKonz_->resize(width->second, LabelKonzPlace.height);
+    }
+    if (!labelKonzColorShown_ || form_.LabelKonz.color != shownLabelKonzColor_) {
+        labelKonzColorShown_ = true;
+        shownLabelKonzColor_ = form_.LabelKonz.color;
+        QPalette palette = labelKonz_->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(form_.LabelKonz.color));
+        labelKonz_->setPalette(palette);
+    }
+    labelKonz_->setVisible(form_.LabelKonz.visible);
+
+    measure_->setEnabled(form_.Measure.enabled);
+    graph_->setEnabled(form_.Graph.enabled);
+    level_->setEnabled(form_.Level.enabled);
+    if (form_.Level.caption != shownLevelCaption_) {
+        shownLevelCaption_ = form_.Level.caption;
+        level_->setText(fromWindows1252(shownLevelCaption_));
+    }
+    for (std::size_t i = 0; i < trackBars_.size(); ++i)
+        trackBars_[i]->setPosition(form_.TrackBar[i].position);
+    if (rows_)
+        rows_->refresh();
+
+    if (!form_.Timer1Enabled)
+        timer1_->stop();
+    if (!form_.Timer2Enabled)
+        timer2_->stop();
+    if (timer2_->interval() != form_.Timer2Interval)
+        timer2_->setInterval(form_.Timer2Interval);
+
+    showPanel();
+    showWindowPlace();
+
+    if (form_.Visible && !isVisible()) {
+        // The frame is asked for before the window manager frames the window at its mapping.
+        winId();
+        askForFormDecorations(this);
+        show();
+        // A frame is known only once the window is shown: the client width follows it.
+        showWindowPlace();
+    } else if (!form_.Visible && isVisible()) {
+        hide();
+    }
+}
+
+void TForm1::showWindowPlace()
+{
+    // Left, Top and Width are the outer frame's. Qt places a window by its frame already; the
+    // width the frame adds is known once a window manager has framed the window (zero without
+    // one).
+    const int frameExtra = frameGeometry().width() - geometry().width();
+    if (form_.Width != shownWidth_ || width() != form_.Width - frameExtra) {
+        shownWidth_ = form_.Width;
+        setFixedSize(form_.Width - frameExtra, ClientHeight);
+    }
+    if (form_.Left != shownLeft_ || form_.Top != shownTop_ || !testAttribute(Qt::WA_Moved)) {
+        shownLeft_ = form_.Left;
+        shownTop_ = form_.Top;
+        move(form_.Left, form_.Top);
+    }
+    if (width() != focusReachWidth_)
+        showFocusReach();
+}
+
+void TForm1::showPanel()
+{
+    // The panel shows only in a window wider than the graph view. The track bars begin at 392,
+    // 3 pixels inside the graph view's 395, where a Windows frame hid them; a thinner frame, or
+    // none, would leave slivers of them in the view.
+    const int shown = form_.Width > GraphViewWidth ? 1 : 0;
+    if (shown == shownPanel_ || panel_.empty())  // empty while the creation handler runs
+        return;
+    shownPanel_ = shown;
+    for (QWidget* control : panel_)
+        control->setVisible(shown != 0);
+}
+
+void TForm1::showFocusReach()
+{
+    // A control beyond the client area's right edge is out of the operator's sight: the keyboard
+    // must not reach it (a Space on the unseen Level button would open the panel). It takes the
+    // focus again once the window is wide enough to show it.
+    focusReachWidth_ = width();
+    for (const auto& [control, policy] : focusPolicies_)
+        control->setFocusPolicy(control->x() < focusReachWidth_ ? policy : Qt::NoFocus);
+
+    QWidget* focused = focusWidget();
+    if (!focused || focused->focusPolicy() != Qt::NoFocus)
+        return;
+    // The focus was on a control that now lies outside: it goes on to the next one that can take
+    // it, as Tab would take it, or nowhere.
+    for (QWidget* next = focused->nextInFocusChain(); next && next != focused;
+         next = next->nextInFocusChain()) {
+        if (next->window() == this && next != this && (next->focusPolicy() & Qt::TabFocus) &&
+            next->isVisibleTo(this) && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    focused->clearFocus();
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    // A move the window system made (the operator dragged the window) is the window's place now.
+    if (event->spontaneous() && isVisible()) {
+        form_.Left = shownLeft_ = x();
+        form_.Top = shownTop_ = y();
+        // A window manager that framed the window only now: keep the outer width.
+        showWindowPlace();
+    }
+    QWidget::moveEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the message loop; the window is destroyed after it.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::destroyForm()
+{
+    form_.Visible = false;
+    hide();
+    const std::optional<std::string> error = runFormDestroy();
+    if (error)
+        showHandlerError(this, *error);
+}
+
+std::optional<std::string> TForm1::destroyFormWithoutDisplay()
+{
+    form_.Visible = false;
+    return runFormDestroy();
+}
+
+std::optional<std::string> TForm1::runFormDestroy()
+{
+    std::optional<std::string> error;
+    try {
+        FormDestroy(form_);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "Unknown error";
+    }
+    // The error box runs a loop of its own: no tick may come in under it.
+    timer1_->stop();
+    timer2_->stop();
+    return error;
+}
+
+}  // namespace konsivo

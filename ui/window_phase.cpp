@@ -1,0 +1,101 @@
+#include "ui/window_phase.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+
+#include "files/log.h"
+#include "form/form_state.h"
+#include "measure/run_events.h"
+#include "platform/number_format.h"
+#include "platform/sound.h"
+#include "ui/display_watch.h"
+#include "ui/stop_signals.h"
+#include "ui/tform1.h"
+#include "ui/x11_display.h"
+
+namespace konsivo {
+
+namespace {
+
+constexpr const char* ApplicationTitle = "Konsivo";
+constexpr const char* NoSharedMemory = "QT_XCB_NO_MITSHM";
+
+// The reason goes to the log for the plant's people and to stderr for the session's journal.
+void reportNoDisplay(const std::string& logLine)
+{
+    WriteLog("# " + logLine);
+    std::fprintf(stderr, "konsivo: %s\n", logLine.c_str());
+    std::fflush(stderr);
+}
+
+void shutdownRuns(const FormState& form)
+{
+    if (form.Runs)
+        form.Runs->shutdown(form);
+}
+
+}  // namespace
+
+WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
+                         const WindowWiring& wiring, const EndWithoutDisplay& endWithoutDisplay)
+{
+    // Qt aborts the process while the application is made when it finds no display. It also
+    // takes its own arguments out of argv: the display's name is kept before.
+    const std::string display = displayName(argc, argv);
+    DisplayProbe probe = probeDisplay(argc, argv);
+    if (!probe.missing.empty()) {
+        reportNoDisplay("No display: " + probe.missing);
+        return WindowEnd::NoDisplay;
+    }
+
+    // The window repaints a few small areas 20 times a second. Through X shared memory Qt waits
+    // for the server to have taken each picture before painting the next; sent over the
+    // connection, the few kilobytes need no such round trip. A setting of the user's stands.
+    if (!qEnvironmentVariableIsSet(NoSharedMemory))
+        qputenv(NoSharedMemory, "1");
+    QApplication app(argc, argv);
+    probe.connection.reset();
+    // The name, not the display name: Qt would append a display name to every window title.
+    QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    // The loop ends when Form1 is closed, not when its last window hides with the mixer.
+    QApplication::setQuitOnLastWindowClosed(false);
+    setBeepHandler([](int, int) { QApplication::beep(); });
+
+    auto form = std::make_unique<FormState>();
+    form->Runs = wiring.runs;
+    form->LevelValues = values.LevelValues;
+    form->TimeControl1 = values.TimeControl1;
+    form->TimeControl2 = values.TimeControl2;
+    // The factors' texts use the user's decimal separator (QApplication has taken the user's
+    // locale into the C library by now).
+    form->DecimalSeparator = localeDecimalSeparator();
+    {
+        TForm1 form1(*form, wiring.formCreate);
+        closeOnStopSignals(&form1);
+        // The window has gone with the display: its end runs as far as it can without one, and
+        // then the program's, from here.
+        DisplayWatch watch(nullptr, display, [&](const std::string& reason) {
+            reportNoDisplay("Display lost: " + reason);
+            if (const std::optional<std::string> error = form1.destroyFormWithoutDisplay())
+                std::fprintf(stderr, "konsivo: %s\n", error->c_str());
+            shutdownRuns(*form);
+            setBeepHandler({});
+            endWithoutDisplay();
+        });
+        watch.checkAfter(form1.Timer1());
+        watch.checkAfter(form1.Timer2());
+        form->Visible = true;
+        form1.showModel();
+        QApplication::exec();
+        form1.destroyForm();
+    }
+    // The timers are stopped: the graph stays as the last tick left it.
+    shutdownRuns(*form);
+    setBeepHandler({});
+    return WindowEnd::Closed;
+}
+
+}  // namespace konsivo
