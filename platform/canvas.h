@@ -100,6 +100,8 @@ public:
 
 private:
     // The part of the box [left, right) x [top, bottom) that lies on the image; empty when none.
+    // Every primitive opens with it (lines with their steps on the image): map to pixels, take
+    // the part on the image, return when nothing is left; what paints after that tests no pixel.
     Rect onImage(long long left, long long top, long long right, long long bottom) const;
     Color* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
     void markDirty(const Rect& changed);
