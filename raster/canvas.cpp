@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <type_traits>
 #include <utility>
@@ -38,6 +38,36 @@ Wide floorDiv(Wide a, Wide b)
     if (a % b != 0 && a < 0)
         --q;
     return q;
+}
+
+// Rounded up, whatever the signs; b > 0.
+Wide ceilDiv(Wide a, Wide b)
+{
+    return -floorDiv(-a, b);
+}
+
+// Every pixel a pen mode acts on goes through here: the new value of a pixel.
+constexpr Color rasterOp(PenMode mode, Color pixel, Color source)
+{
+    switch (mode) {
+    case PenMode::Copy:
+        return source & ColorMask;
+    case PenMode::White:
+        return clWhite;
+    case PenMode::Black:
+        return clBlack;
+    case PenMode::NotXor:
+        return ~(source ^ pixel) & ColorMask;
+    }
+    return pixel;
+}
+
+// Paints [first, last) in one colour. Callers must clip.
+template <PenMode Mode>
+void spanOp(Color* first, Color* last, Color source)
+{
+    for (; first != last; ++first)
+        *first = rasterOp(Mode, *first, source);
 }
 
 // Puts a box's corners in order, the top left first; false when the box holds no pixel.
@@ -89,70 +119,30 @@ Color Canvas::pixel(int x, int y) const
     return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
 }
 
-inline Color Canvas::rasterOp(PenMode mode, Color pixel, Color source)
+Rect Canvas::onImage(long long left, long long top, long long right, long long bottom) const
 {
-    switch (mode) {
-    case PenMode::Copy:
-        return source & ColorMask;
-    case PenMode::White:
-        return clWhite;
-    case PenMode::Black:
-        return clBlack;
-    case PenMode::NotXor:
-        return ~(source ^ pixel) & ColorMask;
-    }
-    return pixel;
+    const Rect r{int(std::max(left, 0LL)), int(std::max(top, 0LL)), int(std::min(right, (long long)width_)),
+                 int(std::min(bottom, (long long)height_))};
+    return r.isEmpty() ? Rect{} : r;
 }
 
-inline void Canvas::markDirty(int left, int top, int right, int bottom)
+inline void Canvas::markDirty(const Rect& changed)
 {
-    if (right <= left || bottom <= top)
+    if (changed.isEmpty())
         return;
     if (dirty_.isEmpty()) {
-        dirty_ = Rect{left, top, right, bottom};
+        dirty_ = changed;
         return;
     }
-    dirty_.left = std::min(dirty_.left, left);
-    dirty_.top = std::min(dirty_.top, top);
-    dirty_.right = std::max(dirty_.right, right);
-    dirty_.bottom = std::max(dirty_.bottom, bottom);
+    dirty_.left = std::min(dirty_.left, changed.left);
+    dirty_.top = std::min(dirty_.top, changed.top);
+    dirty_.right = std::max(dirty_.right, changed.right);
+    dirty_.bottom = std::max(dirty_.bottom, changed.bottom);
 }
 
 Rect Canvas::takeDirty()
 {
     return std::exchange(dirty_, Rect{});
-}
-
-template <PenMode Mode>
-void Canvas::spanOp(Color* first, Color* last, Color source)
-{
-    for (; first != last; ++first)
-        *first = rasterOp(Mode, *first, source);
-}
-
-void Canvas::span(int y, int x1, int x2, Color source)
-{
-    if (y < 0 || y >= height_)
-        return;
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, width_);
-    if (x2 <= x1)
-        return;
-    Color* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
-    // The mode fixed for the whole run (the clear is most of a redraw).
-    withFixedMode(pen.mode, [&](auto mode) {
-        spanOp<decltype(mode)::value>(row + x1, row + x2, source);
-    });
-    markDirty(x1, y, x2, y + 1);
-}
-
-void Canvas::plot(int x, int y, Color source)
-{
-    if (x < 0 || y < 0 || x >= width_ || y >= height_)
-        return;
-    Color& p = pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
-    p = rasterOp(pen.mode, p, source);
-    markDirty(x, y, x + 1, y + 1);
 }
 
 void Canvas::moveTo(int x, int y)
@@ -167,248 +157,241 @@ void Canvas::lineTo(int x, int y)
     drawLine(from, penPos_);
 }
 
-// One pixel per step along the longer axis, the start lit and the end left out; on the shorter
-// axis the pixel nearest the line, a tie going to the top or left one.
+namespace {
+
+// A line in pixels: one pixel per step along the longer axis, the start lit and the end left out;
+// on the shorter axis the pixel nearest the line, a tie going to the top or left one.
+struct LineSteps {
+    bool xMajor = true;
+    long long steps = 0;
+    long long major0 = 0;
+    long long minor0 = 0;
+    long long majorStep = 1;  // +1 or -1
+    long long minorDelta = 0;  // |minorDelta| <= steps
+
+    LineSteps(Point from, Point to)
+    {
+        const long long dx = (long long)to.x - from.x;
+        const long long dy = (long long)to.y - from.y;
+        xMajor = std::llabs(dx) >= std::llabs(dy);
+        steps = xMajor ? std::llabs(dx) : std::llabs(dy);
+        major0 = xMajor ? from.x : from.y;
+        minor0 = xMajor ? from.y : from.x;
+        majorStep = (xMajor ? dx : dy) > 0 ? 1 : -1;
+        minorDelta = xMajor ? dy : dx;
+    }
+
+    // minor(t) = minor0 + t * minorDelta / steps rounded to the nearest, a half going to the
+    // smaller neighbour: where the line passes exactly between two pixel centres the top (or
+    // left) one is lit. That is minor0 + floor(numerator(t) / den()), which the walk keeps as
+    // quotient and remainder and steps without dividing. Lines between the far ends of the
+    // coordinate range need more than 64 bits for the numerator.
+    Wide numerator(long long t) const { return Wide(2) * t * minorDelta + steps - 1; }
+    long long den() const { return 2 * steps; }
+    long long minorAt(long long t) const { return minor0 + (long long)floorDiv(numerator(t), den()); }
+    Point pixelAt(long long t, long long minor) const
+    {
+        const long long major = major0 + majorStep * t;
+        return xMajor ? Point{int(major), int(minor)} : Point{int(minor), int(major)};
+    }
+};
+
+// Steps first to last of a line; empty when first > last.
+struct StepRange {
+    long long first = 0;
+    long long last = -1;
+    bool isEmpty() const { return first > last; }
+};
+
+// The steps whose pixels lie on a width x height image. Both coordinates move one way only, so
+// these are one run of steps; the dot phase still counts from the line's start.
+StepRange visibleSteps(const LineSteps& line, int width, int height)
+{
+    const long long majorExtent = line.xMajor ? width : height;
+    const Wide minorExtent = line.xMajor ? height : width;
+    Wide first = line.majorStep > 0 ? -line.major0 : line.major0 - majorExtent + 1;
+    Wide last = line.majorStep > 0 ? majorExtent - 1 - line.major0 : line.major0;
+    first = std::max(first, Wide(0));
+    last = std::min(last, Wide(line.steps - 1));
+    // 0 <= minor(t) < minorExtent solved for t: floor(n / den) >= k holds when n >= k den, and
+    // floor(n / den) < k when n < k den.
+    const Wide s = line.steps;
+    const Wide d = line.minorDelta;
+    const Wide m0 = line.minor0;
+    if (d > 0) {
+        first = std::max(first, ceilDiv(-2 * s * m0 - s + 1, 2 * d));
+        last = std::min(last, ceilDiv(2 * s * (minorExtent - m0) - s + 1, 2 * d) - 1);
+    } else if (d < 0) {
+        first = std::max(first, floorDiv(s - 1 - 2 * s * (minorExtent - m0), -2 * d) + 1);
+        last = std::min(last, floorDiv(2 * s * m0 + s - 1, -2 * d));
+    } else if (m0 < 0 || m0 >= minorExtent) {
+        return StepRange{};
+    }
+    if (first > last)
+        return StepRange{};
+    return StepRange{(long long)first, (long long)last};
+}
+
+// Where a walk over the visible steps starts and how it moves: the pixel index of the first
+// step, one major step's move, and the minor coordinate as quotient and remainder of
+// numerator / den, mirrored where it falls so that the remainder only ever grows and carries
+// one way.
+struct LineWalk {
+    std::ptrdiff_t index = 0;
+    long long count = 0;
+    std::ptrdiff_t majorStep = 0;
+    std::ptrdiff_t minorStep = 0;
+    long long remainder = 0;
+    long long inc = 0;  // <= den: at most one carry a step
+    long long den = 1;
+    long long phase = 0;  // of the dot pattern at the first step
+};
+
+LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, int width)
+{
+    const std::ptrdiff_t stride = width;
+    LineWalk w;
+    w.index = std::ptrdiff_t(first.y) * stride + first.x;
+    w.count = visible.last - visible.first + 1;
+    w.majorStep = line.xMajor ? line.majorStep : line.majorStep * stride;
+    w.minorStep = line.xMajor ? stride : 1;
+    w.den = line.den();
+    const Wide n = line.numerator(visible.first);
+    w.remainder = (long long)(n - floorDiv(n, w.den) * w.den);
+    w.inc = 2 * line.minorDelta;
+    if (w.inc < 0) {
+        w.remainder = w.den - 1 - w.remainder;
+        w.inc = -w.inc;
+        w.minorStep = -w.minorStep;
+    }
+    w.phase = visible.first % DotPeriod;
+    return w;
+}
+
+// The short path of vertical lines (and dotted horizontal ones): one pixel a major step, no
+// minor coordinate to follow. Callers must clip.
+template <PenMode Mode, bool Dotted>
+void walkStraight(Color* data, LineWalk w, Color pen, Color gap)
+{
+    for (; w.count > 0; --w.count, w.index += w.majorStep) {
+        data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
+        if (Dotted && ++w.phase == DotPeriod)
+            w.phase = 0;
+    }
+}
+
+// Any other line. Callers must clip.
+template <PenMode Mode, bool Dotted>
+void walkLine(Color* data, LineWalk w, Color pen, Color gap)
+{
+    for (; w.count > 0; --w.count) {
+        data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
+        if (Dotted && ++w.phase == DotPeriod)
+            w.phase = 0;
+        w.index += w.majorStep;
+        w.remainder += w.inc;
+        if (w.remainder >= w.den) {
+            w.remainder -= w.den;
+            w.index += w.minorStep;
+        }
+    }
+}
+
+// The box from corner pixel a to corner pixel b, both included.
+Rect boxOf(Point a, Point b)
+{
+    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+}
+
+}  // namespace
+
 void Canvas::drawLine(Point from, Point to)
 {
-    const long long dx = (long long)to.x - from.x;
-    const long long dy = (long long)to.y - from.y;
-    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
-    const long long steps = xMajor ? std::llabs(dx) : std::llabs(dy);
-    if (steps == 0)
+    const LineSteps line(from, to);
+    const StepRange visible = visibleSteps(line, width_, height_);
+    if (visible.isEmpty())
         return;
-    const long long major0 = xMajor ? from.x : from.y;
-    const long long minor0 = xMajor ? from.y : from.x;
-    const long long majorStep = (xMajor ? dx : dy) > 0 ? 1 : -1;
-    const long long minorDelta = xMajor ? dy : dx;
-    const long long majorExtent = xMajor ? width_ : height_;
-    const long long minorExtent = xMajor ? height_ : width_;
-
-    // Only the steps whose major coordinate lies on the image; the dot phase still counts from
-    // the line's start.
-    long long first = majorStep > 0 ? -major0 : major0 - majorExtent + 1;
-    long long last = majorStep > 0 ? majorExtent - 1 - major0 : major0;
-    first = std::max(first, 0LL);
-    last = std::min(last, steps - 1);
-
+    const Point first = line.pixelAt(visible.first, line.minorAt(visible.first));
+    const Point last = line.pixelAt(visible.last, line.minorAt(visible.last));
+    const LineWalk walk = walkOver(line, visible, first, width_);
+    const bool straight = line.minorDelta == 0;
     const bool dotted = pen.style == PenStyle::Dot;
-    // Locals, since a pixel store could otherwise change them as far as the compiler knows.
     const Color penColor = pen.color;
     const Color gapColor = brush.color;
     Color* const data = pixels_.data();
-    const std::size_t stride = std::size_t(width_);
-    // minor(t) = minor0 + t * minorDelta / steps rounded to the nearest, a half going to the
-    // smaller neighbour: where the line passes exactly between two pixel centres the top (or
-    // left) one is lit. That is floor((2 t minorDelta + steps - 1) / (2 steps)), kept as quotient
-    // and remainder and stepped without dividing. Lines between the far ends of the coordinate
-    // range need more than 64 bits for the first one.
-    const long long den = 2 * steps;
-    const long long inc = 2 * minorDelta;  // |inc| <= den: at most one carry a step
-    const Wide numerator = Wide(2) * first * minorDelta + steps - 1;
-    const Wide q = floorDiv(numerator, den);
-    const long long quotient0 = (long long)q;
-    const long long remainder0 = (long long)(numerator - q * den);
-    if (first > last)
-        return;
-    // The minor coordinate moves one way only, so the lit steps are one run of t and the lit box
-    // is spanned by the first and the last lit pixel. When both ends of the visible steps lie on
-    // the image, so does every step between: the loop then needs no test per pixel.
-    const long long minorFirst = minor0 + quotient0;
-    const long long minorLast = minor0 + (long long)floorDiv(Wide(2) * last * minorDelta + steps - 1, den);
-    const bool inside = minorFirst >= 0 && minorFirst < minorExtent && minorLast >= 0 && minorLast < minorExtent;
-    // The pixel index moves by a fixed amount per major step and per minor carry.
-    const long long majorIndexStep = xMajor ? majorStep : majorStep * (long long)stride;
-    const long long minorIndexStep = xMajor ? (long long)stride : 1;
-    long long firstLit = -1;
-    long long lastLit = -1;
-    long long firstLitMinor = 0;
-    long long lastLitMinor = 0;
-    // One loop per pen mode with the mode fixed, and one without the per-pixel clip.
-    auto walk = [&](auto mode, auto clipped) {
-        long long minor = minorFirst;
-        long long remainder = remainder0;
-        const long long major = major0 + majorStep * first;
-        long long index = xMajor ? minor * (long long)stride + major : major * (long long)stride + minor;
-        for (long long t = first; t <= last; ++t) {
-            if (!clipped() || (minor >= 0 && minor < minorExtent)) {
-                const Color source = (!dotted || t % DotPeriod < DotOn) ? penColor : gapColor;
-                Color& p = data[index];
-                p = rasterOp(mode(), p, source);
-                if (clipped()) {
-                    if (firstLit < 0) {
-                        firstLit = t;
-                        firstLitMinor = minor;
-                    }
-                    lastLit = t;
-                    lastLitMinor = minor;
-                }
-            }
-            index += majorIndexStep;
-            remainder += inc;
-            if (remainder >= den) {
-                remainder -= den;
-                ++minor;
-                index += minorIndexStep;
-            } else if (remainder < 0) {
-                remainder += den;
-                --minor;
-                index -= minorIndexStep;
-            }
-        }
-    };
-    withFixedMode(pen.mode, [&](auto mode) {
-        if (inside)
-            walk(mode, std::false_type{});
+    // One loop per pen mode, dot style and shape, each with its choices fixed.
+    withFixedMode(pen.mode, [&](auto fixed) {
+        constexpr PenMode Mode = decltype(fixed)::value;
+        if (straight && line.xMajor && !dotted)
+            spanOp<Mode>(row(first.y) + std::min(first.x, last.x), row(first.y) + std::max(first.x, last.x) + 1,
+                         penColor);
+        else if (straight)
+            dotted ? walkStraight<Mode, true>(data, walk, penColor, gapColor)
+                   : walkStraight<Mode, false>(data, walk, penColor, gapColor);
         else
-            walk(mode, std::true_type{});
+            dotted ? walkLine<Mode, true>(data, walk, penColor, gapColor)
+                   : walkLine<Mode, false>(data, walk, penColor, gapColor);
     });
-    if (inside) {
-        firstLit = first;
-        lastLit = last;
-        firstLitMinor = minorFirst;
-        lastLitMinor = minorLast;
-    }
-    if (firstLit < 0)
-        return;
-    const long long majorA = major0 + majorStep * firstLit;
-    const long long majorB = major0 + majorStep * lastLit;
-    const int xa = int(xMajor ? majorA : firstLitMinor);
-    const int ya = int(xMajor ? firstLitMinor : majorA);
-    const int xb = int(xMajor ? majorB : lastLitMinor);
-    const int yb = int(xMajor ? lastLitMinor : majorB);
-    markDirty(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb) + 1, std::max(ya, yb) + 1);
+    // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
+    markDirty(boxOf(first, last));
 }
 
 void Canvas::rectangle(int x1, int y1, int x2, int y2)
 {
     if (!orderBox(x1, y1, x2, y2))
         return;
+    const Rect clip = onImage(x1, y1, x2, y2);
+    if (clip.isEmpty())
+        return;
+    // The outline's right column and bottom row; the inside is [x1 + 1, right) x [y1 + 1, bottom).
     const int right = x2 - 1;
     const int bottom = y2 - 1;
-    span(y1, x1, x2, pen.color);
-    if (bottom > y1)
-        span(bottom, x1, x2, pen.color);
-    const int top = std::max(y1 + 1, 0);
-    const int end = std::min(bottom, height_);
-    for (int y = top; y < end; ++y) {
-        plot(x1, y, pen.color);
-        if (right > x1)
-            plot(right, y, pen.color);
-        span(y, x1 + 1, right, brush.color);
-    }
+    const int insideLeft = std::max(x1 + 1, clip.left);
+    const int insideRight = std::min(right, clip.right);
+    const bool leftOnImage = x1 == clip.left;
+    const bool rightOnImage = right > x1 && right < clip.right;
+    const Color penColor = pen.color;
+    const Color brushColor = brush.color;
+    withFixedMode(pen.mode, [&](auto fixed) {
+        constexpr PenMode Mode = decltype(fixed)::value;
+        for (int y = clip.top; y < clip.bottom; ++y) {
+            Color* const r = row(y);
+            if (y == y1 || y == bottom) {
+                spanOp<Mode>(r + clip.left, r + clip.right, penColor);
+                continue;
+            }
+            if (leftOnImage)
+                r[x1] = rasterOp(Mode, r[x1], penColor);
+            if (insideLeft < insideRight)
+                spanOp<Mode>(r + insideLeft, r + insideRight, brushColor);
+            if (rightOnImage)
+                r[right] = rasterOp(Mode, r[right], penColor);
+        }
+    });
+    // Outline and inside together fill the box.
+    markDirty(clip);
 }
-
-namespace {
-
-// The pixels of one row inside an ellipse: first <= x <= last, empty when first > last.
-struct Span {
-    long long first = 1;
-    long long last = 0;
-};
-
-// Rows of the ellipse inscribed in the box [x1, x2) x [y1, y2). In doubled coordinates about
-// the box centre a pixel centre is X = 2x + 1 - (x1 + x2), Y likewise, and lies inside when
-// X²H² + Y²W² <= W²H².
-class EllipseRows {
-public:
-    EllipseRows(int x1, int y1, int x2, int y2)
-        : x1_(x1), y1_(y1), y2_(y2), w_((long long)x2 - x1), h_((long long)y2 - y1),
-          sumX_((long long)x1 + x2)
-    {
-    }
-
-    Span row(long long y) const
-    {
-        Span s;
-        if (y < y1_ || y >= y2_)
-            return s;
-        const long long Y = 2 * y + 1 - ((long long)y1_ + y2_);
-        // Half-width estimate, then the exact test settles the edge pixels.
-        const double half = double(w_) * std::sqrt(std::max(0.0, 1.0 - double(Y) * double(Y) / (double(h_) * double(h_))));
-        long long last = (long long)std::floor((half - 1.0 + double(sumX_)) / 2.0);
-        last = std::clamp(last, (long long)x1_ - 1, (long long)x1_ + w_ - 1);
-        while (last + 1 < x1_ + w_ && inside(last + 1, Y))
-            ++last;
-        while (last >= x1_ && !inside(last, Y))
-            --last;
-        if (last < x1_)
-            return s;
-        // Symmetric about the box centre.
-        s.first = sumX_ - 1 - last;
-        s.last = last;
-        return s;
-    }
-
-private:
-    bool inside(long long x, long long Y) const
-    {
-        const long long X = 2 * x + 1 - sumX_;
-        if (w_ <= Exact && h_ <= Exact)
-            return X * X * h_ * h_ + Y * Y * w_ * w_ <= w_ * w_ * h_ * h_;
-        using L = long double;
-        return L(X) * L(X) * L(h_) * L(h_) + L(Y) * L(Y) * L(w_) * L(w_) <= L(w_) * L(w_) * L(h_) * L(h_);
-    }
-
-    static constexpr long long Exact = 30000;  // below this the products fit in 64 bits
-    int x1_, y1_, y2_;
-    long long w_, h_, sumX_;
-};
-
-}  // namespace
 
 void Canvas::ellipse(int x1, int y1, int x2, int y2)
 {
     if (!orderBox(x1, y1, x2, y2))
         return;
-    // The dial's hub is drawn twice a tick in the same box: its rows, clipped to the image, are
-    // worked out once.
-    const Rect box{x1, y1, x2, y2};
-    if (!ellipseKept_ || box != ellipseBox_) {
-        ellipseRows_.clear();
-        ellipsePainted_ = Rect{width_, height_, 0, 0};
-        const EllipseRows rows(x1, y1, x2, y2);
-        const int top = std::max(y1, 0);
-        const int end = std::min(y2, height_);
-        Span above = rows.row((long long)top - 1);
-        Span here = rows.row(top);
-        auto clampX = [this](long long x) { return int(std::clamp(x, 0LL, (long long)width_)); };
-        for (int y = top; y < end; ++y) {
-            const Span below = rows.row((long long)y + 1);
-            if (here.first <= here.last) {
-                // Inside are the pixels whose four neighbours all belong to the ellipse.
-                const long long inFirst = std::max({here.first + 1, above.first, below.first});
-                const long long inLast = std::min({here.last - 1, above.last, below.last});
-                const int first = clampX(here.first);
-                const int afterLast = clampX(here.last + 1);
-                const EllipseRow row = inFirst > inLast
-                                           ? EllipseRow{y, first, afterLast, afterLast, afterLast}
-                                           : EllipseRow{y, first, std::max(first, clampX(inFirst)),
-                                                        std::min(afterLast, clampX(inLast + 1)), afterLast};
-                if (row.first < row.end) {
-                    ellipseRows_.push_back(row);
-                    ellipsePainted_ = Rect{std::min(ellipsePainted_.left, row.first), std::min(ellipsePainted_.top, y),
-                                           std::max(ellipsePainted_.right, row.end), y + 1};
-                }
-            }
-            above = here;
-            here = below;
-        }
-        ellipseBox_ = box;
-        ellipseKept_ = true;
-    }
+    const Rect clip = onImage(x1, y1, x2, y2);
+    if (clip.isEmpty())
+        return;
+    const std::vector<EllipseRows::Row>& rows = ellipseRows_.rows(Rect{x1, y1, x2, y2}, clip);
     const Color penColor = pen.color;
     const Color brushColor = brush.color;
-    Color* const data = pixels_.data();
-    const std::size_t stride = std::size_t(width_);
-    withFixedMode(pen.mode, [&](auto mode) {
-        for (const EllipseRow& r : ellipseRows_) {
-            Color* row = data + std::size_t(r.y) * stride;
-            spanOp<decltype(mode)::value>(row + r.first, row + r.inFirst, penColor);
-            spanOp<decltype(mode)::value>(row + r.inFirst, row + r.inEnd, brushColor);
-            spanOp<decltype(mode)::value>(row + r.inEnd, row + r.end, penColor);
+    withFixedMode(pen.mode, [&](auto fixed) {
+        constexpr PenMode Mode = decltype(fixed)::value;
+        for (const EllipseRows::Row& r : rows) {
+            Color* const line = row(r.y);
+            spanOp<Mode>(line + r.first, line + r.inFirst, penColor);
+            spanOp<Mode>(line + r.inFirst, line + r.inEnd, brushColor);
+            spanOp<Mode>(line + r.inEnd, line + r.end, penColor);
         }
     });
-    markDirty(ellipsePainted_.left, ellipsePainted_.top, ellipsePainted_.right, ellipsePainted_.bottom);
+    markDirty(ellipseRows_.painted());
 }
 
 RasterFont* Canvas::currentFont()
@@ -433,21 +416,17 @@ Size Canvas::textExtent(std::string_view text)
 void Canvas::textOut(int x, int y, std::string_view text)
 {
     RasterFont* face = currentFont();
-    if (!face || text.empty() || x >= width_ || y >= height_)
+    if (!face || text.empty())
         return;
     TextRun& run = face->run(text);
-    const int clipLeft = std::max(x, 0);
-    const int clipTop = std::max(y, 0);
-    const int clipRight = std::min(x + run.width, width_);
-    const int clipBottom = std::min(y + run.height, height_);
-    if (clipRight <= clipLeft || clipBottom <= clipTop)
+    const Rect clip = onImage(x, y, (long long)x + run.width, (long long)y + run.height);
+    if (clip.isEmpty())
         return;
     const std::vector<Color>& box = run.pixels(brush.color & ColorMask, font.color & ColorMask);
-    for (int row = clipTop; row < clipBottom; ++row)
-        std::copy_n(box.data() + std::size_t(row - y) * std::size_t(run.width) + std::size_t(clipLeft - x),
-                    clipRight - clipLeft,
-                    pixels_.data() + std::size_t(row) * std::size_t(width_) + std::size_t(clipLeft));
-    markDirty(clipLeft, clipTop, clipRight, clipBottom);
+    for (int r = clip.top; r < clip.bottom; ++r)
+        std::copy_n(box.data() + std::size_t(r - y) * std::size_t(run.width) + std::size_t(clip.left - x),
+                    clip.right - clip.left, row(r) + clip.left);
+    markDirty(clip);
 }
 
 bool Canvas::savePng(const std::string& path) const

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ellipse_rows.h"
+#include "platform/geometry.h"
+
 namespace konsivo {
 
 class RasterFont;
@@ -36,28 +39,6 @@ constexpr Color clWindowText = clBlack;
 // Copy paints the pen (or brush) colour; the three others are the raster ops the dial uses.
 enum class PenMode { Copy, White, Black, NotXor };
 enum class PenStyle { Solid, Dot };
-
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-// Half-open: left <= x < right, top <= y < bottom.
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool isEmpty() const { return right <= left || bottom <= top; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 struct Pen {
     Color color = clBlack;
@@ -118,15 +99,12 @@ public:
     bool savePng(const std::string& path) const;
 
 private:
-    // Every pixel a pen mode acts on goes through here: the new value of a pixel.
-    static Color rasterOp(PenMode mode, Color pixel, Color source);
-    template <PenMode Mode>
-    static void spanOp(Color* first, Color* last, Color source);
-    // Paints [x1, x2) of row y through the pen mode; clips and marks the span dirty.
-    void span(int y, int x1, int x2, Color source);
-    // Paints one pixel through the pen mode; clips and marks it dirty.
-    void plot(int x, int y, Color source);
-    void markDirty(int left, int top, int right, int bottom);
+    // The part of the box [left, right) x [top, bottom) that lies on the image; empty when none.
+    // Every primitive opens with it (lines with their steps on the image): map to pixels, take
+    // the part on the image, return when nothing is left; what paints after that tests no pixel.
+    Rect onImage(long long left, long long top, long long right, long long bottom) const;
+    Color* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
+    void markDirty(const Rect& changed);
     void drawLine(Point from, Point to);
     RasterFont* currentFont();
 
@@ -139,20 +117,7 @@ private:
     RasterFont* face_ = nullptr;
     Font faceFont_;
     bool faceResolved_ = false;
-    // The rows of the ellipse drawn last, on the image: [first, inFirst) and [inEnd, end) are
-    // outline, [inFirst, inEnd) inside; first <= inFirst <= inEnd <= end.
-    struct EllipseRow {
-        int y;
-        int first;
-        int inFirst;
-        int inEnd;
-        int end;
-    };
-    std::vector<EllipseRow> ellipseRows_;
-    Rect ellipseBox_;
-    Rect ellipsePainted_;
-    bool ellipseKept_ = false;
-    friend class CanvasPainter;
+    EllipseRows ellipseRows_;
 };
 
 }  // namespace konsivo

@@ -79,6 +79,9 @@ TEST(CanvasLine, DottedPenPaintsThreeOnThreeOffWithOpaqueGaps)
          {"################", "rrr.rrr...rr####", "################"}},
         // Counted along the longer axis, so a steep line dots by rows.
         {"steep", {{0, 0}, {2, 7}}, {"r##", "r##", "#r#", "#.#", "#.#", "#.#", "##r", "###"}},
+        // The pattern counts from the start whichever way a line runs.
+        {"leftwards", {{15, 1}, {0, 1}}, {"################", "#rrr...rrr...rrr", "################"}},
+        {"vertical upwards", {{1, 7}, {1, 0}}, {"###", "#r#", "#.#", "#.#", "#.#", "#r#", "#r#", "#r#"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +110,39 @@ TEST(CanvasLine, DottedGapsGoThroughThePenMode)
     canvas.moveTo(0, 1);
     canvas.lineTo(8, 1);
     EXPECT_TRUE(looksLike(canvas, {"...###..", "###...##"}));
+}
+
+TEST(CanvasLine, NotXorOnOnePixelInvertsThatPixelAlone)
+{
+    // The shortest lines, one step along either axis, with pen and brush in other colours.
+    struct Case {
+        const char* name;
+        Point from;
+        Point to;
+        PenStyle style;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"rightwards", {1, 1}, {2, 1}, PenStyle::Solid, {"#r.", ".b.", "y.#"}},
+        {"leftwards", {1, 1}, {0, 1}, PenStyle::Solid, {"#r.", ".b.", "y.#"}},
+        {"downwards", {1, 1}, {1, 2}, PenStyle::Solid, {"#r.", ".b.", "y.#"}},
+        {"upwards, dotted", {1, 1}, {1, 0}, PenStyle::Dot, {"#r.", ".b.", "y.#"}},
+        {"the last pixel of the image", {2, 2}, {3, 2}, PenStyle::Solid, {"#r.", ".y.", "y.."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(3, 3);
+        paintGrid(canvas, {"#r.", ".y.", "y.#"});
+        canvas.pen.mode = PenMode::NotXor;
+        canvas.pen.style = c.style;
+        canvas.pen.color = clBlack;
+        canvas.brush.color = clRed;
+        canvas.takeDirty();
+        canvas.moveTo(c.from.x, c.from.y);
+        canvas.lineTo(c.to.x, c.to.y);
+        EXPECT_TRUE(looksLike(canvas, c.expected));
+        EXPECT_EQ(canvas.takeDirty(), (Rect{c.from.x, c.from.y, c.from.x + 1, c.from.y + 1}));
+    }
 }
 
 TEST(CanvasShapes, RectangleAndEllipseStayInsideTheirHalfOpenBox)
@@ -220,6 +256,25 @@ TEST(CanvasClipping, DrawingPastEveryEdgeMatchesTheSameDrawingOnALargerImage)
              c.moveTo(-7 + o, 2 + o);
              c.lineTo(12 + o, 4 + o);
          }},
+        // Horizontal and vertical lines take a path of their own; clipped, their dots keep the
+        // phase they have where they enter.
+        {"dotted horizontal line leftwards past both sides", [](Canvas& c, int o) {
+             c.pen.style = PenStyle::Dot;
+             c.moveTo(10 + o, 3 + o);
+             c.lineTo(-5 + o, 3 + o);
+         }},
+        {"dotted vertical line upwards past both ends", [](Canvas& c, int o) {
+             c.pen.style = PenStyle::Dot;
+             c.moveTo(2 + o, 8 + o);
+             c.lineTo(2 + o, -4 + o);
+         }},
+        {"dotted vertical line downwards into the image", [](Canvas& c, int o) {
+             c.pen.style = PenStyle::Dot;
+             c.moveTo(5 + o, -2 + o);
+             c.lineTo(5 + o, 4 + o);
+         }},
+        {"horizontal line ending on the left edge", [](Canvas& c, int o) { c.moveTo(-6 + o, 0 + o); c.lineTo(1 + o, 0 + o); }},
+        {"vertical line on the last column off the bottom", [](Canvas& c, int o) { c.moveTo(5 + o, 4 + o); c.lineTo(5 + o, 9 + o); }},
         {"rectangle over all edges", [](Canvas& c, int o) { c.rectangle(-2 + o, -3 + o, 8 + o, 9 + o); }},
         {"rectangle with its corner inside", [](Canvas& c, int o) { c.rectangle(-5 + o, -5 + o, 3 + o, 2 + o); }},
         {"ellipse over all edges", [](Canvas& c, int o) { c.ellipse(-4 + o, -2 + o, 9 + o, 8 + o); }},
@@ -248,6 +303,49 @@ TEST(CanvasClipping, DrawingPastEveryEdgeMatchesTheSameDrawingOnALargerImage)
                                    std::max(changed.right, x + 1), std::max(changed.bottom, y + 1)};
         EXPECT_EQ(small.takeDirty(), changed);
     }
+}
+
+TEST(CanvasClipping, EveryLineNearTheImageKeepsItsPixelsWhenClipped)
+{
+    // Every line between two points of the 14 x 14 square about a 6 x 6 image, solid and dotted,
+    // against the same line on an image large enough to hold it whole.
+    constexpr int Offset = 5;
+    int drawn = 0;
+    for (int style = 0; style < 2; ++style)
+        for (int fy = -4; fy < 10; ++fy)
+            for (int fx = -4; fx < 10; ++fx)
+                for (int ty = -4; ty < 10; ++ty)
+                    for (int tx = -4; tx < 10; ++tx) {
+                        Canvas big(16, 16);
+                        Canvas small(6, 6);
+                        for (Canvas* canvas : {&big, &small}) {
+                            canvas->pen.style = style == 0 ? PenStyle::Solid : PenStyle::Dot;
+                            canvas->brush.color = clRed;
+                        }
+                        small.takeDirty();
+                        big.moveTo(fx + Offset, fy + Offset);
+                        big.lineTo(tx + Offset, ty + Offset);
+                        small.moveTo(fx, fy);
+                        small.lineTo(tx, ty);
+                        Rect changed{};
+                        for (int y = 0; y < 6; ++y)
+                            for (int x = 0; x < 6; ++x) {
+                                const Color expected = big.pixel(x + Offset, y + Offset);
+                                ASSERT_EQ(small.pixel(x, y), expected)
+                                    << "at (" << x << ", " << y << ") of the line (" << fx << ", " << fy
+                                    << ") to (" << tx << ", " << ty << ")" << (style ? ", dotted" : "");
+                                if (expected == clWhite)
+                                    continue;
+                                changed = changed.isEmpty() ? Rect{x, y, x + 1, y + 1}
+                                                            : Rect{std::min(changed.left, x), std::min(changed.top, y),
+                                                                   std::max(changed.right, x + 1), y + 1};
+                            }
+                        ASSERT_EQ(small.takeDirty(), changed)
+                            << "the line (" << fx << ", " << fy << ") to (" << tx << ", " << ty << ")";
+                        drawn += changed.isEmpty() ? 0 : 1;
+                    }
+    // Most of the lines cross the image; the others must leave it alone.
+    EXPECT_GT(drawn, 2 * 14 * 14 * 14 * 14 / 2);
 }
 
 TEST(CanvasClipping, ClippedLineKeepsItsPixels)
@@ -388,6 +486,13 @@ TEST(CanvasDirty, CoversWhatChangedAndNothingElse)
         {"two shapes", [](Canvas& c) { c.ellipse(1, 1, 3, 3); c.rectangle(10, 12, 12, 15); }, Rect{1, 1, 12, 15}},
         {"ellipses in two boxes", [](Canvas& c) { c.ellipse(1, 1, 5, 5); c.ellipse(1, 1, 5, 5); c.ellipse(12, 2, 18, 9); }, Rect{1, 1, 18, 9}},
         {"line entering through the top", [](Canvas& c) { c.moveTo(0, -3); c.lineTo(12, 3); }, Rect{6, 0, 12, 3}},
+        {"vertical line upwards, clipped at both ends", [](Canvas& c) { c.moveTo(4, 25); c.lineTo(4, -3); }, Rect{4, 0, 5, 20}},
+        {"horizontal line leftwards, end left out", [](Canvas& c) { c.moveTo(9, 2); c.lineTo(3, 2); }, Rect{4, 2, 10, 3}},
+        {"dotted horizontal line, gaps included", [](Canvas& c) {
+             c.pen.style = PenStyle::Dot;
+             c.moveTo(-2, 7);
+             c.lineTo(5, 7);
+         }, Rect{0, 7, 5, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
