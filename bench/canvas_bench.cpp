@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 namespace {
 

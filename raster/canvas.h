@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ellipse_rows.h"
-#include "platform/geometry.h"
+#include "raster/ellipse_rows.h"
+#include "raster/geometry.h"
 
 namespace konsivo {
 

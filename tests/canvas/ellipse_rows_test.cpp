@@ -1,4 +1,4 @@
-#include "platform/ellipse_rows.h"
+#include "raster/ellipse_rows.h"
 
 #include <algorithm>
 #include <ostream>
