@@ -396,8 +396,32 @@ void HistoryStore::migrate()
 
 std::int64_t HistoryStore::insertRun(const RunRow& row)
 {
+    return insertRuns({row}).front();
+}
+
+std::vector<std::int64_t> HistoryStore::insertRuns(const std::vector<RunRow>& rows)
+{
     std::lock_guard lock(mutex_);
     Transaction t(db_);
+    std::vector<std::int64_t> ids;
+    for (const RunRow& row : rows)
+        ids.push_back(insertLocked(row));
+    t.commit();
+    return ids;
+}
+
+std::set<std::string> HistoryStore::recordStems()
+{
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT record_stem FROM runs WHERE record_stem <> ''");
+    std::set<std::string> stems;
+    while (s.step())
+        stems.insert(s.bytes(0));
+    return stems;
+}
+
+std::int64_t HistoryStore::insertLocked(const RunRow& row)
+{
     const std::int64_t calibration = calibrationId(db_, row);
     std::string marks;
     for (int i = 0; i < RunFieldCount; ++i)
@@ -405,9 +429,7 @@ std::int64_t HistoryStore::insertRun(const RunRow& row)
     Statement s(db_, std::string("INSERT INTO runs (") + RunFieldNames + ") VALUES (" + marks + ")");
     bindRunFields(s, row, calibration);
     s.step();
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
-    t.commit();
-    return id;
+    return sqlite3_last_insert_rowid(db_);
 }
 
 void HistoryStore::updateRun(std::int64_t runId, const RunRow& row)

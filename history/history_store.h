@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ public:
 
     // The new row's id.
     std::int64_t insertRun(const RunRow& row);
+    // All in one transaction: all or none.
+    std::vector<std::int64_t> insertRuns(const std::vector<RunRow>& rows);
+    // The record stems of the runs there (an import does not bring a record twice).
+    std::set<std::string> recordStems();
     // Replaces every field of the row runId but its id (a late mark); published goes back to 0 so
     // that the run is sent again with the mark.
     void updateRun(std::int64_t runId, const RunRow& row);
@@ -114,6 +119,7 @@ public:
 
 private:
     void migrate();
+    std::int64_t insertLocked(const RunRow& row);
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
 };
