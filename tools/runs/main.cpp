@@ -110,7 +110,8 @@ std::unique_ptr<HistoryStore> openStore(const QString& path, HistoryStore::Mode 
     try {
         return std::make_unique<HistoryStore>(path.toStdString(), mode);
     } catch (const HistoryError& e) {
-        throw RunsError{QString::fromStdString(e.message)};
+        const QString message = QString::fromStdString(e.message);
+        throw RunsError{message.contains(path) ? message : path + ": " + message};
     }
 }
 
