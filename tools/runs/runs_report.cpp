@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QPageSize>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -133,15 +134,27 @@ public:
         for (int v = 0; v <= 160; v += 40)
             p_.drawText(QRectF(at(0, v) + QPointF(-110, -20), QSizeF(100, 40)),
                         Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
+        // The curves as one picture: a month's thousands of curves as vector paths would make the
+        // file large and slow to write and to show.
+        QImage curves(box.size() / 3, QImage::Format_ARGB32_Premultiplied);
+        curves.fill(Qt::transparent);
+        {
+            QPainter c(&curves);
+            c.setRenderHint(QPainter::Antialiasing);
+            c.setPen(QPen(CurveColour, 1));
+            const double sx = curves.width() / AxisSeconds;
+            const double sy = curves.height() / AxisUnits;
+            for (const RunRow* r : runs) {
+                QPolygonF curve;
+                for (std::size_t i = 0; i < r->points.size(); ++i)
+                    curve << QPointF(double(i) / PointsPerSecond * sx,
+                                     curves.height() - r->points[i].value * sy);
+                c.drawPolyline(curve);
+            }
+        }
+        p_.drawImage(box, curves);
         p_.save();
         p_.setClipRect(box);
-        p_.setPen(QPen(CurveColour, 2));
-        for (const RunRow* r : runs) {
-            QPolygonF curve;
-            for (std::size_t i = 0; i < r->points.size(); ++i)
-                curve << at(double(i) / PointsPerSecond, r->points[i].value);
-            p_.drawPolyline(curve);
-        }
         std::set<std::int32_t> levels;
         for (const RunRow* r : runs)
             levels.insert(r->level);
