@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 #include "files/file_names.h"
@@ -19,6 +20,10 @@ std::int32_t LogFailCount = 0;
 namespace {
 
 constexpr std::string_view FirstLine = "------------------\r\n";
+
+// The history database and the publisher report from threads of their own: a line and its count
+// are one step.
+std::mutex logMutex;
 
 // After 2^31 lost lines the count wraps around instead of overflowing.
 void countLostLine()
@@ -55,6 +60,7 @@ void CreateLogFile()
 
 void WriteLog(std::string_view message)
 {
+    std::lock_guard lock(logMutex);
     // The count and the stamp are taken before the file is tried, so a lost line does not
     // count itself.
     std::string line = std::to_string(LogFailCount) + " - " + LogTimeStamp();

@@ -20,6 +20,8 @@ set(layers
   "display"
   "measure,settings"
   "records"
+  "history"
+  "publish"
   "ui"
   "app"
   "tools")
