@@ -237,6 +237,8 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-mul
 lib=$root/usr/lib/$multiarch
 readelf -d "$lib/libsh.so.1" | grep -qF 'Library soname: [libsh.so.1]' || e2e_fail "the package's libsh.so.1 has another soname"
 [ "$(readlink "$lib/libsh.so")" = libsh.so.1 ] || e2e_fail "libsh.so does not link to libsh.so.1"
+! readelf -d "$lib/libsh.so.1" | grep -qE '\((RUNPATH|RPATH)\)' ||
+  e2e_fail "the system's libsh.so.1 looks for libraries in a folder of its own: $(readelf -d "$lib/libsh.so.1" | grep -E 'RUNPATH|RPATH')"
 awk '/^```c$/ {inside = 1; next} inside && /^```$/ {exit} inside {print}' \
   "$source_dir/libsh/README.md" >"$E2E_TMP/reader.c"
 flags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$lib/pkgconfig pkg-config --cflags --libs libsh) ||
