@@ -10,6 +10,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils xdotool imagemagick desktop-file-utils openbox
   sqlite3 poppler-utils
+  # The Debian package: cpack reads the binaries' dependencies with dpkg-shlibdeps and file;
+  # the install test checks the package with lintian.
+  dpkg-dev file lintian
 )
 # libFuzzer builds (fuzz/README.md) need clang and its run-time libraries.
 if [ "${1:-}" = "--fuzz" ]; then

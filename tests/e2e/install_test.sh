@@ -4,6 +4,10 @@
 # desktop entry and a systemd user unit; the installed program, started the way the desktop entry
 # starts it and with no library path from outside, runs against the installed simulator, and ends
 # in order on SIGTERM and on a window close; a second install keeps the operator's settings.
+# Then the Debian package of the same build: `cpack -G DEB` makes konsivo_<version>_<arch>.deb,
+# which holds that folder under /opt/konsivo, the desktop entry and the user unit where the
+# desktop looks, and libsh for other programs; lintian finds no error in it; its postinst makes
+# the settings files and keeps the operator's; unpacked, its program runs against its simulator.
 #
 #   bash install_test.sh BIN_DIR      (BIN_DIR is <build>/bin; <build> is installed)
 set -euo pipefail
@@ -15,7 +19,7 @@ build_dir=$(cd "$bin_dir/.." && pwd)
 
 source "$here/lib.sh"
 e2e_init "$bin_dir"
-for t in readelf ldd xdotool xwininfo; do
+for t in readelf ldd xdotool xwininfo cpack dpkg-deb dpkg-shlibdeps lintian pkg-config; do
   command -v "$t" >/dev/null || e2e_fail "$t is not installed"
 done
 
@@ -40,6 +44,8 @@ for f in konsivo.bin konsivo-plant; do
   [ "$resolved" = "$prefix/libsh.so" ] || e2e_fail "$f finds libsh.so at '$resolved', not beside itself"
 done
 e2e_note "konsivo.bin and konsivo-plant find libsh.so beside them (RUNPATH \$ORIGIN)"
+# What a fresh folder holds, for the package to be held against.
+installed_files=$(cd "$prefix" && find . -mindepth 1 \( -type f -o -type l \) | sort)
 
 expected_scenarios=$(cd "$source_dir/tools/scenarios" 2>/dev/null && ls -- *.scn 2>/dev/null || true)
 installed_scenarios=$(cd "$prefix/scenarios" 2>/dev/null && ls -- *.scn 2>/dev/null || true)
@@ -112,15 +118,17 @@ plant_set GI_Mixer1_on 1
 exec_path=$(desktop_value Exec)
 exec_path=${exec_path#\"}
 exec_path=${exec_path%\"}
-start_installed() {
+# start_program FOLDER EXECUTABLE: the program in E2E_PROGRAM_DIR, started in FOLDER.
+start_program() {
   # The last run's log and status must not pass for this run's.
-  rm -f "$prefix/data/konsivo.log" "$prefix/data/konsivo.sta"
-  (cd "$(desktop_value Path)" && exec "$exec_path") >"$E2E_TMP/program.out" 2>&1 &
+  rm -f "$E2E_PROGRAM_DIR/data/konsivo.log" "$E2E_PROGRAM_DIR/data/konsivo.sta"
+  (cd "$1" && exec "$2") >"$E2E_TMP/program.out" 2>&1 &
   E2E_PROGRAM_PID=$!
   E2E_PIDS+=($E2E_PROGRAM_PID)
 }
-log_has() { [ -f "$prefix/data/konsivo.log" ] && e2e_log_messages | grep -qxF "$1"; }
-status_is() { tr -d '\r' <"$prefix/data/konsivo.sta" 2>/dev/null | grep -qx "Status=$1"; }
+start_installed() { start_program "$(desktop_value Path)" "$exec_path"; }
+log_has() { [ -f "$E2E_PROGRAM_DIR/data/konsivo.log" ] && e2e_log_messages | grep -qxF "$1"; }
+status_is() { tr -d '\r' <"$E2E_PROGRAM_DIR/data/konsivo.sta" 2>/dev/null | grep -qx "Status=$1"; }
 wait_running() {
   e2e_wait 30 log_has "***" || e2e_fail "the log never reached ***"
   status_is 2 || e2e_fail "status is not 2 while running"
@@ -172,4 +180,102 @@ count=$(tr -d '\r' <"$prefix/konsivo.ini" | sed -n 's/^CountFile=//p')
 [ "$count" = "$starts" ] || e2e_fail "a second install replaced konsivo.ini (CountFile '$count')"
 cmp -s "$source_dir/packaging/konsivo.ini" "$prefix/konsivo.ini.example" || e2e_fail "the example was not renewed"
 e2e_note "a second install keeps konsivo.ini and renews the examples"
+
+# --- The Debian package, made of the same build (cpack builds nothing).
+deb_dir=$E2E_TMP/deb
+(cd "$build_dir" && "${CPACK_COMMAND:-cpack}" -G DEB -B "$deb_dir") >"$E2E_TMP/cpack.log" 2>&1 ||
+  { cat "$E2E_TMP/cpack.log" >&2; e2e_fail "cpack -G DEB failed"; }
+debs=$(cd "$deb_dir" && ls -- *.deb)
+deb=$deb_dir/$debs
+[ -f "$deb" ] || e2e_fail "cpack made not one .deb but: $debs"
+version=$(dpkg-deb -f "$deb" Version)
+project_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build_dir/CPackConfig.cmake")
+[ -n "$version" ] && [ "$version" = "$project_version" ] ||
+  e2e_fail "the package's version '$version' is not the project's '$project_version'"
+[ "$debs" = "konsivo_${version}_$(dpkg --print-architecture).deb" ] || e2e_fail "the package is named $debs"
+# The dependencies come from the binaries: the C library and Qt's widgets at least, nothing that
+# the package itself holds.
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libc6 libqt6widgets6 libfreetype6 libpng16-16; do
+  grep -qE "(^|, )$p( |,|$)" <<<"$depends" || e2e_fail "the package does not depend on $p: $depends"
+done
+! grep -q 'libsh' <<<"$depends" || e2e_fail "the package depends on its own libsh: $depends"
+e2e_note "$debs, depending on $depends"
+
+lintian --tag-display-limit 0 "$deb" >"$E2E_TMP/lintian.out" 2>&1 || lintian_rc=$?
+if grep -q '^E: ' "$E2E_TMP/lintian.out" || [ "${lintian_rc:-0}" != 0 ]; then
+  cat "$E2E_TMP/lintian.out" >&2
+  e2e_fail "lintian finds errors in the package (exit code ${lintian_rc:-0})"
+fi
+e2e_note "lintian: no error; $(grep -c '^W: ' "$E2E_TMP/lintian.out" || true) warnings:"
+sed -n 's/^W: /  /p' "$E2E_TMP/lintian.out"
+
+root=$E2E_TMP/unpacked
+dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$E2E_TMP/control"
+folder=$root/opt/konsivo
+# The program folder as `cmake --install` lays it out, but for the operator's settings files.
+packaged_files=$(cd "$folder" && find . -mindepth 1 \( -type f -o -type l \) | sort)
+want_files=$(grep -vxE '\./konsivo(-settings)?\.ini' <<<"$installed_files")
+[ "$packaged_files" = "$want_files" ] ||
+  e2e_fail "the package's /opt/konsivo differs from an installed folder:"$'\n'"$(diff <(echo "$want_files") <(echo "$packaged_files"))"
+[ -d "$folder" ] && [ "$(stat -c %a "$folder/konsivo.bin")" = 755 ] || e2e_fail "konsivo.bin is not 0755 in the package"
+for f in konsivo.desktop:usr/share/applications konsivo.service:usr/lib/systemd/user; do
+  cmp -s "$folder/${f%%:*}" "$root/${f#*:}/${f%%:*}" ||
+    e2e_fail "/${f#*:}/${f%%:*} is not the program folder's ${f%%:*}"
+done
+grep -qxF 'Exec="/opt/konsivo/konsivo.bin"' "$folder/konsivo.desktop" || e2e_fail "the packaged desktop entry does not start /opt/konsivo/konsivo.bin"
+grep -qxF 'WorkingDirectory=/opt/konsivo' "$folder/konsivo.service" || e2e_fail "the packaged unit does not run in /opt/konsivo"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/konsivo.desktop" || e2e_fail "the packaged desktop entry does not validate"
+fi
+e2e_note "the package holds the program folder, its desktop entry and its user unit"
+
+# libsh for other programs: the versioned library, its headers and pkg-config file, enough to
+# build the README's reader.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+lib=$root/usr/lib/$multiarch
+readelf -d "$lib/libsh.so.1" | grep -qF 'Library soname: [libsh.so.1]' || e2e_fail "the package's libsh.so.1 has another soname"
+[ "$(readlink "$lib/libsh.so")" = libsh.so.1 ] || e2e_fail "libsh.so does not link to libsh.so.1"
+! readelf -d "$lib/libsh.so.1" | grep -qE '\((RUNPATH|RPATH)\)' ||
+  e2e_fail "the system's libsh.so.1 looks for libraries in a folder of its own: $(readelf -d "$lib/libsh.so.1" | grep -E 'RUNPATH|RPATH')"
+awk '/^```c$/ {inside = 1; next} inside && /^```$/ {exit} inside {print}' \
+  "$source_dir/libsh/README.md" >"$E2E_TMP/reader.c"
+flags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$lib/pkgconfig pkg-config --cflags --libs libsh) ||
+  e2e_fail "pkg-config does not find libsh in the package"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Werror "$E2E_TMP/reader.c" $flags -o "$E2E_TMP/reader" 2>"$E2E_TMP/cc.err" ||
+  { cat "$E2E_TMP/cc.err" >&2; e2e_fail "the README's reader does not build against the package"; }
+readelf -d "$E2E_TMP/reader" | grep -qF 'Shared library: [libsh.so.1]' || e2e_fail "the reader does not need libsh.so.1"
+e2e_note "the README's reader builds against the package's libsh (pkg-config, libsh.so.1)"
+
+# The postinst makes the settings files from the examples once and keeps them after; a purge
+# removes them.
+postinst() { DPKG_ROOT=$root sh "$E2E_TMP/control/postinst" configure "$@"; }
+postinst
+for f in konsivo.ini konsivo-settings.ini; do
+  cmp -s "$folder/$f" "$folder/$f.example" || e2e_fail "the postinst did not make $f from its example"
+done
+printf '; the operator\r\n' >>"$folder/konsivo-settings.ini"
+postinst "$version"
+tail -n1 "$folder/konsivo-settings.ini" | grep -q 'the operator' || e2e_fail "a second configuration replaced konsivo-settings.ini"
+DPKG_ROOT=$root sh "$E2E_TMP/control/postrm" purge
+[ ! -e "$folder/konsivo.ini" ] && [ ! -e "$folder/konsivo-settings.ini" ] || e2e_fail "a purge left the settings files"
+postinst
+e2e_note "postinst: settings files made from the examples, kept on reconfiguration; purge removes them"
+
+# The unpacked program against the unpacked simulator, with nothing of the build around.
+for f in konsivo.bin konsivo-plant; do
+  resolved=$(ldd "$folder/$f" | sed -n 's/^[[:space:]]*libsh\.so => \(.*\) (0x[0-9a-f]*)$/\1/p')
+  [ "$resolved" = "$folder/libsh.so" ] || e2e_fail "the package's $f finds libsh.so at '$resolved'"
+done
+E2E_BIN=$folder
+E2E_PROGRAM_DIR=$folder
+e2e_start_plant
+plant_set GI_Mixer1_on 1
+start_program "$folder" "$folder/konsivo.bin"
+wait_running
+kill -TERM "$E2E_PROGRAM_PID"
+wait_ended_in_order "SIGTERM to the package's program"
+e2e_note "the package's program runs against the package's simulator and ends in order"
 echo "PASS"
