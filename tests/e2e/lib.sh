@@ -68,7 +68,9 @@ e2e_start_x() {
   local screen=${1:-1280x800}
   local fifo=$E2E_TMP/displayfd
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+  # -noreset: a server resets when its last client leaves and refuses new ones meanwhile, so a
+  # program started right after another one has ended would find no display.
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
   E2E_PIDS+=($!)
   E2E_X_PID=$!
   local number
