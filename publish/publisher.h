@@ -43,7 +43,7 @@ struct PublisherTiming {
     std::chrono::milliseconds retryLimit{15000};
     // A connection that has not been accepted by then is given up and tried again.
     std::chrono::milliseconds connectTimeout{10000};
-    int keepAliveSeconds = 10;
+    int keepAliveSeconds = 10;  // at least 5: the library refuses less
     // How often the backlog is looked at while connected, besides after each acknowledged run
     // and each runStored().
     std::chrono::milliseconds backlogInterval{1000};

@@ -244,5 +244,144 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
     EXPECT_EQ(log.count("lost"), 1u) << log.all();
 }
 
+// A broker that turns the client away: one log line however often it is tried, nothing sent,
+// every run still waiting.
+TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    const testing::BrokerCertificates& certs = testing::brokerCertificates();
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string caFile;
+        std::optional<Credentials> credentials;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong password", broker.url(), "", Credentials{BrokerUser, "wrong"}, "not authorised"},
+        {"no credentials", broker.url(), "", std::nullopt, "not authorised"},
+        {"a CA that did not sign the broker's certificate", broker.tlsUrl(), certs.otherCa,
+         rightCredentials(), "certificate verify failed"},
+        {"TLS to the plain listener", "mqtts://127.0.0.1:" + std::to_string(broker.port()),
+         certs.ca, rightCredentials(), "Publish: no connection"},
+    };
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBacklog backlog;
+        backlog.add();
+        LogLines log;
+        Publisher publisher(configFor(c.url, c.caFile), c.credentials, backlog, quick());
+        // Tries at 0, 50, 150, 350, 550 and 750 ms at least.
+        std::this_thread::sleep_for(800ms);
+        EXPECT_FALSE(publisher.connected());
+        publisher.stop();
+        log.take(publisher);
+        ASSERT_EQ(log.lines.size(), 1u) << log.all();
+        EXPECT_NE(log.lines[0].find("Publish: no connection to " + c.url), std::string::npos) << log.all();
+        EXPECT_NE(log.lines[0].find(c.reason), std::string::npos) << log.all();
+        EXPECT_EQ(log.all().find(BrokerPassword), std::string::npos);
+        EXPECT_EQ(backlog.unpublishedCount(), 1u);
+        EXPECT_TRUE(subscriber.on("run").empty());
+        EXPECT_TRUE(subscriber.on("state").empty());
+    }
+}
+
+TEST(PublisherBroker, TlsWithTheRightCaCarriesTheRuns)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    MemoryBacklog backlog;
+    backlog.add();
+    Publisher publisher(configFor(broker.tlsUrl(), testing::brokerCertificates().ca),
+                        rightCredentials(), backlog, quick());
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return allInOrder(runIds(m), 1); }, 10s));
+    LogLines log;
+    log.take(publisher);
+    EXPECT_EQ(log.count("Publish: connected to " + broker.tlsUrl()), 1u) << log.all();
+}
+
+// A broker that stops reading: the calls from the window go on returning at once, the connection
+// is given up after the keep-alive, the marks that wait are the newest ones, and everything that
+// waits goes out once the broker reads again.
+TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    ASSERT_TRUE(broker.savedAfter(std::filesystem::file_time_type::clock::now(), 10s));
+    MemoryBacklog backlog;
+    PublisherTiming timing = quick();
+    timing.keepAliveSeconds = 5;  // the least the library takes
+    timing.connectTimeout = 1s;
+    LogLines log;
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, timing);
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
+
+    broker.pause();
+    constexpr int Marks = 500;
+    const auto before = steady_clock::now();
+    for (int i = 0; i < Marks; ++i) {
+        publisher.mark({PublishMarkKind::T2, "85\xB0/30s", 85, i, 1798207200000, 1798207200000 + i});
+        publisher.state({85, true, 2, 1798207200000 + i});
+    }
+    const PublishRun run = backlog.add();
+    publisher.runStored();
+    // No call waited for the broker (one that did would still be waiting).
+    EXPECT_LT(steady_clock::now() - before, 1s);
+
+    ASSERT_TRUE(waitUntil([&] { log.take(publisher); return log.count("lost") == 1; }, 15s)) << log.all();
+    broker.resume();
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
+    ASSERT_TRUE(subscriber.waitFor([&](const std::vector<Received>& m) {
+        return !m.empty() && std::any_of(m.begin(), m.end(), [](const Received& r) {
+            return r.topic.ends_with("/mark") && r.payload.find("\"seconds\":499") != std::string::npos;
+        });
+    }, 15s)) << "the newest mark never came";
+    const std::size_t marks = subscriber.on("mark").size();
+    EXPECT_LE(marks, Publisher::MarksWaiting + Publisher::MarksInFlight);
+    EXPECT_GE(marks, Publisher::MarksWaiting);
+    EXPECT_TRUE(allInOrder(runIds(subscriber.messages()), 1));
+}
+
+// A database that fails costs one log line; the runs go out once it answers again. A run that
+// changed after it was sent (a late mark) goes out again with the same run id.
+TEST(PublisherBroker, AFailingDatabaseAndALateMark)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    MemoryBacklog backlog;
+    backlog.setFailing(true);
+    backlog.add();
+    LogLines log;
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
+    std::this_thread::sleep_for(500ms);  // several looks at the backlog
+    log.take(publisher);
+    EXPECT_EQ(log.count("Publish: history database: database is locked"), 1u) << log.all();
+    EXPECT_TRUE(subscriber.on("run").empty());
+
+    backlog.setFailing(false);
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return runIds(m).size() == 1; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+
+    backlog.change(1, {true, 30, 85, "85°/30s"});
+    publisher.runStored();
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return runIds(m).size() == 2; }, 10s));
+    const std::vector<Received> runs = subscriber.on("run");
+    EXPECT_EQ(json(runs[0])["runId"], json(runs[1])["runId"]);
+    EXPECT_TRUE(json(runs[0])["marks"].toObject()["T2"].isNull());
+    EXPECT_EQ(json(runs[1])["marks"].toObject()["T2"].toObject()["text"].toString(), QString::fromUtf8("85°/30s"));
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+}
+
 }  // namespace
 }  // namespace konsivo
