@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <QTimeZone>
 
 #include "platform/cp1252.h"
 
@@ -42,9 +41,8 @@ QJsonValue classOf(std::int32_t degree)
 
 std::string UtcTimeText(std::int64_t utcMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc())
-        .toString(Qt::ISODateWithMs)
-        .toStdString();
+    // A time in UTC proper (not in a zone of offset 0) is written with "Z".
+    return QDateTime::fromMSecsSinceEpoch(utcMs).toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
 const char* MarkKindName(PublishMarkKind kind)

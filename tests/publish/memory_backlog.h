@@ -20,7 +20,7 @@ public:
         std::lock_guard lock(mutex_);
         PublishRun run;
         run.historyId = static_cast<std::int64_t>(runs_.size()) + 1;
-        run.startUtcMs = 1798207200000 + run.historyId * 60000;  // 2026-12-22 from 14:01 UTC
+        run.startUtcMs = 1798207200000 + run.historyId * 60000;  // 2026-12-25 from 14:01 UTC
         run.endUtcMs = run.startUtcMs + 32000;
         run.degree = static_cast<std::int32_t>(run.historyId % 4) + 1;
         run.orderCode = "ORDER-" + std::to_string(run.historyId);
