@@ -32,10 +32,19 @@ namespace konsivo {
 class RunRecorder {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    // Told every time a record is written, on the thread that runs the ticks: first for the write
+    // that closes it, and again for each late mark. stem is the record's files' (empty when keep
+    // is 0 or the files could not be written).
+    using RecordClosed =
+        std::function<void(const RunRecord& record, const std::string& stem, bool first)>;
 
-    // directory ends in "/"; keep 0 records nothing. clock names the records (the system clock
+    // directory ends in "/"; keep 0 writes no files. clock names the records (the system clock
     // when empty).
     RunRecorder(std::string directory, std::int32_t keep, WallClock clock = {});
+
+    // Where closed records go besides the files (the history); runs are followed with keep 0 too
+    // when there is one.
+    void setRecordClosed(RecordClosed closed) { closed_ = std::move(closed); }
 
     // Before the graph is cleared for the new run.
     void runStarted(const FormState& form);
@@ -62,11 +71,15 @@ private:
     };
 
     // picture goes into the PNG unless the record already has one on disk.
-    void write(const Canvas& picture);
+    // elapsedSeconds: the run's age at its close.
+    void write(const Canvas& picture, std::int32_t elapsedSeconds);
+    void writeFiles(const Canvas& picture);
 
     std::string directory_;
     std::int32_t keep_;
     WallClock clock_;
+    RecordClosed closed_;
+    bool told_ = false;  // the record has been written (or tried) once
     State state_ = State::Idle;
     RunRecord record_;
     std::optional<Canvas> picture_;  // the graph at the edge close

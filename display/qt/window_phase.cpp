@@ -13,6 +13,8 @@
 #include "display/qt/x11_display.h"
 #include "files/file_names.h"
 #include "files/log.h"
+#include "history/history_ini.h"
+#include "history/history_writer.h"
 #include "platform/number_format.h"
 #include "platform/sound.h"
 #include "records/records_ini.h"
@@ -59,6 +61,18 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     setBeepHandler([](int, int) { QApplication::beep(); });
 
     RunRecorder recorder(fileNames().DataDir + "runs/", ReadRecordsKeep(fileNames().IniFileName));
+    // The history's fault lines come from its own thread; the log is written on this one.
+    HistoryWriter history(fileNames().DataDir + HistoryFileName,
+                          ReadHistoryDays(fileNames().IniFileName), [&app](const std::string& line) {
+                              QMetaObject::invokeMethod(
+                                  &app, [line] { WriteLog(line); }, Qt::QueuedConnection);
+                          });
+    const auto endHistory = [&app, &history] {
+        history.waitIdle();
+        QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
+    };
+    recorder.setRecordClosed([&history](const RunRecord& record, const std::string& stem,
+                                        bool first) { history.recordClosed(record, stem, first); });
     auto form = std::make_unique<FormState>();
     form->Recorder = &recorder;
     form->LevelValues = values.LevelValues;
@@ -77,6 +91,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
             if (const std::optional<std::string> error = form1.destroyFormWithoutDisplay())
                 std::fprintf(stderr, "konsivo: %s\n", error->c_str());
             recorder.shutdown(*form);
+            endHistory();
             setBeepHandler({});
             endWithoutDisplay();
         });
@@ -89,6 +104,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     }
     // The timers are stopped: the graph stays as the last tick left it.
     recorder.shutdown(*form);
+    endHistory();
     setBeepHandler({});
     return WindowEnd::Closed;
 }

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/temp_dir.h"
+#include "records/batch_block.h"
 #include "records/records_ini.h"
 #include "records/run_record.h"
 
@@ -37,6 +39,26 @@ std::vector<std::string> namesIn(const std::string& dir)
     return names;
 }
 
+// The CSV's header line, points and marks, without the lines of the run's batch and settings.
+std::string body(const std::string& csv)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < csv.size()) {
+        const std::size_t end = csv.find('\n', at);
+        const std::string line = csv.substr(at, end - at + 1);
+        at = end + 1;
+        const std::string kind = line.substr(0, line.find(','));
+        static const std::set<std::string> headerKinds = {
+            "format", "start", "end", "class", "level", "time_control_1", "time_control_2",
+            "order_code", "recipe_code", "batch_state", "batch_volume", "correction_name",
+            "correction_factor"};
+        if (!headerKinds.count(kind))
+            out += line;
+    }
+    return out;
+}
+
 TEST(RunRecordCsv, PointsThenThreeMarkLinesWithUtf8Texts)
 {
     RunRecord r;
@@ -44,7 +66,7 @@ TEST(RunRecordCsv, PointsThenThreeMarkLinesWithUtf8Texts)
     r.points = {{0, 12}, {0, -3}, {1, 2147483647}};
     r.marks[0] = {true, 10, 57, "57\xB0/10s"};
     r.marks[2] = {true, 20, -5, "-5\xB0/20s"};
-    EXPECT_EQ(RunRecordCsv(r),
+    EXPECT_EQ(body(RunRecordCsv(r)),
               "kind,seconds,value,text\n"
               "point,0,12,\n"
               "point,0,-3,\n"
@@ -54,7 +76,100 @@ TEST(RunRecordCsv, PointsThenThreeMarkLinesWithUtf8Texts)
               "T3,20,-5,-5\xC2\xB0/20s\n");
 
     // Before the first point, with no mark: still the header and the three mark lines.
-    EXPECT_EQ(RunRecordCsv(RunRecord{}), "kind,seconds,value,text\nT1,,,\nT2,,,\nT3,,,\n");
+    EXPECT_EQ(body(RunRecordCsv(RunRecord{})), "kind,seconds,value,text\nT1,,,\nT2,,,\nT3,,,\n");
+}
+
+// The 128 hex digits of a block, as the test expects them.
+std::string hexOf(const std::string& block)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (char c : block) {
+        h += digits[static_cast<unsigned char>(c) >> 4];
+        h += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return h;
+}
+
+std::string padded(const std::string& bytes)
+{
+    std::string block = bytes;
+    block.resize(BatchBlockSize, '\0');
+    return block;
+}
+
+TEST(RunRecordCsv, HeaderLinesCarryTheVersionTheBatchAndTheSettingsOfTheStart)
+{
+    RunRecord r;
+    r.start = utc(2026, 12, 22, 14, 5, 12, 250);
+    r.end = utc(2026, 12, 22, 14, 6, 48, 0);
+    r.degree = 2;
+    r.level = 85;
+    r.timeControl1 = 10;
+    r.timeControl2 = 30;
+    r.orderCode = padded("A-1234");
+    r.recipeCode = padded("C25/30 \xB0");  // Windows-1252: shown in UTF-8
+    r.batchState = std::string(BatchBlockSize, '\x01');  // no text: hex
+    // batchVolume never read: empty
+    r.corrections[0] = {"Sand", "1.05"};
+    r.corrections[7] = {"Kies, grob", "0,95"};
+    const std::string csv = RunRecordCsv(r);
+    const std::string expectedStart =
+        "kind,seconds,value,text\n"
+        "format,,2,konsivo run record\n"
+        "start,,,2026-12-22T14:05:12.250Z\n"
+        "end,,,2026-12-22T14:06:48.000Z\n"
+        "class,,2,\n"
+        "level,,85,\n"
+        "time_control_1,,10,\n"
+        "time_control_2,,30,\n"
+        "order_code,,,A-1234\n"
+        "recipe_code,,,C25/30 \xC2\xB0\n"
+        "batch_state,,," + hexOf(r.batchState) + "\n"
+        "batch_volume,,,\n"
+        "correction_name,1,,Sand\n"
+        "correction_factor,1,,1.05\n"
+        "correction_name,2,,\n";
+    EXPECT_EQ(csv.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(csv.find("correction_name,8,,\"Kies, grob\"\ncorrection_factor,8,,\"0,95\"\nT1,,,\n"),
+              std::string::npos)
+        << csv;
+}
+
+TEST(BatchText, TextWhenZeroTerminatedAndPrintableHexOtherwiseAndBack)
+{
+    struct Case {
+        std::string block;
+        std::string shown;
+    };
+    const std::string junkAfterEnd = padded(std::string("12.5\0junk", 9));
+    const std::string ones(64, '\x01');
+    const std::string letters(64, 'A');  // no terminator: no text
+    const std::string tab = padded("a\tb");
+    const std::string undefined = padded("\x81");
+    const Case cases[] = {
+        {"", ""},
+        {padded("A-1234"), "A-1234"},
+        {junkAfterEnd, "12.5"},  // what follows the terminator is the plant's, not shown
+        {padded("\xB0\x80"), "\xC2\xB0\xE2\x82\xAC"},
+        {padded(""), ""},
+        {ones, hexOf(ones)},
+        {letters, hexOf(letters)},
+        {tab, hexOf(tab)},
+        {undefined, hexOf(undefined)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BatchText(c.block), c.shown) << hexOf(c.block);
+    EXPECT_EQ(hexOf(ones).size(), 128u);
+
+    // Back from what is shown: hex gives the very bytes, a text its bytes padded with zeros.
+    EXPECT_EQ(BatchBlockOfText(hexOf(ones)), ones);
+    EXPECT_EQ(BatchBlockOfText(hexOf(tab)), tab);
+    EXPECT_EQ(BatchBlockOfText("A-1234"), padded("A-1234"));
+    EXPECT_EQ(BatchBlockOfText("\xC2\xB0"), padded("\xB0"));
+    EXPECT_EQ(BatchBlockOfText(""), std::string());
+    EXPECT_FALSE(BatchBlockOfText(std::string(64, 'x')));  // no room for the terminator
+    EXPECT_FALSE(BatchBlockOfText("\xE2\x82"));            // no UTF-8
 }
 
 TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
@@ -72,7 +187,7 @@ TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
     for (const Case& c : cases) {
         RunRecord r;
         r.marks[1] = {true, 1, 2, c.text};
-        EXPECT_EQ(RunRecordCsv(r), std::string("kind,seconds,value,text\nT1,,,\nT2,1,2,") +
+        EXPECT_EQ(body(RunRecordCsv(r)), std::string("kind,seconds,value,text\nT1,,,\nT2,1,2,") +
                                        c.field + "\nT3,,,\n")
             << c.text;
     }

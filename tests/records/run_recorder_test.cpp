@@ -45,6 +45,7 @@ struct Step {
 struct Csv {
     std::vector<RunRecordPoint> points;
     std::vector<std::string> marks;  // "T1,10,57,57°/10s" as written
+    std::vector<std::string> header;  // the lines of the batch and the settings, as written
 };
 
 Csv parseCsv(const std::string& text)
@@ -61,8 +62,11 @@ Csv parseCsv(const std::string& text)
             char comma = 0;
             fields >> p.seconds >> comma >> p.value;
             csv.points.push_back(p);
-        } else {
+        } else if (line.rfind("T1,", 0) == 0 || line.rfind("T2,", 0) == 0 ||
+                   line.rfind("T3,", 0) == 0) {
             csv.marks.push_back(line);
+        } else {
+            csv.header.push_back(line);
         }
     }
     return csv;
@@ -216,6 +220,95 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
 
 // The start tick plots a point when the cadence is due; the run's clock has just begun, whatever
 // the previous run's seconds were: the record has that point at 0 seconds.
+// Each record holds the batch its own start read, and the settings in force then: the next
+// run's start reads the plant's new batch only after the record before has closed.
+TEST_F(RunRecords, ARecordHoldsTheBatchAndTheSettingsOfItsOwnStart)
+{
+    form.LevelValues = {0, 60, 85, 90, 95, 99};
+    form.Rows[0].nameText = "Sand";
+    form.Rows[0].valueText = "1.05";
+    form.Rows[7].nameText = "Kies";
+    setText(Var::G_Mixer1_Order_Code, "A-1234");
+    setText(Var::G_Mixer1_Recipe_Code, "C25/30");
+    setText(Var::G_Mixer1_Batch_State, "3");
+    setText(Var::G_Mixer1_Batch_Volume, "2.5");
+    play({{1, 2}, {3 * TicksPerSecond, 2}, {1, 0}});
+
+    setText(Var::G_Mixer1_Order_Code, "B-7");
+    setText(Var::G_Mixer1_Recipe_Code, "C30/37");
+    form.Rows[0].valueText = "1.10";
+    form.trackBar(6).setPosition(3);
+    play({{1, 3}, {2 * TicksPerSecond, 3}});
+    recorder->shutdown(form);
+
+    struct Expected {
+        int run, degree, level, t1, t2;
+        const char *order, *recipe, *factor;
+    };
+    for (const Expected& e : {Expected{0, 2, 85, 2, 4, "A-1234", "C25/30", "1.05"},
+                              Expected{1, 3, 90, 3, 4, "B-7", "C30/37", "1.10"}}) {
+        const std::vector<std::string> header = parseCsv(csvOf(e.run, e.degree)).header;
+        auto has = [&](const std::string& line) {
+            EXPECT_NE(std::find(header.begin(), header.end(), line), header.end())
+                << "run " << e.run << " lacks " << line;
+        };
+        has("format,,2,konsivo run record");
+        has("start,,," + RecordUtcText(FirstStart + seconds{100 * e.run}));
+        has("class,," + std::to_string(e.degree) + ",");
+        has("level,," + std::to_string(e.level) + ",");
+        has("time_control_1,," + std::to_string(e.t1) + ",");
+        has("time_control_2,," + std::to_string(e.t2) + ",");
+        has(std::string("order_code,,,") + e.order);
+        has(std::string("recipe_code,,,") + e.recipe);
+        has("batch_state,,,3");
+        has("batch_volume,,,2.5");
+        has("correction_name,1,,Sand");
+        has(std::string("correction_factor,1,,") + e.factor);
+        has("correction_name,8,,Kies");
+    }
+}
+
+// What the history gets: every record once as it closes and again for a late mark, with keep 0
+// as well, where no file is written.
+TEST_F(RunRecords, TheHistoryHearsEachCloseAndEachLateMarkWithOrWithoutFiles)
+{
+    for (const std::int32_t keep : {1000, 0}) {
+        SCOPED_TRACE(keep);
+        runs = dir.path() + "/data/runs" + std::to_string(keep) + "/";
+        useRecorder(runs, keep);
+        struct Told {
+            std::int32_t degree;
+            std::size_t marks;
+            bool withStem;
+            bool first;
+        };
+        std::vector<Told> told;
+        recorder->setRecordClosed([&](const RunRecord& r, const std::string& stem, bool first) {
+            std::size_t marks = 0;
+            for (const RunRecordMark& m : r.marks)
+                marks += m.taken ? 1 : 0;
+            told.push_back({r.degree, marks, !stem.empty(), first});
+        });
+        // A class-1 run to the right edge (T1 at 2 s, T3 at 4 s), its end mark late; then a
+        // class-2 run closed at shutdown.
+        play({{1, 0}, {1, 1}, {100 * TicksPerSecond, 1}});
+        ASSERT_EQ(told.size(), 1u);
+        play({{1, 128}, {1, 0}, {1, 2}, {TicksPerSecond, 2}});
+        recorder->shutdown(form);
+        ASSERT_EQ(told.size(), 3u);
+        const bool files = keep > 0;
+        EXPECT_TRUE(told[0].degree == 1 && told[0].marks == 2 && told[0].first &&
+                    told[0].withStem == files);
+        EXPECT_TRUE(told[1].degree == 1 && told[1].marks == 3 && !told[1].first);
+        EXPECT_TRUE(told[2].degree == 2 && told[2].first);
+        if (files) {
+            EXPECT_EQ(namesIn(runs).size(), 4u);
+        } else {
+            EXPECT_TRUE(namesIn(runs).empty()) << "keep 0 wrote files";
+        }
+    }
+}
+
 TEST_F(RunRecords, APointInTheTickOfTheStartIsAtZeroSeconds)
 {
     play({{1, 2}, {7 * TicksPerSecond, 2}, {1, 0}});

@@ -1,0 +1,14 @@
+#include "history/history_ini.h"
+
+#include "platform/ini.h"
+
+namespace konsivo {
+
+std::int32_t ReadHistoryDays(const std::string& iniPath)
+{
+    const std::int32_t days =
+        iniReadInteger(iniPath, HistorySection, HistoryDaysKey, HistoryDaysDefault);
+    return days < 0 ? 0 : days;
+}
+
+}  // namespace konsivo

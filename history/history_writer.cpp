@@ -1,0 +1,124 @@
+#include "history/history_writer.h"
+
+#include <utility>
+
+namespace konsivo {
+
+namespace {
+
+const char* faultName(HistoryFault kind)
+{
+    switch (kind) {
+    case HistoryFault::Locked:
+        return "locked";
+    case HistoryFault::Full:
+        return "full";
+    case HistoryFault::Damaged:
+        return "damaged";
+    default:
+        return "not writable";
+    }
+}
+
+std::int64_t msSinceEpoch(std::chrono::system_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
+HistoryWriter::HistoryWriter(std::string path, std::int32_t days, Report report, WallClock clock)
+    : path_(std::move(path)), days_(days < 0 ? 0 : days), report_(std::move(report)),
+      clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [] { return std::chrono::system_clock::now(); };
+    if (days_ > 0)
+        thread_ = std::thread([this] { run(); });
+}
+
+HistoryWriter::~HistoryWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void HistoryWriter::recordClosed(const RunRecord& record, const std::string& stem, bool first)
+{
+    if (days_ == 0)
+        return;
+    Job job{RunRowOf(record, msSinceEpoch(record.end), stem), first};
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void HistoryWriter::waitIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void HistoryWriter::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        write(job);
+        lock.lock();
+        busy_ = false;
+        if (jobs_.empty())
+            idle_.notify_all();
+    }
+}
+
+void HistoryWriter::write(const Job& job)
+{
+    try {
+        if (!store_)
+            store_ = std::make_unique<HistoryStore>(path_, HistoryStore::Mode::ReadWrite);
+        if (job.first) {
+            lastRunId_ = store_->insertRun(job.row);
+        } else if (lastRunId_ != 0) {
+            store_->updateRun(lastRunId_, job.row);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!pruned_ || now >= nextPrune_) {
+            const auto cutoff = clock_() - std::chrono::days{days_};
+            store_->pruneBefore(msSinceEpoch(cutoff));
+            pruned_ = true;
+            nextPrune_ = now + PruneInterval;
+        }
+    } catch (const HistoryError& error) {
+        // The row of a failed insert is unknown: a late mark must not land on the run before.
+        if (job.first)
+            lastRunId_ = 0;
+        // A damaged file stays damaged for this connection; the next run opens it afresh.
+        if (error.kind == HistoryFault::Damaged || error.kind == HistoryFault::Other)
+            store_.reset();
+        report(error);
+    }
+}
+
+void HistoryWriter::report(const HistoryError& error)
+{
+    if (!reported_.insert(error.kind).second || !report_)
+        return;
+    report_(std::string("# History database ") + faultName(error.kind) + " " + path_ + ": " +
+            error.message);
+}
+
+}  // namespace konsivo

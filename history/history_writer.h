@@ -1,0 +1,76 @@
+#pragma once
+// Writes closed run records into the history database on a thread of its own, so that the tick
+// never waits on the disk: a close hands the record over and goes on. The thread opens the
+// database (creating it), inserts a run at its record's close, updates it for a late mark, and
+// deletes the runs older than the days to keep, at the first write and then at most once an hour.
+//
+// A fault (the file locked by another program, the disk full, the file damaged, any other) is
+// reported once for each kind, through the report function, on the writer's thread; the run is
+// dropped and the next one tried again, so a disk that has room again is written to again. The
+// CSV and PNG records do not depend on any of this.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "history/history_store.h"
+
+namespace konsivo {
+
+class HistoryWriter {
+public:
+    using Report = std::function<void(const std::string& line)>;
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    static constexpr std::chrono::hours PruneInterval{1};
+
+    // days 0 keeps nothing and writes nothing. clock (the system clock when empty) dates the
+    // prune's cutoff; the hour between prunes runs on the steady clock.
+    HistoryWriter(std::string path, std::int32_t days, Report report, WallClock clock = {});
+    // Writes what was handed over, then stops.
+    ~HistoryWriter();
+    HistoryWriter(const HistoryWriter&) = delete;
+    HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+    // From the recorder, on the ticks' thread: first for a record's closing write, not first for
+    // a late mark's rewrite of the same record.
+    void recordClosed(const RunRecord& record, const std::string& stem, bool first);
+
+    // Tests and the benchmark: returns when everything handed over so far is written or dropped.
+    void waitIdle();
+
+private:
+    struct Job {
+        RunRow row;
+        bool first = true;
+    };
+    void run();
+    void write(const Job& job);
+    void report(const HistoryError& error);
+
+    std::string path_;
+    std::int32_t days_;
+    Report report_;
+    WallClock clock_;
+    std::unique_ptr<HistoryStore> store_;
+    std::int64_t lastRunId_ = 0;  // the row of the record last inserted
+    std::chrono::steady_clock::time_point nextPrune_{};
+    bool pruned_ = false;
+    std::set<HistoryFault> reported_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;  // last: starts when everything above is made
+};
+
+}  // namespace konsivo

@@ -1,0 +1,333 @@
+// konsivo-runs: the run history of data/history.sqlite for quality staff and the office: list,
+// show, export, report (PDF) and import of old run records. The database is opened read-only
+// (import alone writes), so the command works while the display runs.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <memory>
+
+#include "history/history_ini.h"
+#include "runs/runs_cli.h"
+#include "runs/runs_fields.h"
+
+namespace konsivo::runs {
+
+namespace {
+
+constexpr int ExitBadInput = 2;
+
+const char* const Usage =
+    "Usage: konsivo-runs [--db FILE] COMMAND [OPTIONS]\n"
+    "\n"
+    "The runs that the consistency display kept in data/history.sqlite (beside this program\n"
+    "unless --db names another file).\n"
+    "\n"
+    "Commands:\n"
+    "  list [--from DATE] [--to DATE] [--recipe R] [--order O] [--class N]\n"
+    "       [--format table|csv|json]      one line a run\n"
+    "  show RUN                             every field of a run, then its curve as CSV\n"
+    "  export [--from DATE] [--to DATE] [--format csv|json]\n"
+    "                                       every field of every run, for the office\n"
+    "  report [--from DATE] [--to DATE] [--by recipe|order|class|day] [--tolerance N]\n"
+    "         [--plant NAME] --out FILE.pdf a PDF: per group a table of the marks, the curves\n"
+    "                                       over the level line, a histogram of the T2 values\n"
+    "  import DIR                           adds the run records (*.csv) of DIR, such as\n"
+    "                                       data/runs, that the database does not hold yet\n"
+    "\n"
+    "DATE is a day (2026-12-22, the local day; --to includes it) or a date and time\n"
+    "(2026-12-22T14:00, local unless it ends in Z or an offset).\n"
+    "Bad input prints one line on stderr and exits with 2, writing nothing.\n";
+
+struct Command {
+    QString name;
+    QStringList arguments;
+    QCommandLineParser parser;
+};
+
+QCommandLineOption option(const char* name, const char* value)
+{
+    return QCommandLineOption(QString::fromLatin1(name), QString(), QString::fromLatin1(value));
+}
+
+void parse(QCommandLineParser& parser, const QStringList& args,
+           const std::vector<QCommandLineOption>& options, int positionals)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const QCommandLineOption& o : options)
+        parser.addOption(o);
+    if (!parser.parse(args))
+        throw RunsError{parser.errorText()};
+    if (parser.positionalArguments().size() != positionals)
+        throw RunsError{positionals == 0 ? "unexpected argument " + parser.positionalArguments().value(0)
+                                         : "expected " + QString::number(positionals) + " argument"};
+}
+
+QString formatOf(const QCommandLineParser& p, const QStringList& allowed)
+{
+    const QString f = p.isSet("format") ? p.value("format") : allowed.front();
+    if (!allowed.contains(f))
+        throw RunsError{"unknown format " + f + " (" + allowed.join('|') + ")"};
+    return f;
+}
+
+RunFilter filterOf(const QCommandLineParser& p)
+{
+    // Only the options given: a command that has no --recipe has none to ask about.
+    const QStringList given = p.optionNames();
+    auto isSet = [&](const char* name) { return given.contains(QString::fromLatin1(name)); };
+    RunFilter f;
+    if (isSet("from"))
+        f.fromUtcMs = parseFrom(p.value("from"));
+    if (isSet("to"))
+        f.toUtcMs = parseTo(p.value("to"));
+    if (isSet("recipe"))
+        f.recipe = p.value("recipe").toStdString();
+    if (isSet("order"))
+        f.order = p.value("order").toStdString();
+    if (isSet("class")) {
+        bool ok = false;
+        const int c = p.value("class").toInt(&ok);
+        if (!ok || c < 1 || c > 4)
+            throw RunsError{"bad class " + p.value("class") + " (1 to 4)"};
+        f.degree = c;
+    }
+    if (f.fromUtcMs && f.toUtcMs && *f.fromUtcMs >= *f.toUtcMs)
+        throw RunsError{"--from " + p.value("from") + " is not before --to " + p.value("to")};
+    return f;
+}
+
+std::unique_ptr<HistoryStore> openStore(const QString& path, HistoryStore::Mode mode)
+{
+    if (mode == HistoryStore::Mode::ReadOnly && !QFileInfo(path).isFile())
+        throw RunsError{"no history database " + path};
+    try {
+        return std::make_unique<HistoryStore>(path.toStdString(), mode);
+    } catch (const HistoryError& e) {
+        throw RunsError{QString::fromStdString(e.message)};
+    }
+}
+
+QString table(const QStringList& columns, const std::vector<QStringList>& rows)
+{
+    std::vector<qsizetype> widths;
+    for (const QString& c : columns)
+        widths.push_back(c.size());
+    for (const QStringList& r : rows)
+        for (qsizetype i = 0; i < r.size(); ++i)
+            widths[std::size_t(i)] = std::max(widths[std::size_t(i)], r[i].size());
+    auto line = [&](const QStringList& r) {
+        QString l;
+        for (qsizetype i = 0; i < r.size(); ++i)
+            l += (i ? "  " : "") + r[i].leftJustified(i + 1 < r.size() ? widths[std::size_t(i)] : 0);
+        return l + '\n';
+    };
+    QString out = line(columns);
+    for (const QStringList& r : rows)
+        out += line(r);
+    return out;
+}
+
+QString list(HistoryStore& store, const QStringList& args)
+{
+    QCommandLineParser p;
+    parse(p, args,
+          {option("from", "DATE"), option("to", "DATE"), option("recipe", "R"),
+           option("order", "O"), option("class", "N"), option("format", "FORMAT")},
+          0);
+    const QString format = formatOf(p, {"table", "csv", "json"});
+    const std::vector<RunRow> runs = store.runs(filterOf(p));
+    if (format == "json") {
+        QJsonArray a;
+        for (const RunRow& r : runs) {
+            QJsonObject o;
+            const QStringList values = listValues(r);
+            const QStringList columns = listColumns();
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                o[columns[i]] = values[i];
+            o["run"] = static_cast<qint64>(r.runId);
+            o["class"] = r.degree;
+            a.append(o);
+        }
+        return QString::fromUtf8(QJsonDocument(a).toJson());
+    }
+    std::vector<QStringList> rows;
+    for (const RunRow& r : runs)
+        rows.push_back(listValues(r));
+    if (format == "table")
+        return table(listColumns(), rows);
+    QString out = csvLine(listColumns());
+    for (const QStringList& r : rows)
+        out += csvLine(r);
+    return out;
+}
+
+QString show(HistoryStore& store, const QStringList& args)
+{
+    QCommandLineParser p;
+    parse(p, args, {}, 1);
+    bool ok = false;
+    const QString text = p.positionalArguments().front();
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || id <= 0)
+        throw RunsError{"bad run number " + text};
+    const std::optional<RunRow> row = store.run(id);
+    if (!row)
+        throw RunsError{"unknown run " + text};
+    QString out;
+    const QStringList columns = exportColumns();
+    const QStringList values = exportValues(*row);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        out += columns[i] + ": " + values[i] + '\n';
+    out += "\nseconds,value\n";
+    for (const RunRecordPoint& pt : row->points)
+        out += QString::number(pt.seconds) + ',' + QString::number(pt.value) + '\n';
+    return out;
+}
+
+QString exportRuns(HistoryStore& store, const QStringList& args)
+{
+    QCommandLineParser p;
+    parse(p, args, {option("from", "DATE"), option("to", "DATE"), option("format", "FORMAT")}, 0);
+    const QString format = formatOf(p, {"csv", "json"});
+    const std::vector<RunRow> runs = store.runs(filterOf(p));
+    if (format == "json") {
+        QJsonArray a;
+        for (const RunRow& r : runs)
+            a.append(runJson(r));
+        return QString::fromUtf8(QJsonDocument(a).toJson());
+    }
+    QString out = csvLine(exportColumns());
+    for (const RunRow& r : runs)
+        out += csvLine(exportValues(r));
+    return out;
+}
+
+QString report(const QString& db, const QStringList& args)
+{
+    QCommandLineParser p;
+    parse(p, args,
+          {option("from", "DATE"), option("to", "DATE"), option("by", "GROUP"),
+           option("tolerance", "N"), option("plant", "NAME"), option("out", "FILE")},
+          0);
+    ReportOptions o;
+    if (!p.isSet("out"))
+        throw RunsError{"report needs --out FILE.pdf"};
+    o.out = p.value("out");
+    if (p.isSet("by")) {
+        o.by = p.value("by");
+        if (!QStringList{"recipe", "order", "class", "day"}.contains(o.by))
+            throw RunsError{"unknown grouping " + o.by + " (recipe|order|class|day)"};
+    }
+    if (p.isSet("tolerance")) {
+        bool ok = false;
+        o.tolerance = p.value("tolerance").toInt(&ok);
+        if (!ok || o.tolerance < 0)
+            throw RunsError{"bad tolerance " + p.value("tolerance")};
+    }
+    o.plant = p.value("plant");
+    const RunFilter filter = filterOf(p);
+    o.period = (p.isSet("from") ? p.value("from") : QString("the first run")) + " to " +
+               (p.isSet("to") ? p.value("to") : QString("the last run"));
+    const std::vector<RunRow> runs = openStore(db, HistoryStore::Mode::ReadOnly)->runs(filter);
+    WriteReport(runs, o);
+    return {};
+}
+
+QString import(const QString& db, const QStringList& args)
+{
+    QCommandLineParser p;
+    parse(p, args, {}, 1);
+    const QString dir = p.positionalArguments().front();
+    if (!QFileInfo(dir).isDir())
+        throw RunsError{"no directory " + dir};
+    std::vector<RunRow> rows = ReadRecordDirectory(dir);
+    const std::unique_ptr<HistoryStore> store = openStore(db, HistoryStore::Mode::ReadWrite);
+    const std::set<std::string> known = store->recordStems();
+    std::erase_if(rows, [&](const RunRow& r) { return known.count(r.recordStem) != 0; });
+    store->insertRuns(rows);
+    return "imported " + QString::number(rows.size()) + " runs\n";
+}
+
+QString runCommand(const QStringList& all)
+{
+    // The global options come before the command; the command's own after it.
+    qsizetype at = 1;
+    QString db = QCoreApplication::applicationDirPath() + "/data/" + HistoryFileName;
+    while (at < all.size() && all[at].startsWith('-')) {
+        if (all[at] == "--db" && at + 1 < all.size()) {
+            db = all[at + 1];
+            at += 2;
+        } else if (all[at].startsWith("--db=")) {
+            db = all[at].mid(5);
+            at += 1;
+        } else {
+            throw RunsError{"unknown option " + all[at]};
+        }
+    }
+    if (at >= all.size())
+        throw RunsError{"no command (konsivo-runs --help)"};
+    const QString name = all[at];
+    const QStringList args = QStringList{all.front()} + all.mid(at + 1);
+    try {
+        if (name == "list")
+            return list(*openStore(db, HistoryStore::Mode::ReadOnly), args);
+        if (name == "show")
+            return show(*openStore(db, HistoryStore::Mode::ReadOnly), args);
+        if (name == "export")
+            return exportRuns(*openStore(db, HistoryStore::Mode::ReadOnly), args);
+        if (name == "report")
+            return report(db, args);
+        if (name == "import")
+            return import(db, args);
+    } catch (const HistoryError& e) {
+        throw RunsError{QString::fromStdString(e.message)};
+    }
+    throw RunsError{"unknown command " + name + " (konsivo-runs --help)"};
+}
+
+}  // namespace
+
+}  // namespace konsivo::runs
+
+int main(int argc, char** argv)
+{
+    using namespace konsivo::runs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h" || a == "help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    }
+    // A report draws with Qt's painter, which wants a GUI application; no window is ever shown.
+    bool wantsGui = false;
+    for (int i = 1; i < argc; ++i)
+        wantsGui = wantsGui || std::string(argv[i]) == "report";
+    if (wantsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own notes (a missing runtime directory of the offscreen platform) are no output of
+    // this command's.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            std::fprintf(stderr, "konsivo-runs: %s\n", message.toUtf8().constData());
+    });
+    std::unique_ptr<QCoreApplication> app = wantsGui
+                                                ? std::make_unique<QGuiApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
+    try {
+        const QString out = runCommand(QCoreApplication::arguments());
+        const QByteArray bytes = out.toUtf8();
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const RunsError& e) {
+        std::fprintf(stderr, "konsivo-runs: %s\n", e.message.toUtf8().constData());
+        return ExitBadInput;
+    }
+}

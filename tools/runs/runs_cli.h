@@ -1,0 +1,39 @@
+#pragma once
+// konsivo-runs' commands. Every fault of the input (an option, a date, a run, the database, a
+// file) is a RunsError: the command stops before writing anything, and main prints its one line
+// and exits 2.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "history/history_store.h"
+
+namespace konsivo::runs {
+
+struct RunsError {
+    QString message;
+};
+
+// "from"/"to" options: a day (YYYY-MM-DD, the local day) or an ISO date and time (local unless it
+// names its offset); to is exclusive for a time, and takes the whole day for a day.
+std::int64_t parseFrom(const QString& text);
+std::int64_t parseTo(const QString& text);
+
+// The runs of the record files (*.csv) in dir, in the order of their names; throws RunsError for
+// a file that is no record.
+std::vector<RunRow> ReadRecordDirectory(const QString& dir);
+
+struct ReportOptions {
+    QString out;
+    QString by = "recipe";
+    std::int32_t tolerance = 5;
+    QString plant;
+    QString period;  // as the report shows it
+};
+// Writes the PDF whole or not at all; throws RunsError.
+void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options);
+
+}  // namespace konsivo::runs
