@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "display/form_state.h"
 #include "display/qt/display_watch.h"
@@ -16,7 +17,9 @@
 #include "history/history_ini.h"
 #include "history/history_writer.h"
 #include "platform/number_format.h"
+#include "platform/paths.h"
 #include "platform/sound.h"
+#include "publish/run_publishing.h"
 #include "records/records_ini.h"
 #include "records/run_recorder.h"
 
@@ -71,8 +74,16 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
         history.waitIdle();
         QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
     };
-    recorder.setRecordClosed([&history](const RunRecord& record, const std::string& stem,
-                                        bool first) { history.recordClosed(record, stem, first); });
+    // Marks, runs and the state go to the plant's broker when [Publish] names one.
+    const std::unique_ptr<RunPublishing> publishing = RunPublishing::FromIni(
+        fileNames().IniFileName, std::string(directoryPart(fileNames().ExePath)),
+        fileNames().DataDir + HistoryFileName, [](const std::string& line) { WriteLog(line); });
+    recorder.setRecordClosed([&history, &publishing](const RunRecord& record,
+                                                     const std::string& stem, bool first) {
+        history.recordClosed(record, stem, first);
+        if (publishing)
+            publishing->runStored();
+    });
     auto form = std::make_unique<FormState>();
     form->Recorder = &recorder;
     form->LevelValues = values.LevelValues;
@@ -92,11 +103,20 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
                 std::fprintf(stderr, "konsivo: %s\n", error->c_str());
             recorder.shutdown(*form);
             endHistory();
+            if (publishing)
+                publishing->stop();
             setBeepHandler({});
             endWithoutDisplay();
         });
         watch.checkAfter(form1.Timer1());
         watch.checkAfter(form1.Timer2());
+        QTimer publishSecond;
+        if (publishing) {
+            QObject::connect(form1.Timer1(), &QTimer::timeout,
+                             [&] { publishing->afterTick(recorder.current()); });
+            publishSecond.callOnTimeout([&] { publishing->everySecond(*form); });
+            publishSecond.start(1000);
+        }
         form->Visible = true;
         form1.showModel();
         QApplication::exec();
@@ -105,6 +125,8 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     // The timers are stopped: the graph stays as the last tick left it.
     recorder.shutdown(*form);
     endHistory();
+    if (publishing)
+        publishing->stop();
     setBeepHandler({});
     return WindowEnd::Closed;
 }
