@@ -425,7 +425,7 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
     {
         std::lock_guard lock(p.mutex_);
         p.connected_ = true;
-        state = p.state_;
+        state = std::exchange(p.state_, std::nullopt);
     }
     p.log("Publish: connected to " + p.url_ + " as " + p.config_.clientId);
     p.publish(StateTopic, state ? StateMessage(*state) : OnlineMessage(nowUtcMs()), 1, true,
