@@ -1,37 +1,58 @@
+#include <memory>
+#include <string>
+
 #include "app/form_create.h"
 #include "app/program.h"
+#include "app/run_listeners.h"
 #include "files/file_names.h"
 #include "files/log.h"
 #include "history/history_ini.h"
 #include "history/history_writer.h"
+#include "platform/paths.h"
+#include "publish/run_publishing.h"
 #include "records/records_ini.h"
 #include "records/run_recorder.h"
 #include "ui/window_phase.h"
 
-// The entry makes the front end and wires it: the creation handler, the run records as the
-// listener of what happens in a run, and the history database fed with every closed record.
+// The entry makes the front end and wires it: the creation handler; the run records as the
+// listener of what happens in a run; the history database fed with every closed record; and, when
+// [Publish] names a broker, the publisher told of every mark, every stored run and, once a second,
+// the state shown.
 int main(int argc, char** argv)
 {
-    return konsivo::RunProgram(
-        [&](const konsivo::StartupValues& values, const konsivo::EndWithoutDisplay& endWithoutDisplay) {
-            const konsivo::FileNames& names = konsivo::fileNames();
-            konsivo::RunRecorder recorder(names.DataDir + "runs/",
-                                          konsivo::ReadRecordsKeep(names.IniFileName));
-            // Declared after the recorder so that it is gone first: its end writes what the
-            // recorder's last close handed over.
-            konsivo::HistoryWriter history(names.DataDir + konsivo::HistoryFileName,
-                                           konsivo::ReadHistoryDays(names.IniFileName),
-                                           [](const std::string& line) { konsivo::WriteLog(line); });
-            recorder.setRecordClosed([&history](const konsivo::RunRecord& record,
-                                                const std::string& stem, bool first) {
-                history.recordClosed(record, stem, first);
-            });
-            // A lost display ends the process from inside the window: the history is written first.
-            const konsivo::EndWithoutDisplay end = [&history, &endWithoutDisplay] {
-                history.waitIdle();
-                endWithoutDisplay();
-            };
-            return konsivo::RunWindowPhase(argc, argv, values, {konsivo::FormCreate, &recorder},
-                                           end);
+    using namespace konsivo;
+    return RunProgram([&](const StartupValues& values, const EndWithoutDisplay& endWithoutDisplay) {
+        const FileNames& names = fileNames();
+        const auto log = [](const std::string& line) { WriteLog(line); };
+        RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
+        // Declared after the recorder so that it is gone first: its end writes what the
+        // recorder's last close handed over.
+        HistoryWriter history(names.DataDir + HistoryFileName, ReadHistoryDays(names.IniFileName),
+                              log);
+        const std::unique_ptr<RunPublishing> publishing =
+            RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
+                                   names.DataDir + HistoryFileName, log);
+        recorder.setRecordClosed([&](const RunRecord& record, const std::string& stem, bool first) {
+            history.recordClosed(record, stem, first);
+            if (publishing)
+                publishing->runStored();
         });
+        RunListeners runs(recorder, publishing.get());
+        // The history is written and the broker told "offline" before the program ends, also
+        // when a lost display ends it from inside the window.
+        const auto endRuns = [&] {
+            history.waitIdle();
+            if (publishing)
+                publishing->stop();
+        };
+        WindowWiring wiring{FormCreate, &runs, {}};
+        if (publishing)
+            wiring.everySecond = [&](const FormState& form) { publishing->everySecond(form); };
+        const WindowEnd end = RunWindowPhase(argc, argv, values, wiring, [&] {
+            endRuns();
+            endWithoutDisplay();
+        });
+        endRuns();
+        return end;
+    });
 }

@@ -6,13 +6,15 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libx11-dev libxcb1-dev
-  libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation2 libsqlite3-dev
+  libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation2 libsqlite3-dev libmosquitto-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils xdotool imagemagick desktop-file-utils openbox
   sqlite3 poppler-utils
   # The Debian package: cpack reads the binaries' dependencies with dpkg-shlibdeps and file;
   # the install test checks the package with lintian.
   dpkg-dev file lintian
+  # The publisher's tests run a real broker, with TLS made by openssl.
+  mosquitto mosquitto-clients openssl jq
 )
 # libFuzzer builds (fuzz/README.md) need clang and its run-time libraries.
 if [ "${1:-}" = "--fuzz" ]; then

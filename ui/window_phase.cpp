@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "files/log.h"
 #include "form/form_state.h"
@@ -87,6 +88,12 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
         });
         watch.checkAfter(form1.Timer1());
         watch.checkAfter(form1.Timer2());
+        QTimer second;
+        if (wiring.everySecond) {
+            second.setTimerType(Qt::PreciseTimer);
+            second.callOnTimeout([&] { wiring.everySecond(*form); });
+            second.start(1000);
+        }
         form->Visible = true;
         form1.showModel();
         QApplication::exec();

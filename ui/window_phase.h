@@ -13,10 +13,12 @@ namespace konsivo {
 class RunEvents;
 
 // What the program's entry hands the window: the creation handler, which sets up views and
-// settings above the front end, and who is told what happens in a run (none, nobody).
+// settings above the front end, who is told what happens in a run (none, nobody), and what runs
+// once a second while the window is open (the state for the broker; none, nothing).
 struct WindowWiring {
     std::function<void(FormState&)> formCreate;
     RunEvents* runs = nullptr;
+    std::function<void(const FormState&)> everySecond;
 };
 
 // argc and argv are the process's; argc must live as long as the call. values are the levels and

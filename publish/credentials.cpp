@@ -1,0 +1,119 @@
+#include "publish/credentials.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace konsivo {
+
+namespace {
+
+// Two short lines; a larger file is not a credentials file.
+constexpr std::size_t MaxFileSize = 4096;
+
+std::string octalMode(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The next line without its LF and a CR before it; false when there is none.
+bool nextLine(const std::string& text, std::size_t& at, std::string& line)
+{
+    if (at >= text.size())
+        return false;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+        end = text.size();
+    line.assign(text, at, end - at);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    at = end + 1;
+    return true;
+}
+
+// Overwritten before the memory goes back, so the password does not linger in freed blocks.
+void wipe(std::string& s)
+{
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+}  // namespace
+
+std::variant<Credentials, std::string> ReadCredentials(const std::string& path)
+{
+    const std::string name = "credentials file " + path;
+    // The checks are made on the open file itself, so the file that is read is the one checked.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return name + ": " + std::strerror(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return name + ": " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return name + " is not a regular file";
+    if (st.st_uid != ::geteuid())
+        return name + " belongs to user " + std::to_string(st.st_uid) + ", not to user " +
+               std::to_string(::geteuid()) + " that the program runs as";
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return name + " is open to others (mode " + octalMode(st.st_mode) +
+               "); it must be readable by its owner only (chmod 600)";
+    if (st.st_size > static_cast<off_t>(MaxFileSize))
+        return name + " is too large for a user name and a password";
+
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            wipe(text);
+            return name + ": " + std::strerror(error);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+
+    Credentials credentials;
+    std::size_t at = 0;
+    const bool hasUser = nextLine(text, at, credentials.user);
+    const bool hasPassword = nextLine(text, at, credentials.password);
+    wipe(text);
+    if (!hasUser || credentials.user.empty()) {
+        wipe(credentials.password);
+        return name + " holds no user name on its first line";
+    }
+    if (!hasPassword || credentials.password.empty())
+        return name + " holds no password on its second line";
+    return credentials;
+}
+
+}  // namespace konsivo

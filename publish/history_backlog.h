@@ -1,0 +1,34 @@
+#pragma once
+// The backlog in the history database: the runs whose published flag is still 0. The store is
+// opened on the publisher's thread at its first call, as a connection of that thread's own, and
+// opened again after a fault.
+
+#include <memory>
+#include <string>
+
+#include "history/history_store.h"
+#include "publish/backlog.h"
+
+namespace konsivo {
+
+// The run as the messages carry it: batch blocks as their text, the curve's values.
+PublishRun PublishRunOf(const RunRow& row);
+
+class HistoryBacklog : public RunBacklog {
+public:
+    explicit HistoryBacklog(std::string path);
+
+    // Throw std::runtime_error with the database's message.
+    std::vector<PublishRun> unpublished(std::size_t limit) override;
+    // Marked only if the row is still the one sent: a late mark that came in the meantime keeps
+    // the run waiting, so that its new form goes out too.
+    void markPublished(const PublishRun& sent) override;
+
+private:
+    HistoryStore& store();
+
+    std::string path_;
+    std::unique_ptr<HistoryStore> store_;
+};
+
+}  // namespace konsivo

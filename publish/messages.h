@@ -1,0 +1,33 @@
+#pragma once
+// The messages' JSON (UTF-8, compact), every one with "schema": PublishSchemaVersion; the README
+// describes each field. Times are UTC in ISO 8601 with milliseconds ("2026-12-22T14:00:10.250Z").
+// A run's id is its start time: the marks carry it while the run is measured, its run message
+// carries the same, and a message sent twice carries the same id.
+
+#include <cstdint>
+#include <string>
+
+#include "publish/backlog.h"
+
+namespace konsivo {
+
+inline constexpr int PublishSchemaVersion = 1;
+
+inline constexpr const char* MarkTopic = "mark";
+inline constexpr const char* RunTopic = "run";
+inline constexpr const char* StateTopic = "state";
+
+std::string UtcTimeText(std::int64_t utcMs);
+const char* MarkKindName(PublishMarkKind kind);
+
+std::string MarkMessage(const PublishMark& mark);
+std::string RunMessage(const PublishRun& run);
+// "online" with what the display shows.
+std::string StateMessage(const PublishState& state);
+// "online" before the first state is known (right after a connection).
+std::string OnlineMessage(std::int64_t timeUtcMs);
+// The last will and the orderly goodbye; the will carries no time, as the broker sends it when it
+// finds the connection gone.
+std::string OfflineMessage();
+
+}  // namespace konsivo

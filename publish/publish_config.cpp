@@ -1,0 +1,158 @@
+#include "publish/publish_config.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+
+#include "platform/ini.h"
+#include "platform/paths.h"
+
+namespace konsivo {
+
+namespace {
+
+constexpr std::string_view MqttScheme = "mqtt://";
+constexpr std::string_view MqttsScheme = "mqtts://";
+
+// A topic prefix names one level or more: no wildcard (it would be refused by the broker at every
+// publish), no empty level at either end, nothing that is no printable ASCII or UTF-8 lead.
+bool validTopic(const std::string& topic)
+{
+    if (topic.empty() || topic.front() == '/' || topic.back() == '/')
+        return false;
+    for (unsigned char c : topic) {
+        if (c == '+' || c == '#' || c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::string resolve(const std::string& name, const std::string& folder)
+{
+    return name.empty() ? std::string() : fullPathName(name, folder);
+}
+
+}  // namespace
+
+std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url)
+{
+    BrokerAddress address;
+    std::string_view rest(url);
+    if (rest.starts_with(MqttsScheme)) {
+        address.tls = true;
+        rest.remove_prefix(MqttsScheme.size());
+    } else if (rest.starts_with(MqttScheme)) {
+        rest.remove_prefix(MqttScheme.size());
+    } else {
+        return std::nullopt;
+    }
+    // A single trailing "/" is what people type after a host; any other path means something
+    // this client does not do.
+    if (rest.ends_with('/'))
+        rest.remove_suffix(1);
+    if (rest.find_first_of("/?#@ \t") != std::string_view::npos)
+        return std::nullopt;
+
+    std::string_view port;
+    bool hasPort = false;
+    if (rest.starts_with('[')) {
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        address.host = std::string(rest.substr(1, close - 1));
+        rest.remove_prefix(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':')
+                return std::nullopt;
+            hasPort = true;
+            port = rest.substr(1);
+        }
+    } else {
+        const std::size_t colon = rest.find(':');
+        address.host = std::string(rest.substr(0, colon));
+        if (colon != std::string_view::npos) {
+            hasPort = true;
+            port = rest.substr(colon + 1);
+        }
+        if (address.host.find(':') != std::string::npos)
+            return std::nullopt;
+    }
+    if (address.host.empty())
+        return std::nullopt;
+    address.port = address.tls ? MqttsDefaultPort : MqttDefaultPort;
+    if (hasPort) {
+        int value = 0;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (port.empty() || error != std::errc() || end != port.data() + port.size() ||
+            value < 1 || value > 65535)
+            return std::nullopt;
+        address.port = value;
+    }
+    return address;
+}
+
+std::string BrokerUrl(const BrokerAddress& address)
+{
+    const bool bracketed = address.host.find(':') != std::string::npos;
+    return std::string(address.tls ? MqttsScheme : MqttScheme) + (bracketed ? "[" : "") +
+           address.host + (bracketed ? "]" : "") + ":" + std::to_string(address.port);
+}
+
+std::string DefaultClientId(const std::string& hostName, const std::string& programFolder)
+{
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : programFolder) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    return "konsivo-" + hostName + "-" + hex;
+}
+
+std::string LocalHostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
+}
+
+PublishSettings ReadPublishSettings(const std::string& iniPath, const std::string& hostName,
+                                    const std::string& programFolder)
+{
+    PublishSettings settings;
+    const std::string url = iniReadString(iniPath, PublishSection, PublishBrokerKey, "");
+    if (url.empty())
+        return settings;
+    const std::optional<BrokerAddress> broker = ParseBrokerUrl(url);
+    if (!broker) {
+        settings.fault = "Publish off: Broker " + url + " is not mqtt://host:port or mqtts://host:port";
+        return settings;
+    }
+    PublishConfig config;
+    config.broker = *broker;
+    // An empty value counts as none: a client without an id would get a new session from the
+    // broker at every connection, and an empty prefix names no topic.
+    config.clientId = iniReadString(iniPath, PublishSection, PublishClientIdKey, "");
+    if (config.clientId.empty())
+        config.clientId = DefaultClientId(hostName, programFolder);
+    config.topic = iniReadString(iniPath, PublishSection, PublishTopicKey, "");
+    if (config.topic.empty())
+        config.topic = "konsivo/" + hostName;
+    if (!validTopic(config.topic)) {
+        settings.fault = "Publish off: Topic " + config.topic +
+                         " is no topic prefix (no +, # or empty level)";
+        return settings;
+    }
+    config.caFile =
+        resolve(iniReadString(iniPath, PublishSection, PublishCaFileKey, ""), programFolder);
+    config.credentialsFile = resolve(
+        iniReadString(iniPath, PublishSection, PublishCredentialsFileKey, ""), programFolder);
+    settings.config = std::move(config);
+    return settings;
+}
+
+}  // namespace konsivo

@@ -1,0 +1,149 @@
+#pragma once
+// The MQTT publisher: one thread of its own that holds the broker connection (libmosquitto) and
+// publishes under the configured prefix
+//   <prefix>/mark   QoS 1, one message a mark as it is taken
+//   <prefix>/run    QoS 1, one message a run, from the backlog (backlog.h), oldest first
+//   <prefix>/state  retained: online with the state shown once a second; offline as the last will
+//                   and at an orderly stop
+// (messages.h has the JSON). The calls below come from the GUI thread and never wait on the
+// network: each takes a mutex for a few instructions, leaves its message and wakes the thread.
+//
+// While the broker is away the thread tries again after 1 s, then waiting twice as long each time
+// up to a limit; each change of the connection's state is one "#" log line, not one a try. The
+// runs wait in the backlog; marks wait in memory, at most MarksWaiting of them (the newest), as
+// their run's message holds them all anyway; of the state only the newest counts. Runs are sent a
+// few at a time and marked published when the broker acknowledges them; the ones in flight when
+// the connection goes are sent again on the next one, so a consumer may see a run twice, with the
+// same run id. A broker that stops reading holds back the marks and runs in flight (the windows
+// below) and the state messages; a connection with no answer for twice the keep-alive ends.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "publish/backlog.h"
+#include "publish/credentials.h"
+#include "publish/publish_config.h"
+
+struct mosquitto;
+
+namespace konsivo {
+
+struct PublisherTiming {
+    std::chrono::milliseconds retryFirst{1000};
+    std::chrono::milliseconds retryLimit{15000};
+    // A connection that has not been accepted by then is given up and tried again.
+    std::chrono::milliseconds connectTimeout{10000};
+    int keepAliveSeconds = 10;  // at least 5: the library refuses less
+    // How often the backlog is looked at while connected, besides after each acknowledged run
+    // and each runStored().
+    std::chrono::milliseconds backlogInterval{1000};
+    // At stop, how long the marks and runs in flight and the offline message may take.
+    std::chrono::milliseconds goodbyeWait{2000};
+};
+
+class Publisher {
+public:
+    static constexpr std::size_t RunsInFlight = 4;
+    static constexpr std::size_t MarksInFlight = 16;
+    static constexpr std::size_t MarksWaiting = 64;
+
+    // Starts the thread; the first connection is tried at once. backlog must outlive the
+    // publisher and is used on its thread only.
+    Publisher(PublishConfig config, std::optional<Credentials> credentials, RunBacklog& backlog,
+              PublisherTiming timing = {});
+    // stop().
+    ~Publisher();
+    Publisher(const Publisher&) = delete;
+    Publisher& operator=(const Publisher&) = delete;
+
+    void mark(PublishMark mark);
+    void state(const PublishState& state);
+    // A run has gone into the backlog: it is looked for now rather than at the next interval.
+    void runStored();
+
+    // The log lines (without "# ") since the last call, for the caller to write.
+    std::vector<std::string> takeLogLines();
+    // Sends what is in flight and the offline message within goodbyeWait, disconnects and ends
+    // the thread. Later calls of the functions above do nothing.
+    void stop();
+
+    // Whether the broker has accepted the connection (for tests and the log).
+    bool connected() const;
+
+private:
+    struct Flight {
+        bool isRun = false;
+        PublishRun run;
+        PublishMark mark;
+    };
+    using Clock = std::chrono::steady_clock;
+
+    void threadMain();
+    bool step(Clock::time_point wakeAt);
+    void tryConnection();
+    void endConnection(const std::string& reason);
+    void sendWork();
+    void sendBacklog();
+    bool publish(const std::string& subtopic, const std::string& payload, int qos, bool retain,
+                 int* mid);
+    std::string describe(int rc);
+    void log(std::string line);
+    void goodbye();
+    void wake();
+
+    // libmosquitto's callbacks, on the thread.
+    static void onConnect(mosquitto*, void* self, int rc);
+    static void onDisconnect(mosquitto*, void* self, int rc);
+    static void onPublish(mosquitto*, void* self, int mid);
+    static void onLog(mosquitto*, void* self, int level, const char* text);
+
+    const PublishConfig config_;
+    const std::optional<Credentials> credentials_;
+    RunBacklog& backlog_;
+    const PublisherTiming timing_;
+    const std::string url_;
+    int wakeFd_ = -1;
+
+    // Shared with the GUI thread.
+    mutable std::mutex mutex_;
+    std::deque<PublishMark> marks_;
+    std::optional<PublishState> state_;
+    bool runStored_ = false;
+    bool stopping_ = false;
+    bool connected_ = false;
+    std::vector<std::string> logLines_;
+
+    // The thread's own.
+    mosquitto* mosq_ = nullptr;
+    bool accepted_ = false;
+    std::optional<std::string> failure_;
+    std::string libraryError_;
+    std::string lastLogged_;
+    bool wasConnected_ = false;
+    Clock::time_point attemptDeadline_{};
+    Clock::time_point nextAttempt_{};
+    Clock::time_point nextBacklog_{};
+    std::chrono::milliseconds retryDelay_{};
+    std::map<int, Flight> inFlight_;
+    std::set<std::int64_t> runsInFlight_;
+    std::size_t marksInFlight_ = 0;
+    std::deque<PublishRun> ackedUnmarked_;
+    bool backlogDue_ = false;
+    std::string backlogFault_;
+    int goodbyeMid_ = -1;
+    bool goodbyeAcked_ = false;
+
+    std::thread thread_;
+};
+
+}  // namespace konsivo

@@ -1,0 +1,89 @@
+#include "publish/run_publishing.h"
+
+#include <utility>
+#include <variant>
+
+#include "platform/paths.h"
+
+namespace konsivo {
+
+namespace {
+
+std::int64_t utcMs(std::chrono::system_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::unique_ptr<RunPublishing> RunPublishing::FromIni(const std::string& iniPath,
+                                                      const std::string& programFolder,
+                                                      const std::string& historyPath, Log log)
+{
+    PublishSettings settings = ReadPublishSettings(iniPath, LocalHostName(), programFolder);
+    if (!settings.config) {
+        if (!settings.fault.empty())
+            log("# " + settings.fault);
+        return nullptr;
+    }
+    std::optional<Credentials> credentials;
+    if (!settings.config->credentialsFile.empty()) {
+        auto read = ReadCredentials(settings.config->credentialsFile);
+        if (auto* refusal = std::get_if<std::string>(&read)) {
+            log("# Publish off: " + *refusal);
+            return nullptr;
+        }
+        credentials = std::move(std::get<Credentials>(read));
+    }
+    return std::make_unique<RunPublishing>(std::move(*settings.config), std::move(credentials),
+                                           historyPath, std::move(log));
+}
+
+RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> credentials,
+                             const std::string& historyPath, Log log, PublisherTiming timing)
+    : log_(std::move(log)),
+      backlog_(historyPath),
+      publisher_(std::move(config), std::move(credentials), backlog_, timing)
+{
+}
+
+RunPublishing::~RunPublishing() { stop(); }
+
+void RunPublishing::afterTick(const RunRecord& current)
+{
+    if (current.start != runStart_) {
+        runStart_ = current.start;
+        reported_ = {};
+    }
+    for (std::size_t i = 0; i < RunMarkCount; ++i) {
+        const RunRecordMark& m = current.marks[i];
+        if (!m.taken || reported_[i])
+            continue;
+        reported_[i] = true;
+        publisher_.mark({static_cast<PublishMarkKind>(i), m.text, m.value, m.seconds,
+                         utcMs(current.start), utcMs(std::chrono::system_clock::now())});
+    }
+}
+
+void RunPublishing::everySecond(const FormState& form)
+{
+    publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree,
+                      utcMs(std::chrono::system_clock::now())});
+    writeLog();
+}
+
+void RunPublishing::runStored() { publisher_.runStored(); }
+
+void RunPublishing::stop()
+{
+    publisher_.stop();
+    writeLog();
+}
+
+void RunPublishing::writeLog()
+{
+    for (const std::string& line : publisher_.takeLogLines())
+        log_("# " + line);
+}
+
+}  // namespace konsivo

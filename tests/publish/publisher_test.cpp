@@ -1,0 +1,387 @@
+// The publisher against a real Mosquitto broker: what each topic gets, the broker away at the
+// start, killed and back, refusing the credentials, a wrong CA, a broker that stops reading, and a
+// database that fails; what the log gets each time.
+
+#include "publish/publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "publish/messages.h"
+#include "tests/publish/broker.h"
+#include "tests/publish/memory_backlog.h"
+#include "tests/publish/subscriber.h"
+
+namespace konsivo {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+using test::BrokerPassword;
+using test::BrokerUser;
+using test::MemoryBacklog;
+using test::Received;
+using test::Subscriber;
+using test::TestBroker;
+
+constexpr const char* Prefix = "konsivo/test-pc";
+
+QJsonObject json(const Received& r) { return QJsonDocument::fromJson(QByteArray::fromStdString(r.payload)).object(); }
+
+// Quick retries, so that the tests see several of them in a short time.
+PublisherTiming quick()
+{
+    PublisherTiming t;
+    t.retryFirst = 50ms;
+    t.retryLimit = 200ms;
+    t.connectTimeout = 3s;
+    t.backlogInterval = 100ms;
+    return t;
+}
+
+PublishConfig configFor(const std::string& url, const std::string& caFile = "")
+{
+    PublishConfig c;
+    c.broker = *ParseBrokerUrl(url);
+    c.clientId = "konsivo-test";
+    c.topic = Prefix;
+    c.caFile = caFile;
+    return c;
+}
+
+Credentials rightCredentials() { return {BrokerUser, BrokerPassword}; }
+
+// The history ids of the run messages, in the order they came.
+std::vector<std::int64_t> runIds(const std::vector<Received>& all)
+{
+    std::vector<std::int64_t> ids;
+    for (const Received& r : all)
+        if (r.topic == std::string(Prefix) + "/run")
+            ids.push_back(json(r)["historyId"].toInteger());
+    return ids;
+}
+
+// Every id from 1 to n, each at least once, and in order the first time each came.
+bool allInOrder(const std::vector<std::int64_t>& ids, std::int64_t n)
+{
+    std::vector<std::int64_t> first;
+    std::set<std::int64_t> seen;
+    for (std::int64_t id : ids)
+        if (seen.insert(id).second)
+            first.push_back(id);
+    std::vector<std::int64_t> want;
+    for (std::int64_t i = 1; i <= n; ++i)
+        want.push_back(i);
+    return first == want;
+}
+
+bool waitUntil(const std::function<bool()>& done, milliseconds limit)
+{
+    const auto deadline = steady_clock::now() + limit;
+    while (!done()) {
+        if (steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// The publisher's log lines so far, gathered as the window's timer gathers them.
+struct LogLines {
+    std::vector<std::string> lines;
+    void take(Publisher& p)
+    {
+        for (std::string& l : p.takeLogLines())
+            lines.push_back(std::move(l));
+    }
+    std::size_t count(const std::string& part) const
+    {
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        }));
+    }
+    std::string all() const
+    {
+        std::string s;
+        for (const std::string& l : lines)
+            s += l + "\n";
+        return s;
+    }
+};
+
+TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    MemoryBacklog backlog;
+    const PublishRun run = backlog.add();
+
+    LogLines log;
+    {
+        Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
+        ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
+        publisher.mark({PublishMarkKind::T1, "57\xB0/10s", 57, 10, run.startUtcMs, run.startUtcMs + 10000});
+        publisher.state({61, true, 2, run.startUtcMs + 11000});
+        publisher.runStored();
+        ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+        ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) {
+            return std::count_if(m.begin(), m.end(), [](const Received& r) {
+                       return r.topic.ends_with("/mark");
+                   }) == 1 &&
+                   std::any_of(m.begin(), m.end(), [](const Received& r) {
+                       return r.topic.ends_with("/state") && r.payload.find("\"value\"") != std::string::npos;
+                   });
+        }, 10s));
+        log.take(publisher);
+    }
+
+    const std::vector<Received> marks = subscriber.on("mark");
+    ASSERT_EQ(marks.size(), 1u);
+    const QJsonObject mark = json(marks[0]);
+    EXPECT_EQ(mark["schema"].toInt(), PublishSchemaVersion);
+    EXPECT_EQ(mark["kind"].toString(), "T1");
+    EXPECT_EQ(mark["text"].toString(), QString::fromUtf8("57°/10s"));
+    EXPECT_EQ(mark["value"].toInt(), 57);
+    EXPECT_EQ(mark["seconds"].toInt(), 10);
+    EXPECT_EQ(mark["runId"].toString().toStdString(), UtcTimeText(run.startUtcMs));
+
+    const std::vector<Received> runs = subscriber.on("run");
+    ASSERT_EQ(runs.size(), 1u);
+    const QJsonObject r = json(runs[0]);
+    EXPECT_EQ(r["schema"].toInt(), PublishSchemaVersion);
+    EXPECT_EQ(r["runId"], mark["runId"]);
+    EXPECT_EQ(r["historyId"].toInteger(), run.historyId);
+    EXPECT_EQ(r["marks"].toObject()["T1"].toObject()["text"].toString(), QString::fromUtf8("57°/10s"));
+    EXPECT_EQ(r["curve"].toArray().size(), 3);
+
+    // The state: online first, then the value shown; offline, retained, after the orderly stop.
+    const std::vector<Received> states = subscriber.on("state");
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(json(states.front())["status"].toString(), "online");
+    const auto shown = std::find_if(states.begin(), states.end(), [](const Received& s) {
+        return json(s).contains("value");
+    });
+    ASSERT_NE(shown, states.end());
+    EXPECT_EQ(json(*shown)["value"].toInt(), 61);
+    EXPECT_EQ(json(*shown)["mixer"].toString(), "on");
+    EXPECT_EQ(json(*shown)["class"].toInt(), 2);
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) {
+        return !m.empty() && m.back().topic.ends_with("/state") &&
+               m.back().payload.find("offline") != std::string::npos;
+    }, 10s)) << "no offline state after the stop";
+    Subscriber late(broker, Prefix, "late");
+    ASSERT_TRUE(late.waitFor([](const std::vector<Received>& m) { return !m.empty(); }, 10s));
+    EXPECT_TRUE(late.messages().front().retained);
+    EXPECT_EQ(json(late.messages().front())["status"].toString(), "offline");
+
+    EXPECT_EQ(log.count("Publish: connected to " + broker.url()), 1u) << log.all();
+    EXPECT_EQ(log.all().find(BrokerPassword), std::string::npos);
+}
+
+// The runs stored while the broker is away (and before the program started) all come, oldest
+// first, once it is back; a broker killed while runs are in flight loses none of them.
+TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    ASSERT_TRUE(broker.savedAfter(std::filesystem::file_time_type::clock::now(), 10s));
+    broker.kill();
+
+    MemoryBacklog backlog;
+    for (int i = 0; i < 3; ++i)
+        backlog.add();  // stored by an earlier run of the program
+    LogLines log;
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
+    // Several tries go by while the broker is down.
+    std::this_thread::sleep_for(600ms);
+    log.take(publisher);
+    EXPECT_EQ(log.count("Publish: no connection to " + broker.url()), 1u) << log.all();
+    for (int i = 0; i < 2; ++i) {
+        backlog.add();
+        publisher.runStored();
+    }
+    broker.start();
+    ASSERT_TRUE(broker.running());
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
+
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return allInOrder(runIds(m), 5); }, 15s))
+        << ::testing::PrintToString(runIds(subscriber.messages()));
+
+    // Runs in flight when the broker dies: it stops reading first, so none of them is taken, and
+    // then it is killed; more runs come while it is down.
+    broker.pause();
+    for (int i = 0; i < 3; ++i) {
+        backlog.add();
+        publisher.runStored();
+    }
+    std::this_thread::sleep_for(200ms);  // the three go out to the broker that does not read
+    broker.kill();
+    for (int i = 0; i < 2; ++i) {
+        backlog.add();
+        publisher.runStored();
+    }
+    broker.start();
+    ASSERT_TRUE(broker.running());
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return allInOrder(runIds(m), 10); }, 15s))
+        << "runs in the order they came: " << ::testing::PrintToString(runIds(subscriber.messages()));
+    log.take(publisher);
+    EXPECT_EQ(log.count("Publish: connected to"), 2u) << log.all();
+    EXPECT_EQ(log.count("lost"), 1u) << log.all();
+}
+
+// A broker that turns the client away: one log line however often it is tried, nothing sent,
+// every run still waiting.
+TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    const test::BrokerCertificates& certs = test::brokerCertificates();
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string caFile;
+        std::optional<Credentials> credentials;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong password", broker.url(), "", Credentials{BrokerUser, "wrong"}, "not authorised"},
+        {"no credentials", broker.url(), "", std::nullopt, "not authorised"},
+        {"a CA that did not sign the broker's certificate", broker.tlsUrl(), certs.otherCa,
+         rightCredentials(), "certificate verify failed"},
+        {"TLS to the plain listener", "mqtts://127.0.0.1:" + std::to_string(broker.port()),
+         certs.ca, rightCredentials(), "Publish: no connection"},
+    };
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBacklog backlog;
+        backlog.add();
+        LogLines log;
+        Publisher publisher(configFor(c.url, c.caFile), c.credentials, backlog, quick());
+        // Tries at 0, 50, 150, 350, 550 and 750 ms at least.
+        std::this_thread::sleep_for(800ms);
+        EXPECT_FALSE(publisher.connected());
+        publisher.stop();
+        log.take(publisher);
+        ASSERT_EQ(log.lines.size(), 1u) << log.all();
+        EXPECT_NE(log.lines[0].find("Publish: no connection to " + c.url), std::string::npos) << log.all();
+        EXPECT_NE(log.lines[0].find(c.reason), std::string::npos) << log.all();
+        EXPECT_EQ(log.all().find(BrokerPassword), std::string::npos);
+        EXPECT_EQ(backlog.unpublishedCount(), 1u);
+        EXPECT_TRUE(subscriber.on("run").empty());
+        EXPECT_TRUE(subscriber.on("state").empty());
+    }
+}
+
+TEST(PublisherBroker, TlsWithTheRightCaCarriesTheRuns)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    MemoryBacklog backlog;
+    backlog.add();
+    Publisher publisher(configFor(broker.tlsUrl(), test::brokerCertificates().ca),
+                        rightCredentials(), backlog, quick());
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return allInOrder(runIds(m), 1); }, 10s));
+    LogLines log;
+    log.take(publisher);
+    EXPECT_EQ(log.count("Publish: connected to " + broker.tlsUrl()), 1u) << log.all();
+}
+
+// A broker that stops reading: the calls from the window go on returning at once, the connection
+// is given up after the keep-alive, the marks that wait are the newest ones, and everything that
+// waits goes out once the broker reads again.
+TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    ASSERT_TRUE(broker.savedAfter(std::filesystem::file_time_type::clock::now(), 10s));
+    MemoryBacklog backlog;
+    PublisherTiming timing = quick();
+    timing.keepAliveSeconds = 5;  // the least the library takes
+    timing.connectTimeout = 1s;
+    LogLines log;
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, timing);
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
+
+    broker.pause();
+    constexpr int Marks = 500;
+    const auto before = steady_clock::now();
+    for (int i = 0; i < Marks; ++i) {
+        publisher.mark({PublishMarkKind::T2, "85\xB0/30s", 85, i, 1798207200000, 1798207200000 + i});
+        publisher.state({85, true, 2, 1798207200000 + i});
+    }
+    const PublishRun run = backlog.add();
+    publisher.runStored();
+    // No call waited for the broker (one that did would still be waiting).
+    EXPECT_LT(steady_clock::now() - before, 1s);
+
+    ASSERT_TRUE(waitUntil([&] { log.take(publisher); return log.count("lost") == 1; }, 15s)) << log.all();
+    broker.resume();
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
+    ASSERT_TRUE(subscriber.waitFor([&](const std::vector<Received>& m) {
+        return !m.empty() && std::any_of(m.begin(), m.end(), [](const Received& r) {
+            return r.topic.ends_with("/mark") && r.payload.find("\"seconds\":499") != std::string::npos;
+        });
+    }, 15s)) << "the newest mark never came";
+    const std::size_t marks = subscriber.on("mark").size();
+    EXPECT_LE(marks, Publisher::MarksWaiting + Publisher::MarksInFlight);
+    EXPECT_GE(marks, Publisher::MarksWaiting);
+    EXPECT_TRUE(allInOrder(runIds(subscriber.messages()), 1));
+}
+
+// A database that fails costs one log line; the runs go out once it answers again. A run that
+// changed after it was sent (a late mark) goes out again with the same run id.
+TEST(PublisherBroker, AFailingDatabaseAndALateMark)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    MemoryBacklog backlog;
+    backlog.setFailing(true);
+    backlog.add();
+    LogLines log;
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
+    std::this_thread::sleep_for(500ms);  // several looks at the backlog
+    log.take(publisher);
+    EXPECT_EQ(log.count("Publish: history database: database is locked"), 1u) << log.all();
+    EXPECT_TRUE(subscriber.on("run").empty());
+
+    backlog.setFailing(false);
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return runIds(m).size() == 1; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+
+    backlog.change(1, {true, 30, 85, "85°/30s"});
+    publisher.runStored();
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return runIds(m).size() == 2; }, 10s));
+    const std::vector<Received> runs = subscriber.on("run");
+    EXPECT_EQ(json(runs[0])["runId"], json(runs[1])["runId"]);
+    EXPECT_TRUE(json(runs[0])["marks"].toObject()["T2"].isNull());
+    EXPECT_EQ(json(runs[1])["marks"].toObject()["T2"].toObject()["text"].toString(), QString::fromUtf8("85°/30s"));
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+}
+
+}  // namespace
+}  // namespace konsivo

@@ -1,0 +1,177 @@
+// [Publish] as the INI file gives it, the broker's address, and the credentials file's checks.
+
+#include "publish/credentials.h"
+#include "publish/publish_config.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace konsivo {
+namespace {
+
+using konsivo::test::TempDir;
+using konsivo::test::writeFile;
+
+TEST(PublishSettings, BrokerUrls)
+{
+    struct Case {
+        const char* url;
+        std::optional<BrokerAddress> address;
+    };
+    const Case cases[] = {
+        {"mqtt://broker.plant:1884", BrokerAddress{false, "broker.plant", 1884}},
+        {"mqtts://broker.plant:8884", BrokerAddress{true, "broker.plant", 8884}},
+        {"mqtt://broker.plant", BrokerAddress{false, "broker.plant", 1883}},
+        {"mqtts://broker.plant/", BrokerAddress{true, "broker.plant", 8883}},
+        {"mqtt://[::1]:1885", BrokerAddress{false, "::1", 1885}},
+        {"mqtt://10.0.0.5:65535", BrokerAddress{false, "10.0.0.5", 65535}},
+        {"tcp://broker.plant:1883", std::nullopt},
+        {"broker.plant:1883", std::nullopt},
+        {"mqtt://", std::nullopt},
+        {"mqtt://:1883", std::nullopt},
+        {"mqtt://broker.plant:", std::nullopt},
+        {"mqtt://broker.plant:0", std::nullopt},
+        {"mqtt://broker.plant:65536", std::nullopt},
+        {"mqtt://broker.plant:18x3", std::nullopt},
+        {"mqtt://user:pw@broker.plant:1883", std::nullopt},
+        {"mqtt://broker.plant:1883/topic", std::nullopt},
+        {"mqtt://::1:1883", std::nullopt},
+        {"mqtt://[::1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(ParseBrokerUrl(c.url), c.address);
+    }
+    EXPECT_EQ(BrokerUrl({true, "::1", 8883}), "mqtts://[::1]:8883");
+    EXPECT_EQ(BrokerUrl({false, "broker.plant", 1883}), "mqtt://broker.plant:1883");
+}
+
+TEST(PublishSettings, SectionDefaultsAndFaults)
+{
+    TempDir dir;
+    const std::string ini = dir.file("konsivo.ini");
+    const std::string folder = dir.path() + "/";
+
+    writeFile(ini, "[General]\r\n");
+    PublishSettings off = ReadPublishSettings(ini, "pc7", folder);
+    EXPECT_FALSE(off.config);
+    EXPECT_EQ(off.fault, "");
+
+    writeFile(ini, "[Publish]\r\nBroker=mqtt://broker.plant\r\nClientId=\r\nCaFile=ca.pem\r\n"
+                   "CredentialsFile=/etc/konsivo/broker.cred\r\n");
+    PublishSettings on = ReadPublishSettings(ini, "pc7", folder);
+    ASSERT_TRUE(on.config);
+    EXPECT_EQ(on.config->broker, (BrokerAddress{false, "broker.plant", 1883}));
+    EXPECT_EQ(on.config->clientId, DefaultClientId("pc7", folder));
+    EXPECT_EQ(on.config->topic, "konsivo/pc7");
+    EXPECT_EQ(on.config->caFile, folder + "ca.pem");
+    EXPECT_EQ(on.config->credentialsFile, "/etc/konsivo/broker.cred");
+
+    // The same host, another program folder: another client, so the broker keeps both.
+    EXPECT_EQ(DefaultClientId("pc7", "/opt/konsivo/").rfind("konsivo-pc7-", 0), 0u);
+    EXPECT_NE(DefaultClientId("pc7", "/opt/konsivo/"), DefaultClientId("pc7", "/opt/konsivo2/"));
+
+    struct Fault {
+        const char* lines;
+        const char* text;
+    };
+    const Fault faults[] = {
+        {"Broker=http://broker.plant\r\n",
+         "Publish off: Broker http://broker.plant is not mqtt://host:port or mqtts://host:port"},
+        {"Broker=mqtt://b\r\nTopic=konsivo/#\r\n", "Publish off: Topic konsivo/# is no topic prefix"},
+        {"Broker=mqtt://b\r\nTopic=konsivo/+/x\r\n", "Publish off: Topic konsivo/+/x"},
+        {"Broker=mqtt://b\r\nTopic=konsivo/\r\n", "Publish off: Topic konsivo/ "},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.lines);
+        writeFile(ini, std::string("[Publish]\r\n") + f.lines);
+        PublishSettings s = ReadPublishSettings(ini, "pc7", folder);
+        EXPECT_FALSE(s.config);
+        EXPECT_EQ(s.fault.rfind(f.text, 0), 0u) << s.fault;
+    }
+}
+
+constexpr const char* Password = "Pa55-w0rd";
+
+std::string refusal(const std::variant<Credentials, std::string>& r)
+{
+    return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "";
+}
+
+TEST(PublishCredentials, OnlyAFileOfItsOwnersOwnIsRead)
+{
+    TempDir dir;
+    const std::string path = dir.file("broker.cred");
+    struct Case {
+        mode_t mode;
+        bool read;
+    };
+    const Case cases[] = {{0600, true}, {0400, true}, {0644, false}, {0640, false},
+                          {0604, false}, {0620, false}, {0602, false}, {0660, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        writeFile(path, std::string("plant\n") + Password + "\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const auto r = ReadCredentials(path);
+        if (c.read) {
+            ASSERT_TRUE(std::holds_alternative<Credentials>(r)) << refusal(r);
+            EXPECT_EQ(std::get<Credentials>(r).user, "plant");
+            EXPECT_EQ(std::get<Credentials>(r).password, Password);
+        } else {
+            EXPECT_NE(refusal(r).find("is open to others"), std::string::npos) << refusal(r);
+            EXPECT_EQ(refusal(r).find(Password), std::string::npos);
+        }
+    }
+    EXPECT_NE(refusal(ReadCredentials(dir.file("none"))).find("No such file"), std::string::npos);
+    EXPECT_NE(refusal(ReadCredentials(dir.path())).find("not a regular file"), std::string::npos);
+
+    // Another user's file, however private, may name another account.
+    if (::geteuid() == 0) {
+        writeFile(path, std::string("plant\n") + Password + "\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_NE(refusal(ReadCredentials(path)).find("belongs to user 65534"), std::string::npos);
+    }
+}
+
+TEST(PublishCredentials, TheFilesLines)
+{
+    TempDir dir;
+    const std::string path = dir.file("broker.cred");
+    struct Case {
+        const char* text;
+        const char* user;      // nullptr: refused
+        const char* password;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"plant\nPa55-w0rd\n", "plant", Password, ""},
+        {"plant\r\nPa55-w0rd\r\n", "plant", Password, ""},
+        {"plant\nPa55-w0rd", "plant", Password, ""},
+        {"plant\npass word with blanks \n", "plant", "pass word with blanks ", ""},
+        {"", nullptr, nullptr, "holds no user name"},
+        {"\nPa55-w0rd\n", nullptr, nullptr, "holds no user name"},
+        {"plant\n", nullptr, nullptr, "holds no password"},
+        {"plant\n\n", nullptr, nullptr, "holds no password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(path, c.text);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        const auto r = ReadCredentials(path);
+        if (c.user) {
+            ASSERT_TRUE(std::holds_alternative<Credentials>(r)) << refusal(r);
+            EXPECT_EQ(std::get<Credentials>(r).user, c.user);
+            EXPECT_EQ(std::get<Credentials>(r).password, c.password);
+        } else {
+            EXPECT_NE(refusal(r).find(c.refusal), std::string::npos) << refusal(r);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace konsivo
