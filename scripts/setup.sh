@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ clang clang-format cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libx11-dev libxcb1-dev
   libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation2 libsqlite3-dev libmosquitto-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

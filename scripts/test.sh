@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything with the address and undefined-behaviour sanitizers and runs every test.
+# Builds everything with the address and undefined-behaviour sanitizers (GCC), builds it once more
+# with Clang with warnings as errors (so that what lands is code both compilers accept), then runs
+# every test against the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=${KONSIVO_TEST_BUILD:-build-test}
+clang_build=${KONSIVO_CLANG_BUILD:-build-clang}
 jobs=${KONSIVO_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKONSIVO_SANITIZE=ON -DKONSIVO_WERROR=ON -DKONSIVO_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+
+# KONSIVO_NO_CLANG=1 leaves the second build out (a quick local run).
+if [ -z "${KONSIVO_NO_CLANG:-}" ]; then
+  echo "test: the same tree built with Clang, warnings as errors"
+  CC=clang CXX=clang++ cmake -S . -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKONSIVO_WERROR=ON -DKONSIVO_BENCH=ON >/dev/null
+  if ! cmake --build "$clang_build" -j "$jobs" >"$clang_build/build.log" 2>&1; then
+    grep -E 'error|warning' "$clang_build/build.log" >&2 || tail -50 "$clang_build/build.log" >&2
+    exit 1
+  fi
+fi
 
 # Qt and fontconfig keep caches alive to the end of the process; leak reports from them are noise.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}

@@ -58,7 +58,7 @@ TEST(Cp1252, Utf8ThatHasNoBytesIsRefused)
         "\xC2\x80",              // U+0080: the byte 0x80 is the euro sign
         "\xF0\x9F\x98\x80",      // four bytes: beyond the code page
         "\xE2\x82",              // cut off in mid-character
-        "\xC2" "A",              // a lead byte without its continuation
+        "\xC2\x41",              // a lead byte without its continuation ("A")
         "\xC1\x81",              // overlong A
         "\xE0\x82\xAC",          // overlong form of a two-byte character
         "\x80",                  // a lone continuation byte
