@@ -79,7 +79,7 @@ protected:
     // The plant konsivo-plant serves, made in this process under the test's segment.
     void startPlant()
     {
-        const auto table = testing_support::usualPlantTable();
+        const auto table = test::usualPlantTable();
         ASSERT_EQ(LibshPlantCreate(segment.c_str(), table.data(),
                                    static_cast<std::int32_t>(table.size()), &plant),
                   LIBSH_OK);

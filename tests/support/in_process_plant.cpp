@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/sound.h"
 
-namespace konsivo::testing_support {
+namespace konsivo::test {
 
 namespace {
 
@@ -131,4 +131,4 @@ int InProcessPlant::failedReadLines(const std::string& name, int code) const
     return n;
 }
 
-}  // namespace konsivo::testing_support
+}  // namespace konsivo::test

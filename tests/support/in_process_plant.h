@@ -13,7 +13,7 @@
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 
-namespace konsivo::testing_support {
+namespace konsivo::test {
 
 // The table konsivo-plant serves.
 std::vector<LibshVarSpec> usualPlantTable();
@@ -64,4 +64,4 @@ private:
     std::vector<std::int32_t> idents_;
 };
 
-}  // namespace konsivo::testing_support
+}  // namespace konsivo::test
