@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,8 +18,9 @@
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 #include "platform/clock.h"
-#include "support/temp_dir.h"
 #include "support/in_process_plant.h"
+#include "support/segment_name.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
@@ -45,10 +45,7 @@ protected:
         root = std::filesystem::canonical(dir.path()).string();
         folder = root + "/program";
         std::filesystem::create_directories(folder);
-        // A segment no plant serves unless the test makes one.
-        static std::atomic<int> counter{0};
-        segment = "/konsivo-test-" + std::to_string(::getpid()) + "-start-" +
-                  std::to_string(counter++);
+        segment = test::uniqueSegment();
         ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
         LogFailCount = 0;
         setTimeOfDaySourceForTesting([] { return TimeOfDay{9, 5, 3, 7}; });
