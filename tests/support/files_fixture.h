@@ -1,10 +1,12 @@
 #pragma once
-// A program folder for the log and the status file: data/ with the log created, status/ for the
-// status file, the clock at 09:05:03.007 and every wait counted instead of waited.
+// A program folder: data/ with the log created, status/ for the status file, the main INI file
+// and the settings file named (neither made), the clock at 09:05:03.007 and every wait counted
+// instead of waited.
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ protected:
         n.LogFileName = dir.file("data/konsivo.log");
         n.WorkFileName = dir.file("data/konsivo.wrk");
         n.StatusFileName = dir.file("status/konsivo.sta");
+        n.IniFileName = dir.file("konsivo.ini");
+        n.SettingsFileName = dir.file("settings.ini");
         std::filesystem::create_directories(dir.file("data"));
         std::filesystem::create_directories(dir.file("status"));
         LogFailCount = 0;
@@ -60,6 +64,26 @@ protected:
             begin = end + 2;
         }
         return lines;
+    }
+
+    // The messages of the log's lines after the hyphen line, each line checked for its count (none
+    // lost) and the clock's time stamp.
+    std::vector<std::string> logMessages() const
+    {
+        const std::string prefix = "0 - 09:05:03.007 - ";
+        std::vector<std::string> lines = logLines();
+        std::vector<std::string> messages;
+        if (lines.empty() || lines.front() != "------------------") {
+            ADD_FAILURE() << "the log does not begin with the hyphen line";
+            return messages;
+        }
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].rfind(prefix, 0) == 0)
+                messages.push_back(lines[i].substr(prefix.size()));
+            else
+                ADD_FAILURE() << "malformed log line: " << lines[i];
+        }
+        return messages;
     }
 
     TempDir dir;
