@@ -19,6 +19,7 @@
 #include "link/plant_link.h"
 #include "platform/clock.h"
 #include "support/in_process_plant.h"
+#include "support/log_text.h"
 #include "support/segment_name.h"
 #include "support/temp_dir.h"
 
@@ -27,13 +28,8 @@ namespace {
 
 using test::readFile;
 using test::writeFile;
+using test::statusLine;
 using Lines = std::vector<std::string>;
-
-std::string statusLine(int code, int count)
-{
-    return "Write status [" + std::to_string(code) + "]              count (" +
-           std::to_string(count) + ")";
-}
 
 // The status copy's pause after each attempt.
 std::vector<int> pauses(int attempts) { return std::vector<int>(std::size_t(attempts), 100); }
@@ -93,32 +89,7 @@ protected:
     }
 
     // The log's messages after the hyphen line, each line checked for its count and time stamp.
-    Lines logMessages() const
-    {
-        const std::string prefix = "0 - 09:05:03.007 - ";
-        const std::string text = readFile(logPath());
-        Lines messages;
-        std::size_t begin = 0;
-        bool first = true;
-        while (begin < text.size()) {
-            const std::size_t end = text.find("\r\n", begin);
-            if (end == std::string::npos) {
-                ADD_FAILURE() << "log line without CR LF: " << text.substr(begin);
-                break;
-            }
-            const std::string l = text.substr(begin, end - begin);
-            begin = end + 2;
-            if (first)
-                EXPECT_EQ(l, "------------------");
-            else if (l.rfind(prefix, 0) == 0)
-                messages.push_back(l.substr(prefix.size()));
-            else
-                ADD_FAILURE() << "malformed log line: " << l;
-            first = false;
-        }
-        EXPECT_FALSE(first) << "empty log";
-        return messages;
-    }
+    Lines logMessages() const { return test::fixedClockMessages(readFile(logPath())); }
 
     // The ten Ident lines from index at, in start-up's order, each with its own identifier.
     static void expectIdentLines(const Lines& messages, std::size_t at)

@@ -13,6 +13,7 @@
 #include "files/file_names.h"
 #include "files/log.h"
 #include "platform/clock.h"
+#include "support/log_text.h"
 #include "support/temp_dir.h"
 
 namespace konsivo::test {
@@ -70,20 +71,7 @@ protected:
     // lost) and the clock's time stamp.
     std::vector<std::string> logMessages() const
     {
-        const std::string prefix = "0 - 09:05:03.007 - ";
-        std::vector<std::string> lines = logLines();
-        std::vector<std::string> messages;
-        if (lines.empty() || lines.front() != "------------------") {
-            ADD_FAILURE() << "the log does not begin with the hyphen line";
-            return messages;
-        }
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            if (lines[i].rfind(prefix, 0) == 0)
-                messages.push_back(lines[i].substr(prefix.size()));
-            else
-                ADD_FAILURE() << "malformed log line: " << lines[i];
-        }
-        return messages;
+        return fixedClockMessages(readFile(fileNames().LogFileName));
     }
 
     TempDir dir;
