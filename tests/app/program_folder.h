@@ -19,16 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/segment_name.h"
 #include "support/temp_dir.h"
 
 namespace konsivo::test {
-
-// A segment name no other test uses, and that no plant serves unless the test starts one.
-inline std::string uniqueSegment()
-{
-    static int counter = 0;
-    return "/konsivo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
 
 constexpr std::chrono::seconds RunDeadline{60};
 

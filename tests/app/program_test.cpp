@@ -13,19 +13,15 @@
 #include "app/program.h"
 #include "app/program_folder.h"
 #include "link/plant_variables.h"
+#include "support/log_text.h"
 
 namespace konsivo {
 namespace {
 
 using test::readFile;
 using test::writeFile;
+using test::statusLine;
 using Lines = std::vector<std::string>;
-
-std::string statusLine(int code, int count)
-{
-    return "Write status [" + std::to_string(code) + "]              count (" +
-           std::to_string(count) + ")";
-}
 
 class Program : public test::ProgramFolder {
 protected:

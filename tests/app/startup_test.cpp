@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,21 +18,18 @@
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 #include "platform/clock.h"
-#include "support/temp_dir.h"
 #include "support/in_process_plant.h"
+#include "support/log_text.h"
+#include "support/segment_name.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
 
 using test::readFile;
 using test::writeFile;
+using test::statusLine;
 using Lines = std::vector<std::string>;
-
-std::string statusLine(int code, int count)
-{
-    return "Write status [" + std::to_string(code) + "]              count (" +
-           std::to_string(count) + ")";
-}
 
 // The status copy's pause after each attempt.
 std::vector<int> pauses(int attempts) { return std::vector<int>(std::size_t(attempts), 100); }
@@ -45,10 +41,7 @@ protected:
         root = std::filesystem::canonical(dir.path()).string();
         folder = root + "/program";
         std::filesystem::create_directories(folder);
-        // A segment no plant serves unless the test makes one.
-        static std::atomic<int> counter{0};
-        segment = "/konsivo-test-" + std::to_string(::getpid()) + "-start-" +
-                  std::to_string(counter++);
+        segment = test::uniqueSegment();
         ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
         LogFailCount = 0;
         setTimeOfDaySourceForTesting([] { return TimeOfDay{9, 5, 3, 7}; });
@@ -79,7 +72,7 @@ protected:
     // The plant konsivo-plant serves, made in this process under the test's segment.
     void startPlant()
     {
-        const auto table = testing_support::usualPlantTable();
+        const auto table = test::usualPlantTable();
         ASSERT_EQ(LibshPlantCreate(segment.c_str(), table.data(),
                                    static_cast<std::int32_t>(table.size()), &plant),
                   LIBSH_OK);
@@ -96,32 +89,7 @@ protected:
     }
 
     // The log's messages after the hyphen line, each line checked for its count and time stamp.
-    Lines logMessages() const
-    {
-        const std::string prefix = "0 - 09:05:03.007 - ";
-        const std::string text = readFile(logPath());
-        Lines messages;
-        std::size_t begin = 0;
-        bool first = true;
-        while (begin < text.size()) {
-            const std::size_t end = text.find("\r\n", begin);
-            if (end == std::string::npos) {
-                ADD_FAILURE() << "log line without CR LF: " << text.substr(begin);
-                break;
-            }
-            const std::string l = text.substr(begin, end - begin);
-            begin = end + 2;
-            if (first)
-                EXPECT_EQ(l, "------------------");
-            else if (l.rfind(prefix, 0) == 0)
-                messages.push_back(l.substr(prefix.size()));
-            else
-                ADD_FAILURE() << "malformed log line: " << l;
-            first = false;
-        }
-        EXPECT_FALSE(first) << "empty log";
-        return messages;
-    }
+    Lines logMessages() const { return test::fixedClockMessages(readFile(logPath())); }
 
     // The ten Ident lines from index at, in start-up's order, each with its own identifier.
     static void expectIdentLines(const Lines& messages, std::size_t at)

@@ -13,10 +13,10 @@
 namespace konsivo {
 namespace {
 
-using testing_grid::looksLike;
-using testing_grid::paintGrid;
-using testing_grid::samePixels;
-using testing_grid::Yellow;
+using test::grid::looksLike;
+using test::grid::paintGrid;
+using test::grid::samePixels;
+using test::grid::Yellow;
 
 using Draw = std::function<void(Canvas&)>;
 
@@ -292,7 +292,7 @@ TEST(CanvasClipping, DrawingPastEveryEdgeMatchesTheSameDrawingOnALargerImage)
         small.takeDirty();
         c.draw(big, 10);
         c.draw(small, 0);
-        EXPECT_TRUE(looksLike(small, testing_grid::gridOf(big, 10, 10, 6, 6)));
+        EXPECT_TRUE(looksLike(small, test::grid::gridOf(big, 10, 10, 6, 6)));
         // Every colour drawn differs from the white start, so the dirty area is exactly the box
         // of the pixels that are no longer white.
         Rect changed{small.width(), small.height(), 0, 0};

@@ -12,7 +12,7 @@
 namespace konsivo {
 namespace {
 
-using testing_grid::stemWidths;
+using test::grid::stemWidths;
 
 Font fontOf(const std::string& name, int size, bool bold = false)
 {

@@ -21,7 +21,7 @@ inline void PrintTo(const Rect& r, std::ostream* os)
 
 }  // namespace konsivo
 
-namespace konsivo::testing_grid {
+namespace konsivo::test::grid {
 
 constexpr Color Yellow = rgb(255, 255, 0);
 
@@ -125,4 +125,4 @@ inline ::testing::AssertionResult samePixels(const Canvas& expected, const Canva
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace konsivo::testing_grid
+}  // namespace konsivo::test::grid

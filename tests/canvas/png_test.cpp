@@ -1,30 +1,19 @@
 #include "raster/png.h"
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "raster/canvas.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
 
 class PngTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("konsivo-png-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    test::TempDir dir_;
 };
 
 TEST_F(PngTest, SavedImageReadsBackPixelForPixel)
@@ -36,7 +25,7 @@ TEST_F(PngTest, SavedImageReadsBackPixelForPixel)
     canvas.pen.color = clLime;
     canvas.moveTo(0, 4);
     canvas.lineTo(7, 0);
-    const std::string path = (dir_ / "shape.png").string();
+    const std::string path = dir_.file("shape.png");
     ASSERT_TRUE(canvas.savePng(path));
     const PngImage back = readPng(path);
     ASSERT_EQ(back.width, 7);
@@ -54,11 +43,8 @@ TEST_F(PngTest, EncodedBytesAreTheSameImage)
     const std::optional<std::string> bytes =
         encodePng(canvas.width(), canvas.height(), canvas.pixels());
     ASSERT_TRUE(bytes.has_value());
-    const std::string path = (dir_ / "encoded.png").string();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << *bytes;
-    }
+    const std::string path = dir_.file("encoded.png");
+    test::writeFile(path, *bytes);
     const PngImage back = readPng(path);
     ASSERT_EQ(back.width, 6);
     ASSERT_EQ(back.height, 4);
@@ -69,9 +55,9 @@ TEST_F(PngTest, EncodedBytesAreTheSameImage)
 TEST_F(PngTest, UnwritablePathIsReportedNotThrown)
 {
     Canvas canvas(3, 3);
-    EXPECT_FALSE(canvas.savePng((dir_ / "no-such-dir" / "x.png").string()));
-    EXPECT_FALSE(writePng((dir_ / "bad.png").string(), 4, 4, canvas.pixels()));  // 9 pixels, not 16
-    EXPECT_TRUE(readPng((dir_ / "missing.png").string()).pixels.empty());
+    EXPECT_FALSE(canvas.savePng(dir_.file("no-such-dir/x.png")));
+    EXPECT_FALSE(writePng(dir_.file("bad.png"), 4, 4, canvas.pixels()));  // 9 pixels, not 16
+    EXPECT_TRUE(readPng(dir_.file("missing.png")).pixels.empty());
 }
 
 }  // namespace

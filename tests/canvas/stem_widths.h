@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace konsivo::testing_grid {
+namespace konsivo::test::grid {
 
 // Wherever a column of the box holds at least `minRows` inked pixels one above the other, the
 // stroke's width is the narrowest row of ink through that stretch (bars and junctions only
@@ -44,4 +44,4 @@ std::vector<int> stemWidths(int width, int height, Inked inked, int minRows = 4)
     return widths;
 }
 
-}  // namespace konsivo::testing_grid
+}  // namespace konsivo::test::grid

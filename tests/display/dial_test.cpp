@@ -15,8 +15,8 @@
 namespace konsivo {
 namespace {
 
-using testing_grid::samePixels;
-using testing_grid::stemWidths;
+using test::grid::samePixels;
+using test::grid::stemWidths;
 
 // Pixels a line from `from` to `to` lights, by the canvas's own rules.
 std::vector<Point> linePixels(Point from, Point to)

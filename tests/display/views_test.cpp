@@ -1,14 +1,11 @@
 // The window's own handlers on the form's state: the creation with its saved place, the two views,
 // the C + O chord with its two thresholds, the place-saving rule and the end of the window.
 
-#include <atomic>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "app/form_create.h"
 #include "display/views.h"
@@ -17,6 +14,7 @@
 #include "form/form_state.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
+#include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
@@ -26,56 +24,10 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::writeFile;
 
-// The messages of the log's lines, without the count and the time stamp.
-std::vector<std::string> logMessages()
-{
-    std::vector<std::string> out;
-    std::istringstream in(readFile(fileNames().LogFileName));
-    std::string line;
-    std::getline(in, line);  // the hyphen line
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto first = line.find(" - ");
-        const auto second = first == std::string::npos ? first : line.find(" - ", first + 3);
-        out.push_back(second == std::string::npos ? line : line.substr(second + 3));
-    }
-    return out;
-}
-
-class ViewsTest : public ::testing::Test {
+class ViewsTest : public test::FilesFixture {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("konsivo-views-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir_ / "data");
-        fs::create_directories(dir_ / "status");
-        FileNames& names = fileNames();
-        names = FileNames{};
-        names.DataDir = (dir_ / "data").string() + "/";
-        names.LogFileName = (dir_ / "data" / "konsivo.log").string();
-        names.WorkFileName = (dir_ / "data" / "konsivo.wrk").string();
-        names.IniFileName = (dir_ / "konsivo.ini").string();
-        names.StatusFileName = (dir_ / "status" / "konsivo.sta").string();
-        names.SettingsFileName = (dir_ / "settings.ini").string();
-        CreateLogFile();
-        setSleepForTesting([this](int ms) { sleeps_.push_back(ms); });
-    }
+    std::string ini() const { return fileNames().IniFileName; }
 
-    void TearDown() override
-    {
-        setSleepForTesting({});
-        fileNames() = FileNames{};
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    fs::path ini() const { return fileNames().IniFileName; }
-
-    fs::path dir_;
-    std::vector<int> sleeps_;
     FormState form_;
 };
 
@@ -258,8 +210,8 @@ TEST_F(ViewsTest, DestroyStepsInOrder)
     FormDestroy(form_);
     EXPECT_FALSE(form_.Timer1Enabled);
     EXPECT_FALSE(form_.Timer2Enabled);
-    ASSERT_FALSE(sleeps_.empty());
-    EXPECT_EQ(sleeps_.front(), DestroyWaitMs) << "the 200 ms wait comes before the status copy";
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps.front(), DestroyWaitMs) << "the 200 ms wait comes before the status copy";
     EXPECT_EQ(iniReadInteger(ini(), "Position", "Left", 0), 40);
     EXPECT_EQ(iniReadInteger(ini(), "Position", "Top", 0), 50);
     const std::vector<std::string> log = logMessages();
@@ -282,7 +234,7 @@ TEST_F(ViewsTest, DestroyWhileParkedKeepsThePlace)
 
 TEST_F(ViewsTest, DestroyLogsAStatusThatDidNotReachItsFile)
 {
-    fileNames().StatusFileName = (dir_ / "no-such-dir" / "konsivo.sta").string();
+    fileNames().StatusFileName = dir.file("no-such-dir/konsivo.sta");
     FormDestroy(form_);
     const std::vector<std::string> log = logMessages();
     ASSERT_FALSE(log.empty());
@@ -291,7 +243,7 @@ TEST_F(ViewsTest, DestroyLogsAStatusThatDidNotReachItsFile)
 
 TEST_F(ViewsTest, FailedPlaceWriteEndsTheSteps)
 {
-    fileNames().IniFileName = (dir_ / "no-such-dir" / "konsivo.ini").string();
+    fileNames().IniFileName = dir.file("no-such-dir/konsivo.ini");
     EXPECT_THROW(FormDestroy(form_), IniWriteError);
     const std::vector<std::string> log = logMessages();
     ASSERT_EQ(log.size(), 1u);

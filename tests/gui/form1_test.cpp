@@ -3,7 +3,6 @@
 // while the loop goes on.
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -23,9 +21,10 @@
 #include "files/file_names.h"
 #include "files/log.h"
 #include "form/form_state.h"
-#include "support/qt_app.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
+#include "support/files_fixture.h"
+#include "support/qt_app.h"
 #include "support/temp_dir.h"
 #include "raster/font.h"
 #include "ui/canvas_view.h"
@@ -43,35 +42,19 @@ using test::waitUntil;
 using test::readFile;
 using test::writeFile;
 
-class Form1Test : public ::testing::Test {
+class Form1Test : public test::FilesFixture {
 protected:
     void SetUp() override
     {
         guiApp();
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("konsivo-form1-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir_ / "data");
-        FileNames& names = fileNames();
-        names = FileNames{};
-        names.DataDir = (dir_ / "data").string() + "/";
-        names.LogFileName = (dir_ / "data" / "konsivo.log").string();
-        names.WorkFileName = (dir_ / "data" / "konsivo.wrk").string();
-        names.IniFileName = (dir_ / "konsivo.ini").string();
-        names.StatusFileName = (dir_ / "konsivo.sta").string();
-        names.SettingsFileName = (dir_ / "settings.ini").string();
-        CreateLogFile();
-        // The 200 ms of the window's end and the status copy's pauses need not be waited here.
-        setSleepForTesting([](int) {});
+        // The 200 ms of the window's end and the status copy's pauses are counted, not waited.
+        FilesFixture::SetUp();
     }
 
     void TearDown() override
     {
         form1_.reset();
-        setSleepForTesting({});
-        fileNames() = FileNames{};
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        FilesFixture::TearDown();
     }
 
     // Form1 as the window phase makes it: created, then shown. The polling tick is left out: it
@@ -117,7 +100,6 @@ protected:
     // A held chord steps at this interval here instead of once a second.
     static constexpr int ChordIntervalMs = 50;
 
-    fs::path dir_;
     FormState state_;
     std::unique_ptr<TForm1> form1_;
 };
@@ -496,7 +478,7 @@ void watchForErrorBoxes(QObject* owner, SeenBox& seen)
 TEST_F(Form1Test, HandlerErrorReachesTheBoxAndTheLoopGoesOn)
 {
     // The settings are saved into a folder that does not exist: the Level button's save fails.
-    const std::string ini = (dir_ / "gone" / "konsivo.ini").string();
+    const std::string ini = dir.file("gone/konsivo.ini");
     fileNames().IniFileName = ini;
     TForm1& f = open();
     SeenBox seen;
@@ -547,7 +529,7 @@ TEST_F(Form1Test, AFurtherErrorUnderAnOpenBoxIsLoggedNotStacked)
 TEST_F(Form1Test, FailedPlaceWriteAtTheEndIsShownAndEndsTheSteps)
 {
     TForm1& f = open();
-    fileNames().IniFileName = (dir_ / "gone" / "konsivo.ini").string();
+    fileNames().IniFileName = dir.file("gone/konsivo.ini");
     SeenBox seen;
     watchForErrorBoxes(&f, seen);
     f.close();

@@ -5,21 +5,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "libsh/libsh.h"
 #include "libsh/libsh_plant.h"
+#include "support/segment_name.h"
 
 namespace libshtest {
 
-inline std::string uniqueSegment()
-{
-    static std::atomic<int> n{0};
-    return "/konsivo-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
-}
+using konsivo::test::uniqueSegment;
 
 inline const std::vector<LibshVarSpec>& sampleVars()
 {

@@ -6,32 +6,25 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "files/file_names.h"
 #include "files/log.h"
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
 #include "link/plant_variables.h"
+#include "support/segment_name.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
-
-namespace fs = std::filesystem;
 
 class PlantLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int n = 0;
-        std::string tag = std::to_string(::getpid()) + "-" + std::to_string(n++);
-        segment = "/konsivo-test-link-" + tag;
+        segment = test::uniqueSegment();
         ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
-        dir = fs::temp_directory_path() / ("konsivo-link-" + tag);
-        fs::create_directories(dir);
-        fileNames().LogFileName = (dir / "konsivo.log").string();
+        fileNames().LogFileName = dir.file("konsivo.log");
         CreateLogFile();
         linkResetForTesting();
         ASSERT_EQ(LibshPlantCreate(nullptr, PlantSpecs.data(), VarCount, &plant), LIBSH_OK);
@@ -44,14 +37,10 @@ protected:
         linkClose();
         LibshPlantDestroy(plant);
         ::shm_unlink(segment.c_str());
-        fs::remove_all(dir);
     }
     std::string log() const
     {
-        std::ifstream in(fileNames().LogFileName, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return test::readFile(fileNames().LogFileName);
     }
     void plantSet(Var v, const void* value, std::size_t size)
     {
@@ -65,7 +54,7 @@ protected:
     }
 
     std::string segment;
-    fs::path dir;
+    test::TempDir dir;
     LibshPlant* plant = nullptr;
 };
 

@@ -16,7 +16,7 @@
 namespace konsivo {
 namespace {
 
-using testing_support::PlantFixture;
+using test::PlantFixture;
 
 constexpr int TicksPerSecond = 1000 / 50;
 

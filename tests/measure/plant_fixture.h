@@ -9,7 +9,7 @@
 
 #include "support/in_process_plant.h"
 
-namespace konsivo::testing_support {
+namespace konsivo::test {
 
 class PlantFixture : public ::testing::Test, public InProcessPlant {
 protected:
@@ -55,4 +55,4 @@ protected:
     }
 };
 
-}  // namespace konsivo::testing_support
+}  // namespace konsivo::test

@@ -15,7 +15,7 @@
 namespace konsivo {
 namespace {
 
-using testing_support::PlantFixture;
+using test::PlantFixture;
 
 class PollingTick : public PlantFixture {};
 

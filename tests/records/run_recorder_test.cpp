@@ -28,7 +28,7 @@ using konsivo::test::FileSizeLimit;
 using konsivo::test::readFile;
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
-using testing_support::PlantFixture;
+using test::PlantFixture;
 
 constexpr int TicksPerSecond = 1000 / 50;
 // Points from the left edge until the curve passes the right one (x 1 to 385).

@@ -20,9 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,45 +31,33 @@
 #include "platform/sound.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
+#include "support/temp_dir.h"
 
 namespace konsivo::reliability {
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::readFile;
+using test::writeFile;
 
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-// A tmpfs of its own under a fresh temporary directory, unmounted at the end.
+// A tmpfs of its own on a fresh temporary directory, unmounted at the end (before the directory
+// goes).
 class SmallDisk {
 public:
     explicit SmallDisk(int kib)
     {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "konsivo-disk-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            return;
-        dir_ = tmpl;
         const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
-        mounted_ = ::mount("konsivo-test", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        mounted_ = ::mount("konsivo-test", dir().c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~SmallDisk()
     {
         if (mounted_)
-            ::umount2(dir_.c_str(), MNT_DETACH);
-        if (!dir_.empty())
-            ::rmdir(dir_.c_str());
+            ::umount2(dir().c_str(), MNT_DETACH);
     }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
     bool mounted() const { return mounted_; }
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return folder_.path(); }
 
     // Fills the disk to the last block with a file of its own.
     void fill()
@@ -94,12 +80,12 @@ public:
     bool setReadOnly(bool readOnly)
     {
         const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-        return ::mount(nullptr, dir_.c_str(), nullptr, flags, "size=256k") == 0;
+        return ::mount(nullptr, dir().c_str(), nullptr, flags, "size=256k") == 0;
     }
 
 private:
-    std::string filler() const { return dir_ + "/filler"; }
-    std::string dir_;
+    std::string filler() const { return folder_.file("filler"); }
+    test::TempDir folder_;
     bool mounted_ = false;
 };
 

@@ -6,7 +6,7 @@
 
 namespace konsivo::reliability {
 
-using testing_support::usualPlantTable;
-using ReliabilityPlant = testing_support::InProcessPlant;
+using test::usualPlantTable;
+using ReliabilityPlant = test::InProcessPlant;
 
 }  // namespace konsivo::reliability

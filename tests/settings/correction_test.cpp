@@ -144,7 +144,7 @@ TEST_F(CorrectionTest, FirstReleaseWithoutASettingsFileCreatesItWithTheEightFact
 
 TEST_F(CorrectionTest, AnUnreadableSettingsFileReadsAsEmptyAndFailsOnlyWhenWritten)
 {
-    fileNames().SettingsFileName = dir_;  // a directory: no file can be read or written there
+    fileNames().SettingsFileName = dir_.path();  // a directory: no file can be read or written there
     row(2).nameText = "stale";
     LoadCorrectionRows(form_);
     for (int i = 1; i <= 8; ++i) {
@@ -267,7 +267,7 @@ TEST_F(CorrectionTest, AFailedWriteLeavesTheFileAndTheGaugeAsTheyWere)
     EXPECT_EQ(row(3).upDownPosition, 31);
     EXPECT_EQ(row(3).gaugeProgress, 30);
     EXPECT_EQ(readFile(settingsPath_), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file left beside it";
@@ -292,7 +292,7 @@ TEST_F(CorrectionTest, AReleaseWritesTheEightFactorsWithOneFsync)
         if (before != nullptr)
             writeFile(settingsPath_, before);
         LoadCorrectionRows(form_);
-        FsyncCount fsyncs(dir_);
+        FsyncCount fsyncs(dir_.path());
         click(1, +1);
         EXPECT_EQ(fsyncs.count(), 1) << (before ? before : "no file");
         EXPECT_EQ(stored(8), "0");

@@ -160,7 +160,7 @@ TEST_F(LevelsTest, LevelOpensThePanelAndSaveWritesAllSevenKeys)
     form_.TimeControl2 = 120;
     TrackBarsStartPositions(form_);
 
-    FsyncCount opening(dir_);
+    FsyncCount opening(dir_.path());
     LevelClick(form_);
     EXPECT_EQ(form_.Width, 741);
     EXPECT_EQ(form_.Level.tag, 1);
@@ -171,7 +171,7 @@ TEST_F(LevelsTest, LevelOpensThePanelAndSaveWritesAllSevenKeys)
 
     // The seven keys reach the disk in one rewrite: a fsync on an old disk may take tens of
     // milliseconds, and the window waits for each.
-    FsyncCount saving(dir_);
+    FsyncCount saving(dir_.path());
     LevelClick(form_);
     EXPECT_EQ(saving.count(), 1);
     EXPECT_EQ(readFile(iniPath_),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "form/form_state.h"
+#include "support/temp_dir.h"
 
 namespace konsivo::test {
 
@@ -18,12 +19,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static void writeFile(const std::string& path, const std::string& content);
-    // Empty when the file does not exist.
-    static std::string readFile(const std::string& path);
-    static bool exists(const std::string& path);
-
-    std::string dir_;
+    TempDir dir_;
     std::string iniPath_;
     std::string settingsPath_;
     std::vector<std::pair<int, int>> beeps_;

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +20,7 @@
 #include "ui/track_bar.h"
 #include "ui/updown.h"
 #include "support/qt_app.h"
+#include "support/temp_dir.h"
 
 namespace konsivo::test {
 namespace {
@@ -307,27 +304,19 @@ class CorrectionRowsTest : protected UsesGuiApp, public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "konsivo-rows-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        settingsPath_ = dir_ + "/settings.ini";
+        settingsPath_ = dir_.file("settings.ini");
         fileNames().SettingsFileName = settingsPath_;
         form_.setGeometry(0, 0, 741, 203);
     }
     void TearDown() override
     {
         view_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     void create(const std::string& settings)
     {
-        if (!settings.empty()) {
-            std::ofstream out(settingsPath_, std::ios::binary);
-            out << settings;
-        }
+        if (!settings.empty())
+            writeFile(settingsPath_, settings);
         BuildCorrectionRows(state_);
         LoadCorrectionRows(state_);
         view_ = std::make_unique<CorrectionRowsView>(&form_, state_, [this](const auto& handler) {
@@ -347,7 +336,7 @@ protected:
     QPoint rightArrow(int row) { return {view_->upDown(row)->width() - 4, 6}; }
     QPoint leftArrow(int) { return {4, 6}; }
 
-    std::string dir_;
+    TempDir dir_;
     std::string settingsPath_;
     QWidget form_;
     FormState state_;
@@ -426,12 +415,12 @@ TEST_F(CorrectionRowsTest, AReleaseIsOneFsyncAndKeepsAQuotedTextAsItStood)
     EXPECT_EQ(shown(8), " 0.5 ");
     EXPECT_EQ(view_->upDown(8)->position(), 0);
 
-    FsyncCount click(dir_);
+    FsyncCount click(dir_.path());
     QTest::mouseClick(view_->upDown(1), Qt::LeftButton, {}, rightArrow(1));
     EXPECT_EQ(click.count(), 1);
     EXPECT_EQ(stored(1), "0.36");
 
-    FsyncCount hold(dir_);
+    FsyncCount hold(dir_.path());
     UpDown* arrows = view_->upDown(2);
     QTest::mousePress(arrows, Qt::LeftButton, {}, rightArrow(2));
     ASSERT_TRUE(waitUntil([&] { return state_.Rows[1].upDownPosition >= 3; }));
@@ -460,11 +449,11 @@ TEST_F(CorrectionRowsTest, TheEndsHold)
 
 TEST_F(CorrectionRowsTest, AFailedWriteReachesTheGuardAndTheGaugeKeepsItsValue)
 {
-    fileNames().SettingsFileName = dir_ + "/missing/settings.ini";
+    fileNames().SettingsFileName = dir_.file("missing/settings.ini");
     create("");
     QTest::mouseClick(view_->upDown(4), Qt::LeftButton, {}, rightArrow(4));
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(errors_[0], "Unable to write to " + dir_ + "/missing/settings.ini");
+    EXPECT_EQ(errors_[0], "Unable to write to " + dir_.file("missing/settings.ini"));
     EXPECT_EQ(shown(4), "0.01");
     EXPECT_EQ(view_->gauge(4)->progress(), 0);
     EXPECT_EQ(view_->upDown(4)->position(), 1);

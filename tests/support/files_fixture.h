@@ -1,16 +1,19 @@
 #pragma once
-// A program folder for the log and the status file: data/ with the log created, status/ for the
-// status file, the clock at 09:05:03.007 and every wait counted instead of waited.
+// A program folder: data/ with the log created, status/ for the status file, the main INI file
+// and the settings file named (neither made), the clock at 09:05:03.007 and every wait counted
+// instead of waited.
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "files/file_names.h"
 #include "files/log.h"
 #include "platform/clock.h"
+#include "support/log_text.h"
 #include "support/temp_dir.h"
 
 namespace konsivo::test {
@@ -25,6 +28,8 @@ protected:
         n.LogFileName = dir.file("data/konsivo.log");
         n.WorkFileName = dir.file("data/konsivo.wrk");
         n.StatusFileName = dir.file("status/konsivo.sta");
+        n.IniFileName = dir.file("konsivo.ini");
+        n.SettingsFileName = dir.file("settings.ini");
         std::filesystem::create_directories(dir.file("data"));
         std::filesystem::create_directories(dir.file("status"));
         LogFailCount = 0;
@@ -60,6 +65,13 @@ protected:
             begin = end + 2;
         }
         return lines;
+    }
+
+    // The messages of the log's lines after the hyphen line, each line checked for its count (none
+    // lost) and the clock's time stamp.
+    std::vector<std::string> logMessages() const
+    {
+        return fixedClockMessages(readFile(fileNames().LogFileName));
     }
 
     TempDir dir;

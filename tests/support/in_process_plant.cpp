@@ -1,10 +1,6 @@
 #include "support/in_process_plant.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -13,14 +9,9 @@
 #include "measure/polling_tick.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "support/segment_name.h"
 
-namespace konsivo::testing_support {
-
-namespace {
-
-std::atomic<int> counter{0};
-
-}  // namespace
+namespace konsivo::test {
 
 std::vector<LibshVarSpec> usualPlantTable()
 {
@@ -29,24 +20,20 @@ std::vector<LibshVarSpec> usualPlantTable()
 
 InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
 {
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const std::string segment = "/konsivo-test-" + tag;
+    const std::string segment = uniqueSegment();
     setenv("LIBSH_SEGMENT", segment.c_str(), 1);
     if (LibshPlantCreate(segment.c_str(), table.data(), static_cast<std::int32_t>(table.size()),
                          &plant_) != LIBSH_OK)
         throw std::runtime_error("cannot create the plant segment " + segment);
 
-    dir_ = (std::filesystem::temp_directory_path() / ("konsivo-plant-" + tag)).string();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     LogFailCount = 0;
-    fileNames().LogFileName = dir_ + "/konsivo.log";
+    fileNames().LogFileName = dir_.file("konsivo.log");
     CreateLogFile();
 
     // As start-up leaves the link: open, the ten identifiers, each batch buffer right after its
     // variable's.
     linkResetForTesting();
-    openResult_ = linkOpen(dir_ + "/konsivo.bin");
+    openResult_ = linkOpen(dir_.file("konsivo.bin"));
     if (openResult_ < 1) {
         LibshPlantDestroy(plant_);
         throw std::runtime_error("MemShOpen failed");
@@ -72,8 +59,6 @@ InProcessPlant::~InProcessPlant()
     linkClose();
     linkResetForTesting();
     LibshPlantDestroy(plant_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 bool InProcessPlant::write(Var v, const void* value, std::size_t size)
@@ -131,4 +116,4 @@ int InProcessPlant::failedReadLines(const std::string& name, int code) const
     return n;
 }
 
-}  // namespace konsivo::testing_support
+}  // namespace konsivo::test

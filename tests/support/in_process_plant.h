@@ -12,8 +12,9 @@
 #include "form/form_state.h"
 #include "libsh/libsh_plant.h"
 #include "link/plant_link.h"
+#include "support/temp_dir.h"
 
-namespace konsivo::testing_support {
+namespace konsivo::test {
 
 // The table konsivo-plant serves.
 std::vector<LibshVarSpec> usualPlantTable();
@@ -41,7 +42,7 @@ public:
     // n ticks, the clock 50 ms further before each.
     void tick(int n = 1);
 
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return dir_.path(); }
     // What MemShOpen answered and the identifier each variable got while the link was set up.
     std::int32_t openResult() const { return openResult_; }
     std::int32_t identAtStart(Var v) const { return idents_[static_cast<std::size_t>(v)]; }
@@ -59,9 +60,9 @@ public:
 
 private:
     LibshPlant* plant_ = nullptr;
-    std::string dir_;
+    TempDir dir_;
     std::int32_t openResult_ = 0;
     std::vector<std::int32_t> idents_;
 };
 
-}  // namespace konsivo::testing_support
+}  // namespace konsivo::test

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace konsivo::test {
 
 class TempDir {
@@ -44,10 +46,15 @@ inline std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Fails the test when the file cannot be written whole: a fixture that did not come about would
+// make every check after it meaningless.
 inline void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+    out.close();
+    if (!out)
+        ADD_FAILURE() << "cannot write " << path;
 }
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }

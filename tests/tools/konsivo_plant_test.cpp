@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "libsh/libsh.h"
+#include "support/segment_name.h"
+#include "support/temp_dir.h"
 #include "tests/tools/plant_process.h"
 
 namespace planttest {
@@ -24,19 +24,14 @@ class KonsivoPlantTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static std::atomic<int> n{0};
-        std::string tag = std::to_string(::getpid()) + "-" + std::to_string(n++);
-        segment = "/konsivo-test-tool-" + tag;
+        segment = konsivo::test::uniqueSegment();
         ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
-        dir = fs::temp_directory_path() / ("konsivo-tool-" + tag);
-        fs::create_directories(dir);
     }
     void TearDown() override
     {
         MemShClose();
         server.reset();
         ::shm_unlink(segment.c_str());
-        fs::remove_all(dir);
     }
     // Starts `serve` (with extra arguments) and waits until it answers `list`.
     void serve(std::vector<std::string> extra = {})
@@ -54,13 +49,13 @@ protected:
     }
     std::string file(const std::string& name, const std::string& text)
     {
-        fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
+        const std::string p = dir.file(name);
+        konsivo::test::writeFile(p, text);
+        return p;
     }
 
     std::string segment;
-    fs::path dir;
+    konsivo::test::TempDir dir;
     std::unique_ptr<PlantTool> server;
 };
 
