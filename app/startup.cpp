@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "files/file_names.h"
 #include "files/log.h"
@@ -19,6 +20,21 @@ void recordStatus(std::int32_t code)
 {
     if (!WriteStatus(code))
         WriteLog("#  unwritten status");
+}
+
+// A file that [General] must name: its full path goes to fullPath and into the log as logName;
+// without the key (or with an empty value) the log names shownKey as missing and start-up stops.
+bool readGeneralFile(const std::string& ini, const char* key, std::string_view shownKey,
+                     std::string_view logName, std::string& fullPath)
+{
+    const std::string path = iniReadString(ini, main_ini::General, key, "");
+    if (path.empty()) {
+        WriteLog("# Not found " + std::string(shownKey) + " in [General]");
+        return false;
+    }
+    fullPath = fullPathName(path);
+    WriteLog(std::string(logName) + " " + fullPath);
+    return true;
 }
 
 }  // namespace
@@ -39,13 +55,9 @@ StartupResult RunStartup(StartupValues& values, const std::string& exePath)
     else
         WriteLog("# IniFile not found " + ini);
 
-    std::string statusPath = iniReadString(ini, main_ini::General, main_ini::StatusFilePath, "");
-    if (statusPath.empty()) {
-        WriteLog("# Not found StatusFilePath in [General]");
+    if (!readGeneralFile(ini, main_ini::StatusFilePath, "StatusFilePath", "StatusFileName",
+                         names.StatusFileName))
         return StartupResult::FatalStop;
-    }
-    names.StatusFileName = fullPathName(statusPath);
-    WriteLog("StatusFileName " + names.StatusFileName);
     recordStatus(1);
 
     for (std::size_t tag = 1; tag < std::size(main_ini::LevelKeys); ++tag)
@@ -59,15 +71,11 @@ StartupResult RunStartup(StartupValues& values, const std::string& exePath)
     iniWriteInteger(ini, main_ini::S_Consistency, main_ini::CountFile,
                     static_cast<std::int32_t>(count + 1u));
 
-    std::string settingsPath = iniReadString(ini, main_ini::General, main_ini::SettingsPath, "");
-    if (settingsPath.empty()) {
-        // The text says SettingsFilePath although the key is SettingsPath: tools that watch the
-        // log match this exact text.
-        WriteLog("# Not found SettingsFilePath in [General]");
+    // The log says SettingsFilePath although the key is SettingsPath: tools that watch the log
+    // match this exact text.
+    if (!readGeneralFile(ini, main_ini::SettingsPath, "SettingsFilePath", "SettingsFileName",
+                         names.SettingsFileName))
         return StartupResult::FatalStop;
-    }
-    names.SettingsFileName = fullPathName(settingsPath);
-    WriteLog("SettingsFileName " + names.SettingsFileName);
 
     std::int32_t opened = linkOpen(names.ExePath);
     if (opened < 1) {

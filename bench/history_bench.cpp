@@ -10,21 +10,16 @@
 #include <filesystem>
 
 #include "history/history_store.h"
-#include "records/batch_block.h"
+#include "support/batch_blocks.h"
 
 namespace konsivo {
 namespace {
 
+using konsivo::test::paddedBlock;
+
 constexpr std::int64_t RunEveryMs = 100'000;
 constexpr std::int64_t DayMs = 24 * 3600 * 1000LL;
 constexpr std::int64_t YearStart = 1767225600000LL;  // 2026-01-01 00:00 UTC
-
-std::string padded(const std::string& text)
-{
-    std::string b = text;
-    b.resize(BatchBlockSize, '\0');
-    return b;
-}
 
 RunRow yearRun(std::int64_t i)
 {
@@ -35,10 +30,10 @@ RunRow yearRun(std::int64_t i)
     r.level = 80 + r.degree * 5;
     r.timeControl1 = 10;
     r.timeControl2 = 30;
-    r.orderCode = padded("A-" + std::to_string(10000 + i / 20));
-    r.recipeCode = padded(i % 3 == 0 ? "C25/30" : i % 3 == 1 ? "C30/37" : "C20/25");
-    r.batchState = padded("3");
-    r.batchVolume = padded("2.5");
+    r.orderCode = paddedBlock("A-" + std::to_string(10000 + i / 20));
+    r.recipeCode = paddedBlock(i % 3 == 0 ? "C25/30" : i % 3 == 1 ? "C30/37" : "C20/25");
+    r.batchState = paddedBlock("3");
+    r.batchVolume = paddedBlock("2.5");
     for (std::size_t k = 0; k < RunCorrectionRows; ++k)
         r.corrections[k] = {"Row" + std::to_string(k + 1), "1.0" + std::to_string(k)};
     const int points = 200 + int(i % 185);  // up to 384

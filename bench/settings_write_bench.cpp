@@ -7,12 +7,8 @@
 // The files must lie on a real disk, not on a tmpfs (where a fsync costs nothing): they go into a
 // fresh folder under KONSIVO_BENCH_DIR, or under the current directory when it is not set.
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -24,43 +20,21 @@
 #include "settings/correction.h"
 #include "settings/levels.h"
 #include "support/fsync_count.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using namespace konsivo;
 using konsivo::test::FsyncCount;
+using konsivo::test::TempDir;
+using konsivo::test::writeFile;
 
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        static std::atomic<int> n{0};
-        const char* base = std::getenv("KONSIVO_BENCH_DIR");
-        path_ = (std::filesystem::absolute(base != nullptr && *base != '\0' ? base : ".") /
-                 ("konsivo-bench-settings-" + std::to_string(getpid()) + "-" +
-                  std::to_string(n++)))
-                    .string();
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~BenchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& content)
+// A fresh folder on the disk the figures are for.
+TempDir benchFolder()
 {
-    std::ofstream(path, std::ios::binary) << content;
+    const char* base = std::getenv("KONSIVO_BENCH_DIR");
+    return TempDir(std::filesystem::absolute(base != nullptr && *base != '\0' ? base : "."),
+                   "konsivo-bench-settings-");
 }
 
 // A settings file as an integrator leaves it: a comment, the names and the factors.
@@ -97,14 +71,20 @@ void stepRowThree(FormState& form, int& n)
     UpDownStep(form, 3, n++ % 2 == 0 ? +1 : -1);
 }
 
-void BM_UpDownRelease(benchmark::State& state)
+// The correction rows as the window loads them, from a settings file written into folder.
+void loadCorrectionRows(FormState& form, const TempDir& folder)
 {
-    BenchFolder folder;
     fileNames().SettingsFileName = folder.file("settings.ini");
     writeFile(fileNames().SettingsFileName, SettingsFile);
-    FormState form;
     BuildCorrectionRows(form);
     LoadCorrectionRows(form);
+}
+
+void BM_UpDownRelease(benchmark::State& state)
+{
+    TempDir folder = benchFolder();
+    FormState form;
+    loadCorrectionRows(form, folder);
     int n = 0;
     FsyncCount fsyncs(folder.path());
     for (auto _ : state) {
@@ -118,13 +98,10 @@ BENCHMARK(BM_UpDownRelease)->Apply(settingsRun);
 // The same release with its eight keys written one by one, as the handler did before.
 void BM_UpDownReleaseKeyByKey(benchmark::State& state)
 {
-    BenchFolder folder;
-    const std::string path = folder.file("settings.ini");
-    fileNames().SettingsFileName = path;
-    writeFile(path, SettingsFile);
+    TempDir folder = benchFolder();
     FormState form;
-    BuildCorrectionRows(form);
-    LoadCorrectionRows(form);
+    loadCorrectionRows(form, folder);
+    const std::string path = fileNames().SettingsFileName;
     int n = 0;
     FsyncCount fsyncs(folder.path());
     for (auto _ : state) {
@@ -139,7 +116,7 @@ BENCHMARK(BM_UpDownReleaseKeyByKey)->Apply(settingsRun);
 
 void BM_LevelSave(benchmark::State& state)
 {
-    BenchFolder folder;
+    TempDir folder = benchFolder();
     fileNames().IniFileName = folder.file("konsivo.ini");
     writeFile(fileNames().IniFileName, MainIniFile);
     FormState form;
@@ -158,7 +135,7 @@ BENCHMARK(BM_LevelSave)->Apply(settingsRun);
 
 void BM_LevelSaveKeyByKey(benchmark::State& state)
 {
-    BenchFolder folder;
+    TempDir folder = benchFolder();
     const std::string path = folder.file("konsivo.ini");
     writeFile(path, MainIniFile);
     FormState form;

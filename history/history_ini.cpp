@@ -1,5 +1,6 @@
 #include "history/history_ini.h"
 
+#include "files/main_ini.h"
 #include "platform/ini.h"
 
 namespace konsivo {
@@ -7,7 +8,7 @@ namespace konsivo {
 std::int32_t ReadHistoryDays(const std::string& iniPath)
 {
     const std::int32_t days =
-        iniReadInteger(iniPath, HistorySection, HistoryDaysKey, HistoryDaysDefault);
+        iniReadInteger(iniPath, main_ini::History, main_ini::Days, HistoryDaysDefault);
     return days < 0 ? 0 : days;
 }
 

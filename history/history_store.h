@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_parts.h"
 #include "records/run_record.h"
 
 struct sqlite3;
@@ -33,20 +34,6 @@ enum class HistoryFault { None, Locked, Full, Damaged, Other };
 struct HistoryError {
     HistoryFault kind = HistoryFault::Other;
     std::string message;
-};
-
-struct HistoryMark {
-    bool taken = false;
-    std::int32_t seconds = 0;
-    std::int32_t value = 0;
-    std::string text;  // UTF-8
-    friend bool operator==(const HistoryMark&, const HistoryMark&) = default;
-};
-
-struct HistoryCorrection {
-    std::string name;    // UTF-8, as the panel's name label showed it
-    std::string factor;  // UTF-8, the value label's text
-    friend bool operator==(const HistoryCorrection&, const HistoryCorrection&) = default;
 };
 
 // One run as the database keeps it.

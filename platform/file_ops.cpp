@@ -146,6 +146,23 @@ std::vector<char> temporaryName(const std::string& target)
     return name;
 }
 
+// Gives the temporary file fd (named name) its mode and content, makes it durable and renames it
+// over target; the temporary file goes again on any fault. Closes fd.
+std::error_code renameIntoPlace(int fd, const std::vector<char>& name, mode_t mode,
+                                std::string_view content, const std::string& target)
+{
+    std::error_code error;
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
+        error = lastError();
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    if (!error && ::rename(name.data(), target.c_str()) != 0)
+        error = lastError();
+    if (error)
+        ::unlink(name.data());
+    return error;
+}
+
 // Replaces an existing file by a new one renamed over it, so that a reader sees the old file or
 // the new one, and gives the new one the old one's owner, group and mode. Where the new file could
 // not be what the old one was (another name links to it, or this process may not give it the old
@@ -171,16 +188,7 @@ std::error_code replaceExisting(const std::string& target, const struct stat& ol
         return rewriteInPlace(target, content);
     }
     // After the owner: changing the owner clears the set-user-ID and set-group-ID bits.
-    std::error_code error;
-    if (::fchmod(fd, old.st_mode & 07777) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
-        error = lastError();
-    if (::close(fd) != 0 && !error)
-        error = lastError();
-    if (!error && ::rename(name.data(), target.c_str()) != 0)
-        error = lastError();
-    if (error)
-        ::unlink(name.data());
-    return error;
+    return renameIntoPlace(fd, name, old.st_mode & 07777, content, target);
 }
 
 // A new file, 0666 less the umask, made whole beside target and renamed into place.
@@ -190,16 +198,7 @@ std::error_code createNew(const std::string& target, std::string_view content)
     int fd = ::mkstemp(name.data());
     if (fd < 0)
         return lastError();
-    std::error_code error;
-    if (::fchmod(fd, modeForNewFile()) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
-        error = lastError();
-    if (::close(fd) != 0 && !error)
-        error = lastError();
-    if (!error && ::rename(name.data(), target.c_str()) != 0)
-        error = lastError();
-    if (error)
-        ::unlink(name.data());
-    return error;
+    return renameIntoPlace(fd, name, modeForNewFile(), content, target);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -144,6 +145,19 @@ std::string unquote(std::string_view value)
     return std::string(value.substr(0, IniMaxValueLength));
 }
 
+// The entry's value as the text has it (after "=" and its blanks, up to the line's end); nothing
+// when the section has no such key. What the two lookups share.
+std::optional<std::string_view> storedValue(std::string_view text, std::string_view section,
+                                            std::string_view key)
+{
+    std::vector<IniLine> lines = parseIni(text);
+    long i = findEntry(lines, findSection(lines, section), key);
+    if (i < 0)
+        return std::nullopt;
+    const IniLine& line = lines[static_cast<std::size_t>(i)];
+    return text.substr(line.valueBegin, line.contentEnd - line.valueBegin);
+}
+
 // A section, key or value with a line end in it would split its line and change the file's
 // structure: refuse it rather than write a file that reads back differently.
 void checkOneLine(std::string_view part)
@@ -170,25 +184,20 @@ IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unab
 bool iniLookup(std::string_view text, std::string_view section, std::string_view key,
                std::string& value)
 {
-    std::vector<IniLine> lines = parseIni(text);
-    long i = findEntry(lines, findSection(lines, section), key);
-    if (i < 0)
+    const std::optional<std::string_view> stored = storedValue(text, section, key);
+    if (!stored)
         return false;
-    const IniLine& line = lines[static_cast<std::size_t>(i)];
-    value = unquote(
-        trimmed(text.substr(line.valueBegin, line.contentEnd - line.valueBegin), Blanks));
+    value = unquote(trimmed(*stored, Blanks));
     return true;
 }
 
 bool iniLookupStored(std::string_view text, std::string_view section, std::string_view key,
                      std::string& stored)
 {
-    std::vector<IniLine> lines = parseIni(text);
-    long i = findEntry(lines, findSection(lines, section), key);
-    if (i < 0)
+    const std::optional<std::string_view> found = storedValue(text, section, key);
+    if (!found)
         return false;
-    const IniLine& line = lines[static_cast<std::size_t>(i)];
-    stored = std::string(text.substr(line.valueBegin, line.contentEnd - line.valueBegin));
+    stored = std::string(*found);
     return true;
 }
 

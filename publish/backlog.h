@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "history/history_parts.h"
+
 namespace konsivo {
 
 enum class PublishMarkKind { T1, T2, T3 };
@@ -32,20 +34,6 @@ struct PublishState {
     std::int64_t timeUtcMs = 0;
 };
 
-struct PublishRunMark {
-    bool taken = false;
-    std::int32_t seconds = 0;
-    std::int32_t value = 0;
-    std::string text;  // UTF-8
-    friend bool operator==(const PublishRunMark&, const PublishRunMark&) = default;
-};
-
-struct PublishCorrection {
-    std::string name;    // UTF-8
-    std::string factor;  // UTF-8
-    friend bool operator==(const PublishCorrection&, const PublishCorrection&) = default;
-};
-
 // A run's batch record as the history database keeps it; texts in UTF-8.
 struct PublishRun {
     std::int64_t historyId = 0;  // the database row: the backlog's key
@@ -56,8 +44,8 @@ struct PublishRun {
     std::int32_t timeControl1 = 0;
     std::int32_t timeControl2 = 0;
     std::string orderCode, recipeCode, batchState, batchVolume;
-    std::vector<PublishCorrection> corrections;
-    std::array<PublishRunMark, PublishMarkKinds> marks;  // T1, T2, T3
+    std::vector<HistoryCorrection> corrections;
+    std::array<HistoryMark, PublishMarkKinds> marks;  // T1, T2, T3
     std::vector<std::int32_t> curve;  // the curve's values, one a point, 250 ms apart
     friend bool operator==(const PublishRun&, const PublishRun&) = default;
 };

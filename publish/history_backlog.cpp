@@ -21,12 +21,8 @@ PublishRun PublishRunOf(const RunRow& row)
     run.recipeCode = BatchText(row.recipeCode);
     run.batchState = BatchText(row.batchState);
     run.batchVolume = BatchText(row.batchVolume);
-    for (const HistoryCorrection& c : row.corrections)
-        run.corrections.push_back({c.name, c.factor});
-    for (std::size_t i = 0; i < PublishMarkKinds; ++i) {
-        const HistoryMark& m = row.marks[i];
-        run.marks[i] = {m.taken, m.seconds, m.value, m.text};
-    }
+    run.corrections.assign(row.corrections.begin(), row.corrections.end());
+    run.marks = row.marks;  // the same three kinds in the same order
     run.curve.reserve(row.points.size());
     for (const RunRecordPoint& p : row.points)
         run.curve.push_back(p.value);

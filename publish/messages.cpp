@@ -86,12 +86,12 @@ std::string RunMessage(const PublishRun& run)
     o["batchState"] = utf8(run.batchState);
     o["batchVolume"] = utf8(run.batchVolume);
     QJsonArray corrections;
-    for (const PublishCorrection& c : run.corrections)
+    for (const HistoryCorrection& c : run.corrections)
         corrections.append(QJsonObject{{"name", utf8(c.name)}, {"factor", utf8(c.factor)}});
     o["corrections"] = corrections;
     QJsonObject marks;
     for (std::size_t i = 0; i < PublishMarkKinds; ++i) {
-        const PublishRunMark& m = run.marks[i];
+        const HistoryMark& m = run.marks[i];
         const char* kind = MarkKindName(static_cast<PublishMarkKind>(i));
         if (!m.taken) {
             marks[kind] = QJsonValue::Null;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "files/main_ini.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -124,7 +125,7 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
                                     const std::string& programFolder)
 {
     PublishSettings settings;
-    const std::string url = iniReadString(iniPath, PublishSection, PublishBrokerKey, "");
+    const std::string url = iniReadString(iniPath, main_ini::Publish, main_ini::Broker, "");
     if (url.empty())
         return settings;
     const std::optional<BrokerAddress> broker = ParseBrokerUrl(url);
@@ -136,10 +137,10 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
     config.broker = *broker;
     // An empty value counts as none: a client without an id would get a new session from the
     // broker at every connection, and an empty prefix names no topic.
-    config.clientId = iniReadString(iniPath, PublishSection, PublishClientIdKey, "");
+    config.clientId = iniReadString(iniPath, main_ini::Publish, main_ini::ClientId, "");
     if (config.clientId.empty())
         config.clientId = DefaultClientId(hostName, programFolder);
-    config.topic = iniReadString(iniPath, PublishSection, PublishTopicKey, "");
+    config.topic = iniReadString(iniPath, main_ini::Publish, main_ini::Topic, "");
     if (config.topic.empty())
         config.topic = "konsivo/" + hostName;
     if (!validTopic(config.topic)) {
@@ -148,9 +149,9 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
         return settings;
     }
     config.caFile =
-        resolve(iniReadString(iniPath, PublishSection, PublishCaFileKey, ""), programFolder);
+        resolve(iniReadString(iniPath, main_ini::Publish, main_ini::CaFile, ""), programFolder);
     config.credentialsFile = resolve(
-        iniReadString(iniPath, PublishSection, PublishCredentialsFileKey, ""), programFolder);
+        iniReadString(iniPath, main_ini::Publish, main_ini::CredentialsFile, ""), programFolder);
     settings.config = std::move(config);
     return settings;
 }

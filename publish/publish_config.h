@@ -20,13 +20,6 @@
 
 namespace konsivo {
 
-inline constexpr const char* PublishSection = "Publish";
-inline constexpr const char* PublishBrokerKey = "Broker";
-inline constexpr const char* PublishClientIdKey = "ClientId";
-inline constexpr const char* PublishTopicKey = "Topic";
-inline constexpr const char* PublishCaFileKey = "CaFile";
-inline constexpr const char* PublishCredentialsFileKey = "CredentialsFile";
-
 inline constexpr int MqttDefaultPort = 1883;
 inline constexpr int MqttsDefaultPort = 8883;
 

@@ -11,24 +11,19 @@
 #include <thread>
 
 #include "history/curve_blob.h"
+#include "support/batch_blocks.h"
 #include "support/temp_dir.h"
 #include "records/batch_block.h"
 
 namespace konsivo {
 namespace {
 
+using konsivo::test::paddedBlock;
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
 
 constexpr std::int64_t Day = 24 * 3600 * 1000LL;
 constexpr std::int64_t Dec22 = 1797897600000LL;  // 2026-12-22 00:00 UTC
-
-std::string block(const std::string& text)
-{
-    std::string b = text;
-    b.resize(BatchBlockSize, '\0');
-    return b;
-}
 
 RunRow sampleRun(std::int64_t start, const std::string& recipe, const std::string& order,
                  std::int32_t degree = 2)
@@ -40,8 +35,8 @@ RunRow sampleRun(std::int64_t start, const std::string& recipe, const std::strin
     r.level = 85;
     r.timeControl1 = 10;
     r.timeControl2 = 30;
-    r.orderCode = block(order);
-    r.recipeCode = block(recipe);
+    r.orderCode = paddedBlock(order);
+    r.recipeCode = paddedBlock(recipe);
     r.batchState = std::string(BatchBlockSize, '\x02');  // no text: kept as bytes
     r.batchVolume = "";                                   // never read
     r.corrections[0] = {"Sand", "1.05"};

@@ -53,8 +53,8 @@ TEST(HistoryBacklog, RunsComeOldestFirstAsTheirMessagesCarryThem)
     EXPECT_EQ(r.recipeCode.substr(0, 4), "0101");
     EXPECT_EQ(r.batchState, "");
     ASSERT_EQ(r.corrections.size(), RunCorrectionRows);
-    EXPECT_EQ(r.corrections[0], (PublishCorrection{"Sand", "0.35"}));
-    EXPECT_EQ(r.marks[0], (PublishRunMark{true, 10, 57, "57°/10s"}));
+    EXPECT_EQ(r.corrections[0], (HistoryCorrection{"Sand", "0.35"}));
+    EXPECT_EQ(r.marks[0], (HistoryMark{true, 10, 57, "57°/10s"}));
     EXPECT_FALSE(r.marks[1].taken);
     EXPECT_EQ(r.curve, (std::vector<std::int32_t>{0, 12, 30}));
     EXPECT_EQ(backlog.unpublished(1).size(), 1u);

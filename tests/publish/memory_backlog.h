@@ -53,7 +53,7 @@ public:
     }
 
     // A late mark: the stored run changes and waits to be sent again.
-    void change(std::int64_t historyId, PublishRunMark mark)
+    void change(std::int64_t historyId, HistoryMark mark)
     {
         std::lock_guard lock(mutex_);
         Entry& e = runs_.at(static_cast<std::size_t>(historyId - 1));

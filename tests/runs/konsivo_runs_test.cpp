@@ -10,12 +10,13 @@
 #include <fstream>
 
 #include "history/history_store.h"
+#include "support/batch_blocks.h"
 #include "support/temp_dir.h"
-#include "records/batch_block.h"
 
 namespace konsivo {
 namespace {
 
+using konsivo::test::paddedBlock;
 using konsivo::test::readFile;
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
@@ -59,10 +60,10 @@ protected:
         r.level = level;
         r.timeControl1 = 10;
         r.timeControl2 = 30;
-        r.orderCode = padded(order);
-        r.recipeCode = padded(recipe);
-        r.batchState = padded("3");
-        r.batchVolume = padded("2,5");
+        r.orderCode = paddedBlock(order);
+        r.recipeCode = paddedBlock(recipe);
+        r.batchState = paddedBlock("3");
+        r.batchVolume = paddedBlock("2,5");
         const int seconds[3] = {10, 35, 30};
         for (std::size_t i = 0; i < 3; ++i)
             r.marks[i] = {true, seconds[i], marks[i],
@@ -70,13 +71,6 @@ protected:
         for (int i = 0; i < 160; ++i)
             r.points.push_back({i / 4, level * i / (i + 10)});
         store.insertRun(r);
-    }
-
-    static std::string padded(const std::string& text)
-    {
-        std::string b = text;
-        b.resize(BatchBlockSize, '\0');
-        return b;
     }
 
     Result run(const std::string& args)

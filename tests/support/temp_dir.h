@@ -1,6 +1,7 @@
 #pragma once
-// A fresh directory under the system's temp folder for one test, removed with everything in it at
-// the end; unique per process and per instance, so tests can run side by side.
+// A fresh directory under the system's temp folder for one test (or under a folder of the
+// caller's choice, for a benchmark that must write to a real disk), removed with everything in it
+// at the end; unique per process and per instance, so tests can run side by side.
 
 #include <unistd.h>
 
@@ -16,11 +17,11 @@ namespace konsivo::test {
 
 class TempDir {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path(), "konsivo-test-") {}
+    TempDir(const std::filesystem::path& parent, const std::string& prefix)
     {
         static std::atomic<int> counter{0};
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("konsivo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+        path_ = (parent / (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
                     .string();
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
