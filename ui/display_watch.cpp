@@ -1,6 +1,7 @@
 #include "ui/display_watch.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include <QSocketNotifier>
@@ -26,6 +27,20 @@ bool socketEnded(int socket)
     return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
+// The watch whose window is open. When the plugin sees the broken connection first after all (a
+// busy machine can order the loop's work otherwise), its exit(1) runs the exit handlers before
+// anything is torn down that the window's end needs: the handler runs the watch's steps there,
+// and they end the process themselves.
+DisplayWatch* openWatch = nullptr;
+
+void endAtExitWhenLost()
+{
+    if (DisplayWatch* watch = openWatch) {
+        openWatch = nullptr;
+        watch->checkAtExit();
+    }
+}
+
 }  // namespace
 
 DisplayWatch::DisplayWatch(QObject* parent, std::string displayName, LostHandler onLost)
@@ -39,6 +54,22 @@ DisplayWatch::DisplayWatch(QObject* parent, std::string displayName, LostHandler
     socket_ = xcb_get_file_descriptor(connection_);
     auto* notifier = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] { check(); });
+    static const bool registered = std::atexit(endAtExitWhenLost) == 0;
+    if (registered)
+        openWatch = this;
+}
+
+DisplayWatch::~DisplayWatch()
+{
+    if (openWatch == this)
+        openWatch = nullptr;
+}
+
+void DisplayWatch::checkAtExit()
+{
+    // Only a broken connection: any other exit of the process is left as it is.
+    if (!lost_ && xcb_connection_has_error(connection_) != 0)
+        check();
 }
 
 void DisplayWatch::checkAfter(QTimer* timer)

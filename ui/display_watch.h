@@ -6,8 +6,9 @@
 // The watch listens on the connection's socket itself. The socket reads as ended before the
 // plugin's reader thread marks the connection broken, and Qt's loop on X11 hands out socket
 // notifications and timer ticks after its wait and before it looks at the connection; so the
-// watch, asked there and after each of the form's timer ticks, sees the loss first. What it calls
-// then must not return to the loop: it runs the window's end and the program's end from there.
+// watch, asked there and after each of the form's timer ticks, sees the loss first; should the
+// plugin still be first, its exit runs the watch from an exit handler before anything is torn down.
+// What the watch calls then must not return: it runs the window's end and the program's end.
 
 #include <functional>
 #include <string>
@@ -28,8 +29,14 @@ public:
     // Watches the application's X connection; does nothing where it has none (offscreen).
     DisplayWatch(QObject* parent, std::string displayName, LostHandler onLost);
 
+    ~DisplayWatch() override;
+    DisplayWatch(const DisplayWatch&) = delete;
+    DisplayWatch& operator=(const DisplayWatch&) = delete;
+
     // Looks again each time timer has fired, after the handlers connected before.
     void checkAfter(QTimer* timer);
+    // From the exit handler: the plugin is ending the process over a broken connection.
+    void checkAtExit();
 
 private:
     void check();
