@@ -26,7 +26,7 @@ cmake --build build -j "$(nproc)"
 demo=$root/demo
 rm -rf "$demo"
 mkdir -p "$demo/status"
-cp build/bin/konsivo.bin build/bin/libsh.so build/bin/konsivo-plant "$demo/"
+cp build/bin/konsivo.bin build/bin/libsh.so build/bin/konsivo-plant build/bin/konsivo-runs "$demo/"
 cat > "$demo/konsivo.ini" <<INI
 [General]
 StatusFilePath=$demo/status/konsivo.sta
@@ -117,3 +117,5 @@ wait "$prog" 2>/dev/null || true
 echo "demo: the program's log (demo/data/konsivo.log):"
 cat "$demo/data/konsivo.log"
 echo "demo: status file: $(tr -d '\r' < "$demo/status/konsivo.sta" | tr '\n' ' ')"
+echo "demo: the runs kept in the history (demo/konsivo-runs list):"
+(cd "$demo" && ./konsivo-runs list) || true
