@@ -178,6 +178,9 @@ TEST_F(KonsivoRuns, BadInputIsOneLineAndExitTwoAndNothingWritten)
         {"frobnicate", "unknown command frobnicate"},
         {"--db " + shellQuoted(dir.file("missing.sqlite")) + " list", "no history database"},
         {"--db " + shellQuoted(dir.file("damaged.sqlite")) + " list", "damaged.sqlite"},
+        // --db among the command's options names the database as well as before the command.
+        {"list --format csv --db " + shellQuoted(dir.file("missing.sqlite")), "no history database"},
+        {"list --db", "--db needs a file"},
         {"report --out " + shellQuoted(dir.file("no/such/dir/r.pdf")), "cannot write"},
         {"report --by colour --out " + shellQuoted(dir.file("r.pdf")), "unknown grouping colour"},
         {"report", "report needs --out"},

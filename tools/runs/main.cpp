@@ -24,7 +24,7 @@ namespace {
 constexpr int ExitBadInput = 2;
 
 const char* const Usage =
-    "Usage: konsivo-runs [--db FILE] COMMAND [OPTIONS]\n"
+    "Usage: konsivo-runs COMMAND [OPTIONS] [--db FILE]\n"
     "\n"
     "The runs that the consistency display kept in data/history.sqlite (beside this program\n"
     "unless --db names another file).\n"
@@ -258,24 +258,28 @@ QString import(const QString& db, const QStringList& args)
 
 QString runCommand(const QStringList& all)
 {
-    // The global options come before the command; the command's own after it.
-    qsizetype at = 1;
+    // --db may stand before the command or among its options (`list --db FILE` is as good as
+    // `--db FILE list`); every other option before the command is refused.
     QString db = QCoreApplication::applicationDirPath() + "/data/" + HistoryFileName;
-    while (at < all.size() && all[at].startsWith('-')) {
-        if (all[at] == "--db" && at + 1 < all.size()) {
-            db = all[at + 1];
-            at += 2;
-        } else if (all[at].startsWith("--db=")) {
-            db = all[at].mid(5);
-            at += 1;
+    QStringList rest{all.front()};
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        if (all[i] == "--db") {
+            if (i + 1 >= all.size())
+                throw RunsError{"--db needs a file"};
+            db = all[++i];
+        } else if (all[i].startsWith("--db=")) {
+            db = all[i].mid(5);
         } else {
-            throw RunsError{"unknown option " + all[at]};
+            rest.append(all[i]);
         }
     }
-    if (at >= all.size())
+    qsizetype at = 1;
+    if (at < rest.size() && rest[at].startsWith('-'))
+        throw RunsError{"unknown option " + rest[at]};
+    if (at >= rest.size())
         throw RunsError{"no command (konsivo-runs --help)"};
-    const QString name = all[at];
-    const QStringList args = QStringList{all.front()} + all.mid(at + 1);
+    const QString name = rest[at];
+    const QStringList args = QStringList{rest.front()} + rest.mid(at + 1);
     try {
         if (name == "list")
             return list(*openStore(db, HistoryStore::Mode::ReadOnly), args);
