@@ -14,7 +14,8 @@
 #
 # BIN_DIR is a Release build's bin folder (default build-I-rel/bin beside this script's source
 # tree); SECONDS defaults to 60. CORES overrides the CPU list (default 0,1); MAP_RUNS the number of
-# starts whose map and exit times are taken (default 5); REPS the windows per load (default 3).
+# starts whose map and exit times are taken (default 5); REPS the windows per load (default 3);
+# LOADS which loads to measure (default "busy still moving-dial moving-graph").
 # PROFILE_DIR, when set, also records each load for PROFILE_SECONDS (default 20) with
 # `perf record -g` and leaves there a report per load of where the program's time goes.
 set -euo pipefail
@@ -25,6 +26,7 @@ seconds=${2:-60}
 cores=${CORES:-0,1}
 map_runs=${MAP_RUNS:-5}
 reps=${REPS:-3}
+loads=" ${LOADS:-busy still moving-dial moving-graph} "
 profile_dir=${PROFILE_DIR:-}
 profile_seconds=${PROFILE_SECONDS:-20}
 pin=(taskset -c "$cores")
@@ -159,11 +161,15 @@ measure_load() {
   fi
   close_program
 }
-measure_load busy busy dial
-marks=$(grep -c 'W_Consistency_T2 [^"]' "$tmp/plant-busy.log" || true)
-measure_load still still dial
-measure_load moving-dial moving dial
-measure_load moving-graph moving graph
+hwm=0 marks=0
+wanted() { [[ $loads == *" $1 "* ]]; }
+if wanted busy; then
+  measure_load busy busy dial
+  marks=$(grep -c 'W_Consistency_T2 [^"]' "$tmp/plant-busy.log" || true)
+fi
+! wanted still || measure_load still still dial
+! wanted moving-dial || measure_load moving-dial moving dial
+! wanted moving-graph || measure_load moving-graph moving graph
 
 # --- Micro benchmarks.
 "${pin[@]}" "$bin/konsivo_bench" --benchmark_repetitions=5 --benchmark_format=json >"$tmp/bench.json" 2>"$tmp/bench.err"
@@ -180,7 +186,10 @@ def spread(values, fmt):
     values = sorted(values)
     return f"{fmt(statistics.median(values))}  ({fmt(values[0])} / {fmt(values[-1])})"
 def shares(name):
-    return [float(x) for x in open(f"{tmp}/{name}").read().split()]
+    try:
+        return [float(x) for x in open(f"{tmp}/{name}").read().split()]
+    except FileNotFoundError:
+        return []
 def med(prefix):
     for name, b in runs.items():
         if name.startswith(prefix):
@@ -211,15 +220,21 @@ for name, label, target in (("busy", "whole program CPU, busy.scn, dial view", 1
                             ("moving-dial", "whole program CPU, moving.scn, dial view", 0.25),
                             ("moving-graph", "whole program CPU, moving.scn, graph view", 0.2)):
     v = shares("cpu-" + name)
+    if not v:
+        continue
     row(label, spread(v, pct), f"<= {target:g} %", statistics.median(v) <= target)
 for name, label in (("busy", "konsivo-plant serve CPU, busy.scn"), ("still", "konsivo-plant serve CPU, still.scn"),
                     ("moving-dial", "konsivo-plant serve CPU, moving.scn")):
     v = shares("plant-" + name)
+    if not v:
+        continue
     row(label, spread(v, pct), "<= 0.1 %", statistics.median(v) <= 0.1)
-row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
+if int(hwm):
+    row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
 row("process start to window mapped", spread(maps, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(maps) <= 250)
 row("close to exit", spread(exits, lambda v: f"{v:.0f} ms"), "<= 550 ms", statistics.median(exits) <= 550)
-row(f"runs ended (end marks) during the busy windows", marks, "", True)
+if int(hwm):
+    row(f"runs ended (end marks) during the busy windows", marks, "", True)
 print(f"CPU: {reps} windows of {seconds} s per load; starts: {len(maps)}; micro benchmarks: 5 repetitions. "
       "Each figure: median (min / max).")
 w = [max(len(r[i]) for r in rows) for i in range(3)]
