@@ -394,16 +394,12 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
     EntryShape s;
     int rc = LIBSH_E_SHRUNK;
     touch([&] {
-        unsigned char* e = entry(index);
-        // The value lies on the cache line after the one of the counter, the type and the offline
-        // mark. Against a writer that keeps taking both lines away, asking for the value's line
-        // first lets its miss overlap the other's instead of following it.
-        __builtin_prefetch(e + EntryValue);
         if ((checks & RequireLive) &&
             field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive) {
             rc = NotLive;
             return;
         }
+        unsigned char* e = entry(index);
         if ((checks & HonourOffline) && field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
             rc = LIBSH_E_OFFLINE;
             return;
@@ -412,6 +408,10 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
             return;
         auto seq = field<std::uint64_t>(e, EntrySeq);
         std::size_t words = (s.size + 7) / 8;
+        // The value lies on the cache line after the counter's. Against a writer that keeps
+        // taking both lines away, asking for the value's line now lets its miss overlap the
+        // counter's instead of following it.
+        __builtin_prefetch(e + EntryValue);
         std::uint64_t before = seq.load(std::memory_order_acquire);
         for (Backoff backoff;;) {
             if ((before & 1) == 0) {
