@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# The whole program's figures in a real X window under Xvfb, against konsivo-plant playing the busy
+# The whole program's figures in a real X window under Xvfb, against konsivo-plant playing a
 # scenario, everything pinned to two cores (taskset -c 0,1) like the plant PCs:
 #   - time from process start to the window mapped, and from the close request to the exit;
-#   - CPU over a window of SECONDS (utime + stime from /proc/PID/stat), as a share of one core;
-#   - peak resident memory (VmHWM from /proc/PID/status) at the end of that window;
-# then the micro benchmarks (konsivo_bench, medians of 5 repetitions), and one table of all.
+#   - CPU over REPS windows of SECONDS each (the run time the scheduler gives all threads, from
+#     /proc/PID/task/*/schedstat), as a share of one core, for four loads: busy.scn on the dial
+#     view, still.scn (nothing moves), moving.scn (the needle moves every tick) on the dial view
+#     and on the graph view; and the plant's own CPU (konsivo-plant serve) over the same windows;
+#   - peak resident memory (VmHWM from /proc/PID/status) at the end of the busy windows;
+# then the micro benchmarks (konsivo_bench, 5 repetitions), and one table of all, each figure as
+# min / median / max.
 #
 #   bash bench/whole_program.sh [BIN_DIR] [SECONDS]
 #
 # BIN_DIR is a Release build's bin folder (default build-I-rel/bin beside this script's source
 # tree); SECONDS defaults to 60. CORES overrides the CPU list (default 0,1); MAP_RUNS the number of
-# starts whose map and exit times are taken (default 5, medians reported).
+# starts whose map and exit times are taken (default 5); REPS the windows per load (default 3);
+# LOADS which loads to measure (default "busy still moving-dial moving-graph").
+# PROFILE_DIR, when set, also records each load for PROFILE_SECONDS (default 20) with
+# `perf record -g` and leaves there a report per load of where the program's time goes.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,9 +25,13 @@ bin=$(cd "${1:-$here/../build-I-rel/bin}" && pwd)
 seconds=${2:-60}
 cores=${CORES:-0,1}
 map_runs=${MAP_RUNS:-5}
+reps=${REPS:-3}
+loads=" ${LOADS:-busy still moving-dial moving-graph} "
+profile_dir=${PROFILE_DIR:-}
+profile_seconds=${PROFILE_SECONDS:-20}
 pin=(taskset -c "$cores")
 
-for t in Xvfb xdotool xwininfo cc taskset python3; do
+for t in Xvfb xdotool xwininfo cc taskset python3 ${profile_dir:+perf}; do
   command -v "$t" >/dev/null || { echo "whole_program.sh: $t is not installed" >&2; exit 1; }
 done
 for t in konsivo.bin libsh.so konsivo-plant konsivo_bench; do
@@ -46,9 +57,17 @@ pids+=($!)
 read -r -t 10 display <"$tmp/displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$display
 export LIBSH_SEGMENT=/konsivo-bench-$$
-"${pin[@]}" "$bin/konsivo-plant" serve --scenario "$here/../tools/scenarios/busy.scn" >"$tmp/plant.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do "$bin/konsivo-plant" list >/dev/null 2>&1 && break; sleep 0.05; done
+# start_plant SCENARIO: PLANT, serving tools/scenarios/SCENARIO.scn, its marks in plant-SCENARIO.log.
+start_plant() {
+  "${pin[@]}" "$bin/konsivo-plant" serve --scenario "$here/../tools/scenarios/$1.scn" >"$tmp/plant-$1.log" 2>&1 &
+  PLANT=$!
+  pids+=("$PLANT")
+  for _ in $(seq 200); do "$bin/konsivo-plant" list >/dev/null 2>&1 && return; sleep 0.05; done
+  echo "the plant did not come up" >&2
+  exit 1
+}
+stop_plant() { kill "$PLANT"; wait "$PLANT" || true; }
+start_plant busy
 cc -O1 -o "$tmp/wm-delete" "$here/../tests/e2e/wm_delete.c" -lX11
 
 prog=$tmp/program
@@ -89,7 +108,6 @@ close_program() {
   [ "$rc" = 0 ] || { echo "the program ended with $rc" >&2; exit 1; }
 }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # --- Start and end times, over a few starts.
 maps=() exits=()
@@ -100,30 +118,78 @@ for _ in $(seq "$map_runs"); do
   maps+=("$MAP_MS") exits+=("$EXIT_MS")
 done
 
-# --- CPU and memory over the window.
-start_program
-sleep 2  # past start-up
-ticks_per_s=$(getconf CLK_TCK)
-read_cpu() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
-c0=$(read_cpu) t0=$(now_ns)
-sleep "$seconds"
-c1=$(read_cpu) wall_ms=$(ms_since "$t0")
-hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$PID/status")
-close_program
-cpu=$(awk -v c=$((c1 - c0)) -v hz="$ticks_per_s" -v ms="$wall_ms" 'BEGIN {printf "%.2f", 100 * c / hz / (ms / 1000)}')
-marks=$(grep -c 'W_Consistency_T2 [^"]' "$tmp/plant.log" || true)
+# --- CPU over the windows, per load.
+# cpu_ns PID: the run time of all the process's threads so far, in nanoseconds.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+share() { awk -v ns="$1" -v ms="$2" 'BEGIN {printf "%.3f", 100 * ns / 1e6 / ms}'; }
+# The Graph button's middle, in the window's client area.
+graph_view() {
+  local left top
+  read -r left top < <(xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+  xdotool mousemove $((left + 170)) $((top + 188)) click 1 mousemove 0 0
+  for _ in $(seq 100); do
+    [ "$(xwininfo -id "$WIN" | awk '/Width:/ {print $NF}')" = 395 ] && return
+    sleep 0.05
+  done
+  echo "the Graph button did not widen the window" >&2
+  exit 1
+}
+# measure_load NAME SCENARIO VIEW: REPS windows of SECONDS; the shares go to cpu-NAME and plant-NAME.
+measure_load() {
+  local name=$1 p0 c0 t0 wall_ms i
+  [ "$2" = busy ] || { stop_plant; start_plant "$2"; }
+  start_program
+  [ "$3" = dial ] || graph_view
+  sleep 2  # past start-up
+  : >"$tmp/cpu-$name"
+  : >"$tmp/plant-$name"
+  for i in $(seq "$reps"); do
+    c0=$(cpu_ns "$PID") p0=$(cpu_ns "$PLANT") t0=$(now_ns)
+    sleep "$seconds"
+    wall_ms=$((($(now_ns) - t0) / 1000000))
+    share $(($(cpu_ns "$PID") - c0)) "$wall_ms" >>"$tmp/cpu-$name"; echo >>"$tmp/cpu-$name"
+    share $(($(cpu_ns "$PLANT") - p0)) "$wall_ms" >>"$tmp/plant-$name"; echo >>"$tmp/plant-$name"
+  done
+  [ "$name" != busy ] || hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$PID/status")
+  if [ -n "$profile_dir" ]; then
+    mkdir -p "$profile_dir"
+    perf record -q -g -F 999 -p "$PID" -o "$tmp/perf-$name.data" -- sleep "$profile_seconds" >/dev/null 2>&1 || true
+    perf report -i "$tmp/perf-$name.data" --no-children --sort dso,sym --percent-limit 0.5 --stdio -g none \
+      >"$profile_dir/$name.txt" 2>/dev/null || true
+    perf report -i "$tmp/perf-$name.data" --children --sort sym --percent-limit 2 --stdio -g none \
+      >"$profile_dir/$name-inclusive.txt" 2>/dev/null || true
+  fi
+  close_program
+}
+hwm=0 marks=0
+wanted() { [[ $loads == *" $1 "* ]]; }
+if wanted busy; then
+  measure_load busy busy dial
+  marks=$(grep -c 'W_Consistency_T2 [^"]' "$tmp/plant-busy.log" || true)
+fi
+! wanted still || measure_load still still dial
+! wanted moving-dial || measure_load moving-dial moving dial
+! wanted moving-graph || measure_load moving-graph moving graph
 
 # --- Micro benchmarks.
-"${pin[@]}" "$bin/konsivo_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=json >"$tmp/bench.json" 2>"$tmp/bench.err"
+"${pin[@]}" "$bin/konsivo_bench" --benchmark_repetitions=5 --benchmark_format=json >"$tmp/bench.json" 2>"$tmp/bench.err"
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1)
 echo "Konsivo figures, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs ($cpu_model), pinned to $cores"
-python3 - "$tmp/bench.json" "$(median "${maps[@]}")" "$(median "${exits[@]}")" "$cpu" "$hwm" \
-  "$seconds" "$marks" "${maps[*]}" "${exits[*]}" <<'PY'
-import json, sys
-bench, map_ms, exit_ms, cpu, hwm, seconds, marks, maps, exits = sys.argv[1:]
-runs = {b["name"]: b for b in json.load(open(bench))["benchmarks"] if b.get("aggregate_name") == "median"}
+python3 - "$tmp" "$hwm" "$seconds" "$reps" "$marks" "${maps[*]}" "${exits[*]}" <<'PY'
+import json, statistics, sys
+tmp, hwm, seconds, reps, marks, maps, exits = sys.argv[1:]
+maps, exits = [float(x) for x in maps.split()], [float(x) for x in exits.split()]
+all_runs = json.load(open(tmp + "/bench.json"))["benchmarks"]
+runs = {b["name"]: b for b in all_runs if b.get("aggregate_name") == "median"}
+def spread(values, fmt):
+    values = sorted(values)
+    return f"{fmt(statistics.median(values))}  ({fmt(values[0])} / {fmt(values[-1])})"
+def shares(name):
+    try:
+        return [float(x) for x in open(f"{tmp}/{name}").read().split()]
+    except FileNotFoundError:
+        return []
 def med(prefix):
     for name, b in runs.items():
         if name.startswith(prefix):
@@ -146,12 +212,31 @@ if paired:
 for name, label in (("BM_MemShReadVar_DoubleWrittenEveryMs", "MemShReadVar double, writer every 1 ms"),
                     ("BM_MemShReadVar_DoubleWrittenBackToBack", "MemShReadVar double, writer back to back")):
     b = med(name)
-    row(label, f"{ns(b):.1f} ns", "<= 100 ns", ns(b) <= 100)
-row(f"whole program CPU over {seconds} s", f"{float(cpu):.2f} % of one core", "<= 1 %", float(cpu) <= 1.0)
-row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
-row("process start to window mapped (median)", f"{map_ms} ms  [{maps}]", "<= 350 ms", float(map_ms) <= 350)
-row("close to exit (median)", f"{exit_ms} ms  [{exits}]", "<= 550 ms", float(exit_ms) <= 550)
-row(f"runs ended (end marks) during the {seconds} s", marks, "", True)
+    each = [ns(r) for r in all_runs if r["name"] == name and r.get("run_type") == "iteration"]
+    row(label, spread(each, lambda v: f"{v:.1f} ns"), "<= 100 ns", ns(b) <= 100)
+pct = lambda v: f"{v:.3f} %"
+for name, label, target in (("busy", "whole program CPU, busy.scn, dial view", 1.0),
+                            ("still", "whole program CPU, still.scn (nothing moves)", 0.05),
+                            ("moving-dial", "whole program CPU, moving.scn, dial view", 0.25),
+                            ("moving-graph", "whole program CPU, moving.scn, graph view", 0.2)):
+    v = shares("cpu-" + name)
+    if not v:
+        continue
+    row(label, spread(v, pct), f"<= {target:g} %", statistics.median(v) <= target)
+for name, label in (("busy", "konsivo-plant serve CPU, busy.scn"), ("still", "konsivo-plant serve CPU, still.scn"),
+                    ("moving-dial", "konsivo-plant serve CPU, moving.scn")):
+    v = shares("plant-" + name)
+    if not v:
+        continue
+    row(label, spread(v, pct), "<= 0.1 %", statistics.median(v) <= 0.1)
+if int(hwm):
+    row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
+row("process start to window mapped", spread(maps, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(maps) <= 250)
+row("close to exit", spread(exits, lambda v: f"{v:.0f} ms"), "<= 550 ms", statistics.median(exits) <= 550)
+if int(hwm):
+    row(f"runs ended (end marks) during the busy windows", marks, "", True)
+print(f"CPU: {reps} windows of {seconds} s per load; starts: {len(maps)}; micro benchmarks: 5 repetitions. "
+      "Each figure: median (min / max).")
 w = [max(len(r[i]) for r in rows) for i in range(3)]
 print(f"| {'figure':<{w[0]}} | {'measured':<{w[1]}} | {'target':<{w[2]}} |    |")
 print(f"|{'-' * (w[0] + 2)}|{'-' * (w[1] + 2)}|{'-' * (w[2] + 2)}|----|")

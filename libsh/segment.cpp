@@ -34,6 +34,9 @@ constexpr int SpinsBeforeYield = 64;
 constexpr long long YieldUntilNs = 2'000'000;
 constexpr long long GiveUpNs = 20'000'000;
 constexpr long SleepStepNs = 100'000;
+// A reader that finds a write in progress waits this many pauses before it looks again: about the
+// time the writer needs to get the counter's cache line back and end its write.
+constexpr int PausesOnOddCounter = 4;
 
 long long monotonicNs()
 {
@@ -405,28 +408,38 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
             return;
         auto seq = field<std::uint64_t>(e, EntrySeq);
         std::size_t words = (s.size + 7) / 8;
+        // The value lies on the cache line after the counter's. Against a writer that keeps
+        // taking both lines away, asking for the value's line now lets its miss overlap the
+        // counter's instead of following it.
+        __builtin_prefetch(e + EntryValue);
+        std::uint64_t before = seq.load(std::memory_order_acquire);
         for (Backoff backoff;;) {
-            std::uint64_t before = seq.load(std::memory_order_acquire);
-            if (before & 1) {
-                if (!backoff.next()) {
-                    rc = LIBSH_E_BUSY;
+            if ((before & 1) == 0) {
+                for (std::size_t w = 0; w < words; ++w)
+                    copy[w] = field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
+                std::atomic_thread_fence(std::memory_order_acquire);
+                // Acquire, since a changed counter is where the next try starts: its copy must
+                // not be read ahead of it.
+                std::uint64_t after = seq.load(std::memory_order_acquire);
+                if (after == before) {
+                    seen = before;
+                    rc = LIBSH_OK;
                     return;
                 }
-                continue;
+                before = after;
             }
-            for (std::size_t w = 0; w < words; ++w)
-                copy[w] = field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (seq.load(std::memory_order_relaxed) != before) {
-                if (!backoff.next()) {
-                    rc = LIBSH_E_BUSY;
-                    return;
-                }
-                continue;
+            if (!backoff.next()) {
+                rc = LIBSH_E_BUSY;
+                return;
             }
-            seen = before;
-            rc = LIBSH_OK;
-            return;
+            // A changed counter that is even again starts the next try as it is. An odd one is a
+            // write in progress: looking again at once would take the counter's line from the
+            // writer just as it needs it to end the write, so a few pauses first let it finish.
+            if ((before & 1) == 0)
+                continue;
+            for (int k = 1; k < PausesOnOddCounter; ++k)
+                cpuRelax();
+            before = seq.load(std::memory_order_acquire);
         }
     });
     if (rc != LIBSH_OK)

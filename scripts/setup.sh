@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need, when any is missing.
-# --fuzz adds what the libFuzzer builds need.
+# --fuzz adds what the libFuzzer builds need, --bench the profiler of bench/whole_program.sh.
 set -euo pipefail
 
 packages=(
@@ -19,6 +19,9 @@ packages=(
 # libFuzzer builds (fuzz/README.md) need clang and its run-time libraries.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(linux-perf)
 fi
 
 missing=()

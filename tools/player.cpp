@@ -1,5 +1,7 @@
 #include "tools/player.h"
 
+#include <limits>
+
 #include "link/plant_variables.h"
 #include "tools/values.h"
 
@@ -18,13 +20,31 @@ Player::Player(const Scenario& scenario, LibshPlant* plant, std::function<void(d
 {
     for (const Step& s : scenario.steps)
         repeatsLeft_.push_back(s.count);
+    // A ramp writes the consistency many times a second: its entry is looked up once.
+    mixerId_ = LibshPlantIdent(plant, MixerVar);
+    degreeId_ = LibshPlantIdent(plant, DegreeVar);
+    consistencyId_ = LibshPlantIdent(plant, ConsistencyVar);
+}
+
+double Player::nextStepAt() const
+{
+    if (ended_ || next_ >= scenario_.steps.size())
+        return std::numeric_limits<double>::infinity();
+    return scenario_.steps[next_].time + shift_;
+}
+
+double Player::rampEndsAt() const
+{
+    if (!ramping())
+        return std::numeric_limits<double>::infinity();
+    return rampStart_ + rampSeconds_ + shift_;
 }
 
 void Player::writeConsistency(double v)
 {
     if (wroteConsistency_ && v == lastConsistency_)
         return;
-    LibshPlantWriteByName(plant_, ConsistencyVar, &v, sizeof v);
+    LibshPlantWrite(plant_, consistencyId_, &v, sizeof v);
     wroteConsistency_ = true;
     lastConsistency_ = v;
 }
@@ -34,11 +54,11 @@ void Player::play(const Step& step, double t)
     std::string what;
     switch (step.action) {
     case Action::Mixer:
-        LibshPlantWriteByName(plant_, MixerVar, step.value.data(), step.value.size());
+        LibshPlantWrite(plant_, mixerId_, step.value.data(), step.value.size());
         what = step.value[0] ? "mixer on" : "mixer off";
         break;
     case Action::Degree:
-        LibshPlantWriteByName(plant_, DegreeVar, step.value.data(), step.value.size());
+        LibshPlantWrite(plant_, degreeId_, step.value.data(), step.value.size());
         what = "degree " + std::to_string(step.value[0]);
         break;
     case Action::Consistency:

@@ -2,6 +2,7 @@
 // Plays a scenario on a plant against a clock given in scenario seconds.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ public:
     // step played and its last ramp finished.
     bool advance(double t);
 
+    // When advance has something to do next, on its clock: the next step's time, and while a
+    // ramp moves, the time its last value is due (infinity when there is none). A ramp's values
+    // in between are the caller's to pace.
+    double nextStepAt() const;
+    double rampEndsAt() const;
+    bool ramping() const { return ramping_ && !ended_; }
+
 private:
     void play(const Step& step, double t);
     void writeConsistency(double v);
@@ -28,6 +36,7 @@ private:
     const Scenario& scenario_;
     LibshPlant* plant_;
     std::function<void(double, const std::string&)> report_;
+    std::int32_t mixerId_ = 0, degreeId_ = 0, consistencyId_ = 0;
     std::size_t next_ = 0;
     double shift_ = 0;               // scenario time = t - shift_, after repeats
     std::vector<int> repeatsLeft_;   // per step

@@ -4,11 +4,14 @@
 // and cannot be trusted again: serve says so and stops with ExitFailed, so that a service manager
 // or the operator starts a fresh plant, which the readers then attach to.
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "link/plant_variables.h"
 #include "tools/player.h"
@@ -20,9 +23,18 @@ namespace konsivo::plant {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-constexpr auto StepInterval = 2ms;       // how often the scenario and the mark texts are looked at
-constexpr double HeartbeatSeconds = 0.1;
+// The plant wakes only when something is due, on one grid of real time so that the periodic
+// work of one wake-up is done together: integrators leave it running for days on the PC that
+// also runs the display, and each wake-up costs tens of microseconds there. A ramp's value goes
+// out at the program's own polling pace (the shown value steps one unit a tick towards it,
+// whenever it changed); the mark texts the program writes are printed within MarkPollInterval.
+constexpr Clock::duration RampStep = 50ms;
+constexpr Clock::duration MarkPollInterval = 100ms;
+constexpr Clock::duration HeartbeatInterval = 100ms;
+static_assert(MarkPollInterval % RampStep == Clock::duration::zero() &&
+              HeartbeatInterval % MarkPollInterval == Clock::duration::zero());
 constexpr const char* MarkVars[] = {varName(Var::W_Consistency_T1), varName(Var::W_Consistency_T2),
                                     varName(Var::W_Consistency_T3)};
 
@@ -60,30 +72,28 @@ bool parseOptions(int argc, char** argv, Options& o)
     return true;
 }
 
-// Follows the three mark variables and prints each write the program makes to them.
+// Follows the three mark variables and prints each write the program makes to them. A look is
+// one seqlocked read a variable (its change count comes with the value); the names and types,
+// which never change while the segment lives, are taken once.
 class MarkPrinter {
 public:
     explicit MarkPrinter(LibshPlant* plant) : plant_(plant)
     {
         for (int i = 0; i < 3; ++i) {
             ids_[i] = LibshPlantIdent(plant, MarkVars[i]);
-            LibshVarInfo info{};
-            LibshPlantVarInfo(plant, ids_[i], &info);
-            seen_[i] = info.changes;
+            LibshPlantVarInfo(plant, ids_[i], &info_[i]);
+            seen_[i] = info_[i].changes;
         }
     }
     void poll(double t)
     {
         for (int i = 0; i < 3; ++i) {
-            LibshVarInfo info{};
-            if (LibshPlantVarInfo(plant_, ids_[i], &info) != LIBSH_OK || info.changes == seen_[i])
-                continue;
             unsigned char value[LIBSH_MAX_VALUE] = {};
             std::uint64_t changes = 0;
-            if (LibshPlantRead(plant_, ids_[i], value, &changes) != LIBSH_OK)
+            if (LibshPlantRead(plant_, ids_[i], value, &changes) != LIBSH_OK || changes == seen_[i])
                 continue;
             seen_[i] = changes;
-            std::string text = formatValue(info, value);
+            std::string text = formatValue(info_[i], value);
             std::printf("%.3f %s %s\n", t, MarkVars[i], text.empty() ? "\"\"" : text.c_str());
             std::fflush(stdout);
         }
@@ -92,8 +102,27 @@ public:
 private:
     LibshPlant* plant_;
     int32_t ids_[3] = {};
+    LibshVarInfo info_[3] = {};
     std::uint64_t seen_[3] = {};
 };
+
+// The first point of the grid start + k * step after now.
+Clock::time_point nextOnGrid(Clock::time_point start, Clock::time_point now, Clock::duration step)
+{
+    return start + (now - start) / step * step + step;
+}
+
+// Sleeps until the steady clock reaches `until`, or a signal comes (the caller looks for a stop).
+void sleepUntil(Clock::time_point until)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    if (ns <= 0)
+        return;
+    timespec ts{};
+    ts.tv_sec = time_t(ns / 1'000'000'000);
+    ts.tv_nsec = long(ns % 1'000'000'000);
+    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
 
 }  // namespace
 
@@ -124,11 +153,22 @@ int commandServe(int argc, char** argv)
         player.emplace(scenario, plant, report);
 
     MarkPrinter marks(plant);
-    auto start = std::chrono::steady_clock::now();
-    double nextBeat = 0;
+    const Clock::time_point start = Clock::now();
+    const double speed = options.speed;
+    auto scenarioTime = [&](Clock::time_point at) { return std::chrono::duration<double>(at - start).count() * speed; };
+    // A time on the scenario's clock as a wake-up, where it comes before `wake` (a step far off, or
+    // none at all, is left to a later wake-up).
+    auto earlier = [&](Clock::time_point wake, double scenarioSeconds) {
+        const double real = scenarioSeconds / speed;
+        if (!(real < std::chrono::duration<double>(wake - start).count()))
+            return wake;
+        return start + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(real));
+    };
+    Clock::time_point nextBeat = start;
     bool playing = player.has_value();
     while (!stopRequested()) {
-        double t = secondsSince(start) * options.speed;
+        const Clock::time_point now = Clock::now();
+        const double t = scenarioTime(now);
         if (playing && !player->advance(t)) {
             playing = false;
             if (options.verbose)
@@ -138,7 +178,7 @@ int commandServe(int argc, char** argv)
                 break;
             }
         }
-        if (t >= nextBeat) {
+        if (now >= nextBeat) {
             if (LibshPlantHeartbeat(plant) == LIBSH_E_SHRUNK) {
                 std::fprintf(stderr,
                              "konsivo-plant: the segment %s was cut short under the plant (truncated by another "
@@ -147,10 +187,19 @@ int commandServe(int argc, char** argv)
                 LibshPlantDestroy(plant);
                 return ExitFailed;
             }
-            nextBeat = t + HeartbeatSeconds * options.speed;
+            nextBeat = nextOnGrid(start, now, HeartbeatInterval);
         }
         marks.poll(t);
-        std::this_thread::sleep_for(StepInterval);
+
+        // Asleep until something is due: the heartbeat, a look at the mark texts, the scenario's
+        // next step, and while a ramp moves its next value and its end.
+        Clock::time_point wake = std::min(nextBeat, nextOnGrid(start, now, MarkPollInterval));
+        if (playing) {
+            wake = earlier(wake, player->nextStepAt());
+            if (player->ramping())
+                wake = earlier(std::min(wake, nextOnGrid(start, now, RampStep)), player->rampEndsAt());
+        }
+        sleepUntil(wake);
     }
     LibshPlantDestroy(plant);
     return ExitOk;
