@@ -7,9 +7,7 @@ namespace konsivo {
 
 std::int32_t ReadHistoryDays(const std::string& iniPath)
 {
-    const std::int32_t days =
-        iniReadInteger(iniPath, main_ini::History, main_ini::Days, HistoryDaysDefault);
-    return days < 0 ? 0 : days;
+    return iniReadCount(iniPath, main_ini::History, main_ini::Days, HistoryDaysDefault);
 }
 
 }  // namespace konsivo

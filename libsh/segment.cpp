@@ -385,6 +385,14 @@ std::uint64_t Segment::changes(std::uint32_t index) const
     return seq / 2;
 }
 
+int Segment::liveness(unsigned checks) const
+{
+    if ((checks & RequireLive) &&
+        field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive)
+        return NotLive;
+    return LIBSH_OK;
+}
+
 int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsigned checks) const
 {
     // Everything is copied into locals under the guard; the caller's buffer is written only after
@@ -394,11 +402,8 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
     EntryShape s;
     int rc = LIBSH_E_SHRUNK;
     touch([&] {
-        if ((checks & RequireLive) &&
-            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive) {
-            rc = NotLive;
+        if (rc = liveness(checks); rc != LIBSH_OK)
             return;
-        }
         unsigned char* e = entry(index);
         if ((checks & HonourOffline) && field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
             rc = LIBSH_E_OFFLINE;
@@ -457,11 +462,8 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size, uns
 {
     int rc = LIBSH_E_SHRUNK;
     touch([&] {
-        if ((checks & RequireLive) &&
-            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive) {
-            rc = NotLive;
+        if (rc = liveness(checks); rc != LIBSH_OK)
             return;
-        }
         unsigned char* e = entry(index);
         EntryShape s;
         if (rc = shapeOf(e, s); rc != LIBSH_OK)

@@ -103,6 +103,9 @@ private:
     template <class Body>
     bool touch(Body&& body) const;
     int shapeOf(unsigned char* e, EntryShape& out) const;
+    // Whether the checks let a call at the entries go on: NotLive when RequireLive is asked and the
+    // plant has closed the segment, LIBSH_OK otherwise. Callers must run it under touch().
+    int liveness(unsigned checks) const;
 
     std::string name_;
     int fd_ = -1;

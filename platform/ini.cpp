@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/hex_digit.h"
 #include "platform/trim.h"
 
 namespace konsivo {
@@ -166,17 +167,6 @@ void checkOneLine(std::string_view part)
         throw std::invalid_argument("INI names and values must not contain line ends");
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
@@ -265,6 +255,13 @@ std::int32_t iniReadInteger(const std::string& path, std::string_view section, s
     return value;
 }
 
+std::int32_t iniReadCount(const std::string& path, std::string_view section, std::string_view key,
+                          std::int32_t defaultValue)
+{
+    const std::int32_t count = iniReadInteger(path, section, key, defaultValue);
+    return count < 0 ? 0 : count;
+}
+
 bool iniReadStored(const std::string& path, std::string_view section, std::string_view key,
                    std::string& stored)
 {
@@ -332,7 +329,7 @@ bool parseProfileInteger(std::string_view text, std::int32_t& out)
         // Leading zeros carry no value and are not counted, as in decimal: $0000000010 is 16,
         // while $100000000 overflows and gives the default.
         for (char c : text) {
-            int d = hexDigit(c);
+            int d = hexDigitValue(c);
             if (d < 0 || magnitude > 0x0FFFFFFFu)
                 return false;
             magnitude = magnitude << 4 | static_cast<std::uint32_t>(d);

@@ -29,6 +29,11 @@ std::string iniReadString(const std::string& path, std::string_view section, std
 // included, gives defaultValue.
 std::int32_t iniReadInteger(const std::string& path, std::string_view section, std::string_view key,
                             std::int32_t defaultValue);
+// A count (how many records to keep, how many days): iniReadInteger, with a negative number read
+// as 0. "Fewer than none" can only mean none; read as unlimited it could fill the disk of a plant
+// PC that nobody watches.
+std::int32_t iniReadCount(const std::string& path, std::string_view section, std::string_view key,
+                          std::int32_t defaultValue);
 // iniLookupStored on the file's text; false also when the file cannot be read.
 bool iniReadStored(const std::string& path, std::string_view section, std::string_view key,
                    std::string& stored);

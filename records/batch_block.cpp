@@ -1,6 +1,7 @@
 #include "records/batch_block.h"
 
 #include "platform/cp1252.h"
+#include "platform/hex_digit.h"
 
 namespace konsivo {
 
@@ -14,17 +15,6 @@ bool printable1252(unsigned char b)
     if (b < 0x20 || b == 0x7F)
         return false;
     return b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -56,8 +46,8 @@ std::optional<std::string> BatchBlockOfText(std::string_view text)
     if (text.size() == BatchBlockSize * 2) {
         std::string bytes;
         for (std::size_t i = 0; i < text.size(); i += 2) {
-            const int hi = hexValue(text[i]);
-            const int lo = hexValue(text[i + 1]);
+            const int hi = hexDigitValue(text[i]);
+            const int lo = hexDigitValue(text[i + 1]);
             if (hi < 0 || lo < 0) {
                 bytes.clear();
                 break;
