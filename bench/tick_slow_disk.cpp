@@ -4,7 +4,9 @@
 // fdatasync of the process (the records' and SQLite's alike) first waits the given delay, as on a
 // disk that takes that long to flush; this file's two functions stand in for the C library's.
 //
-//   konsivo_tick_slow_disk [RUNS [FSYNC_DELAY_MS]]      (30 runs of 5 s, 100 ms a sync)
+//   konsivo_tick_slow_disk [RUNS [FSYNC_DELAY_MS [bare]]]     (30 runs of 5 s, 100 ms a sync)
+//
+// "bare" runs the same ticks without records and history: what the machine's own noise gives.
 //
 // Prints the ticks' p50, p99 and max, and those of the ticks that closed a record (the run
 // starts after the first); each tick's time is Timer1Timer's alone.
@@ -104,6 +106,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 30;
     const int delay = argc > 2 ? std::atoi(argv[2]) : 100;
+    const bool bare = argc > 3 && std::string(argv[3]) == "bare";
 
     const std::string dir = (std::filesystem::temp_directory_path() /
                              ("konsivo-slow-disk-" + std::to_string(getpid())))
@@ -150,7 +153,7 @@ int main(int argc, char** argv)
                 history.recordClosed(record, stem, first);
             });
         FormState form;
-        form.Runs = &recorder;
+        form.Runs = bare ? nullptr : &recorder;
         form.LevelValues = {0, 60, 85, 90, 95, 99};
         form.trackBar(6).setPosition(1);  // T1 at 1 s
         form.trackBar(7).setPosition(3);  // T3 at 3 s
@@ -199,7 +202,8 @@ int main(int argc, char** argv)
     std::printf("close ticks (%zu): p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", closes.size(), c.p50,
                 c.p99, c.max);
     std::size_t records = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir + "data/runs/"))
+    std::error_code none;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "data/runs/", none))
         records += e.path().extension() == ".csv" ? 1 : 0;
     std::printf("records on disk: %zu\n", records);
 
