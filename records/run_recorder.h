@@ -9,9 +9,9 @@
 // missing from its record; points plotted after the edge (a track-bar move restarts the curve)
 // are not added. The picture stays the one of the edge close: by the time of a late mark Image1
 // may show another graph (a track-bar move redraws it for the setting and starts a new curve),
-// and the late mark itself, at 96 s or later, stands beyond the image's right edge. The writer keeps
-// the picture until the record is on disk, for a record whose files could not be written at the
-// edge.
+// and the late mark itself, at 96 s or later, stands beyond the image's right edge. The writer
+// keeps the picture until the record is on disk, for a record whose files could not be written at
+// the edge.
 // Points before the first run belong to no record.
 //
 // During a run only memory is touched: a point or a mark is one entry in a vector. When the record

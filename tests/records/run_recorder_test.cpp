@@ -721,10 +721,12 @@ TEST_F(RunRecords, RecordsBeyondTheOnesThatMayWaitAreDroppedAndLogged)
         play({{1, 0}, {1, 2}, {10, 2}});
     EXPECT_TRUE(namesIn(runs).empty());
     const int firstDropped = int(RecordWriter::MaxWaiting);
-    const std::string why = ": " + std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk";
+    auto droppedLine = [&](int run) {
+        return "# Run record not written " + runs + stem(run, 2) + ": " +
+               std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk";
+    };
     EXPECT_EQ(faultLines(),
-              (std::vector<std::string>{"# Run record not written " + runs + stem(firstDropped, 2) + why,
-                                        "# Run record not written " + runs + stem(firstDropped + 1, 2) + why}));
+              (std::vector<std::string>{droppedLine(firstDropped), droppedLine(firstDropped + 1)}));
 
     gate.release();
     recorder->waitIdle();
