@@ -24,21 +24,22 @@ int main(int argc, char** argv)
     return RunProgram([&](const StartupValues& values, const EndWithoutDisplay& endWithoutDisplay) {
         const FileNames& names = fileNames();
         const auto log = [](const std::string& line) { WriteLog(line); };
-        RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
-        // Declared after the recorder so that it is gone first: its end writes what the
-        // recorder's last close handed over.
+        // The history and the publisher are made before the recorder so that they are gone
+        // after it: its writer thread tells them of each record it writes, to its end.
         HistoryWriter history(names.DataDir + HistoryFileName, ReadHistoryDays(names.IniFileName),
                               log);
         const std::unique_ptr<RunPublishing> publishing =
             RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
                                    names.DataDir + HistoryFileName, log);
+        RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
         recorder.setRecordClosed([&](const RunRecord& record, const std::string& stem, bool first) {
             history.recordClosed(record, stem, first);
             if (publishing)
                 publishing->runStored();
         });
         RunListeners runs(recorder, publishing.get());
-        // The history is written and the broker told "offline" before the program ends, also
+        // The window's end has shut the recorder down, which writes the records handed over;
+        // then the history is written and the broker told "offline" before the program ends, also
         // when a lost display ends it from inside the window.
         const auto endRuns = [&] {
             history.waitIdle();

@@ -1,7 +1,8 @@
-// Run records: what a curve point costs the tick (one entry in memory), and what closing a record
-// costs the GUI thread (the graph as PNG, the CSV, both on disk, then pruning a folder that
-// already holds the records to keep). The close runs in the tick of a run start or of the point
-// that passes the right edge, so it is measured in milliseconds against the 50 ms period.
+// Run records: what a curve point costs the tick (one entry in memory), what closing a record
+// costs the tick (the copies of the record and the graph handed to the writer thread), and what
+// the writer thread then does for it (the graph as PNG, the CSV, both on disk, then pruning a
+// folder that already holds the records to keep). The close runs in the tick of a run start or of
+// the point that passes the right edge; tick_slow_disk.cpp measures the tick on a slow disk.
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -48,20 +50,20 @@ void drawRun(FormState& form)
 void BM_RecordCurvePoint(benchmark::State& state)
 {
     const std::string dir = freshDirectory("point");
-    RunRecorder recorder(dir, 1000);
+    auto recorder = std::make_unique<RunRecorder>(dir, 1000);
     FormState form;
     form.CurrentDegree = 2;
-    recorder.runStarted(form);
+    recorder->runStarted(form);
     int n = 0;
     for (auto _ : state) {
         form.ElapsedSeconds = n / 5;
         form.DisplayValue = n % 100;
-        recorder.curvePoint(form);
+        recorder->curvePoint(form);
         // A run holds at most the points up to the right edge; start a new one in memory only.
         if (++n == Image1Width + 1) {
             state.PauseTiming();
-            recorder = RunRecorder(dir, 1000);
-            recorder.runStarted(form);
+            recorder = std::make_unique<RunRecorder>(dir, 1000);
+            recorder->runStarted(form);
             n = 0;
             state.ResumeTiming();
         }
@@ -70,11 +72,13 @@ void BM_RecordCurvePoint(benchmark::State& state)
 }
 BENCHMARK(BM_RecordCurvePoint);
 
-// Arg: records already in the folder, with Keep 1000.
+// Arg: records already in the folder, with Keep 1000. Arg 2: 0 times the tick's part of a close,
+// 1 the close until the writer thread has the record on disk.
 void BM_RecordClose(benchmark::State& state)
 {
     const std::string dir = freshDirectory("close");
     const auto existing = static_cast<int>(state.range(0));
+    const bool untilOnDisk = state.range(1) != 0;
     const sys_days day = year{2020} / 1 / 1;
     for (int i = 0; i < existing; ++i) {
         const std::string stem = RecordBaseStem(day + seconds{i}, 2);
@@ -97,13 +101,23 @@ void BM_RecordClose(benchmark::State& state)
     for (auto _ : state) {
         // The run start closes the open record and opens the next, which holds the same points.
         recorder.runStarted(form);
+        if (untilOnDisk)
+            recorder.waitIdle();
         state.PauseTiming();
+        recorder.waitIdle();
         for (int i = 0; i <= Image1Width; ++i)
             recorder.curvePoint(form);
         state.ResumeTiming();
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_RecordClose)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordClose)
+    ->ArgNames({"existing", "on_disk"})
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({0, 1})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "files/log.h"
 #include "link/plant_link.h"
-#include "platform/file_ops.h"
 #include "records/record_files.h"
 
 namespace konsivo {
@@ -21,15 +20,11 @@ std::string batchBlock(Var v)
     return linkHasBuffer(v) ? std::string(linkBytes(v)) : std::string();
 }
 
-void logFault(const RecordFault& fault)
-{
-    WriteLog("# Run record not written " + fault.path + ": " + fault.reason);
-}
-
 }  // namespace
 
 RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clock)
-    : directory_(std::move(directory)), keep_(keep < 0 ? 0 : keep), clock_(std::move(clock))
+    : directory_(std::move(directory)), keep_(keep < 0 ? 0 : keep), clock_(std::move(clock)),
+      writer_(directory_, keep_)
 {
     if (!clock_)
         clock_ = [] { return std::chrono::system_clock::now(); };
@@ -37,12 +32,11 @@ RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clo
 
 void RunRecorder::runStarted(const FormState& form)
 {
-    if ((keep_ == 0 && !closed_) || state_ == State::Ended)
+    if ((keep_ == 0 && !following_) || state_ == State::Ended)
         return;
     if (state_ == State::Open)
-        write(form.Image1, form.ElapsedSeconds);
+        handOver(&form.Image1, form.ElapsedSeconds);
     record_ = RunRecord{};
-    picture_.reset();
     record_.start = clock_();
     record_.degree = form.CurrentDegree;
     if (form.CurrentDegree < form.LevelValues.size())
@@ -52,9 +46,9 @@ void RunRecorder::runStarted(const FormState& form)
     for (std::size_t i = 0; i < RunCorrectionRows; ++i)
         record_.corrections[i] = {form.Rows[i].nameText, form.Rows[i].valueText};
     record_.points.reserve(PointsReserved);
-    stem_.clear();
-    written_ = false;
+    ++recordNumber_;
     told_ = false;
+    refused_ = false;
     state_ = State::Open;
 }
 
@@ -75,28 +69,29 @@ void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::stri
     m.value = form.DisplayValue;
     m.text = text;
     if (state_ == State::ClosedAtEdge)
-        write(*picture_, form.ElapsedSeconds);
+        handOver(nullptr, form.ElapsedSeconds);
 }
 
 void RunRecorder::rightEdgeReached(const FormState& form)
 {
     if (state_ != State::Open)
         return;
-    picture_ = form.Image1;
-    write(*picture_, form.ElapsedSeconds);
+    handOver(&form.Image1, form.ElapsedSeconds);
     state_ = State::ClosedAtEdge;
 }
 
 void RunRecorder::shutdown(const FormState& form)
 {
     if (state_ == State::Open)
-        write(form.Image1, form.ElapsedSeconds);
+        handOver(&form.Image1, form.ElapsedSeconds);
     state_ = State::Ended;
+    writer_.waitIdle();
 }
 
-void RunRecorder::write(const Canvas& picture, std::int32_t elapsedSeconds)
+void RunRecorder::handOver(const Canvas* picture, std::int32_t elapsedSeconds)
 {
-    if (!told_) {
+    const bool first = !told_;
+    if (first) {
         // The run's age as the tick counts it: a wall clock set meanwhile moves neither end.
         record_.end = record_.start + std::chrono::seconds{elapsedSeconds};
         record_.orderCode = batchBlock(Var::G_Mixer1_Order_Code);
@@ -104,42 +99,19 @@ void RunRecorder::write(const Canvas& picture, std::int32_t elapsedSeconds)
         record_.batchState = batchBlock(Var::G_Mixer1_Batch_State);
         record_.batchVolume = batchBlock(Var::G_Mixer1_Batch_Volume);
     }
-    if (keep_ > 0)
-        writeFiles(picture);
-    if (closed_)
-        closed_(record_, written_ ? stem_ : std::string(), !told_);
     told_ = true;
-}
-
-void RunRecorder::writeFiles(const Canvas& picture)
-{
-    if (std::optional<RecordFault> fault = MakeRecordDirectory(directory_)) {
-        logFault(*fault);
+    // A late mark cannot make a record of one that never reached the writer: it has no picture.
+    if (refused_)
         return;
+    RecordWriter::Job job{recordNumber_, first, record_, std::nullopt};
+    if (first && keep_ > 0 && picture)
+        job.picture = *picture;
+    if (!writer_.handOver(std::move(job))) {
+        refused_ = refused_ || first;
+        WriteLog("# Run record not written " + directory_ +
+                 RecordBaseStem(record_.start, record_.degree) + ": " +
+                 std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk");
     }
-    if (stem_.empty())
-        stem_ = FreeRecordStem(directory_, RecordBaseStem(record_.start, record_.degree));
-    const std::string base = directory_ + stem_;
-    const std::string png = base + RecordPngExtension;
-    // The image first: a CSV file stands for a whole record. A record on disk keeps its image;
-    // a late mark changes the CSV alone.
-    if (!written_) {
-        if (std::optional<RecordFault> fault = WriteRecordPng(png, picture)) {
-            logFault(*fault);
-            return;
-        }
-    }
-    if (std::optional<RecordFault> fault =
-            WriteRecordFile(base + RecordCsvExtension, RunRecordCsv(record_))) {
-        // An image without its CSV would be half a record; a rewrite keeps the pair it had.
-        if (!written_)
-            deleteFile(png);
-        logFault(*fault);
-        return;
-    }
-    written_ = true;
-    if (std::optional<RecordFault> fault = PruneRecords(directory_, keep_, stem_))
-        WriteLog("# Run record not deleted " + fault->path + ": " + fault->reason);
 }
 
 }  // namespace konsivo

@@ -9,22 +9,25 @@
 // missing from its record; points plotted after the edge (a track-bar move restarts the curve)
 // are not added. The picture stays the one of the edge close: by the time of a late mark Image1
 // may show another graph (a track-bar move redraws it for the setting and starts a new curve),
-// and the late mark itself, at 96 s or later, stands beyond the image's right edge. The picture is
-// kept in memory until the next run, for a record whose files could not be written at the edge.
+// and the late mark itself, at 96 s or later, stands beyond the image's right edge. The writer
+// keeps the picture until the record is on disk, for a record whose files could not be written at
+// the edge.
 // Points before the first run belong to no record.
 //
-// During a run only memory is touched: a point or a mark is one entry in a vector. The files are
-// written when the record closes, on the thread that runs the ticks, and then the oldest records
-// beyond the number to keep are deleted. A record that cannot be written is logged as a fault and
-// the program goes on.
+// During a run only memory is touched: a point or a mark is one entry in a vector. When the record
+// closes (and for a late mark) the tick hands a copy of it, and of the graph, to the records'
+// writer thread (record_writer.h), which writes the files, deletes the oldest records beyond the
+// number to keep and tells the history; the tick does not wait on the disk. A record that cannot
+// be written is logged as a fault and the program goes on. Shutdown hands the open record over and
+// waits until everything handed over is written, so the process ends with every record on disk.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "measure/run_events.h"
+#include "records/record_writer.h"
 #include "records/run_record.h"
 
 namespace konsivo {
@@ -32,26 +35,39 @@ namespace konsivo {
 class RunRecorder final : public RunEvents {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
-    // Told every time a record is written, on the thread that runs the ticks: first for the write
-    // that closes it, and again for each late mark. stem is the record's files' (empty when keep
-    // is 0 or the files could not be written).
-    using RecordClosed =
-        std::function<void(const RunRecord& record, const std::string& stem, bool first)>;
+    // Told every time a record is written, on the records' writer thread, in order: first for the
+    // write that closes it, and again for each late mark. stem is the record's files' (empty when
+    // keep is 0 or the files could not be written). A record the writer refused (too many wait
+    // for the disk) is not told.
+    using RecordClosed = RecordWriter::RecordClosed;
 
     // directory ends in "/"; keep 0 writes no files. clock names the records (the system clock
     // when empty).
     RunRecorder(std::string directory, std::int32_t keep, WallClock clock = {});
 
     // Where closed records go besides the files (the history); runs are followed with keep 0 too
-    // when there is one.
-    void setRecordClosed(RecordClosed closed) { closed_ = std::move(closed); }
+    // when there is one. Set before the first run.
+    void setRecordClosed(RecordClosed closed)
+    {
+        following_ = static_cast<bool>(closed);
+        writer_.setRecordClosed(std::move(closed));
+    }
 
     void runStarted(const FormState& form) override;
     void curvePoint(const FormState& form) override;
     void markTaken(const FormState& form, RunMark mark, const std::string& text) override;
     void rightEdgeReached(const FormState& form) override;
-    // The open record is written; nothing is recorded after this.
+    // The open record is handed over and everything handed over written; nothing is recorded
+    // after this.
     void shutdown(const FormState& form) override;
+
+    // Returns when everything handed over so far is written (tests and the benchmark).
+    void waitIdle() { writer_.waitIdle(); }
+    // Tests: runs on the writer's thread before each write, so a test can hold the disk back.
+    void setWriteGateForTesting(std::function<void()> gate)
+    {
+        writer_.setGateForTesting(std::move(gate));
+    }
 
     std::int32_t keep() const { return keep_; }
     const std::string& directory() const { return directory_; }
@@ -66,21 +82,20 @@ private:
         Ended,         // after shutdown
     };
 
-    // picture goes into the PNG unless the record already has one on disk.
+    // picture (the graph at the close, with the record's first write) goes into the PNG.
     // elapsedSeconds: the run's age at its close.
-    void write(const Canvas& picture, std::int32_t elapsedSeconds);
-    void writeFiles(const Canvas& picture);
+    void handOver(const Canvas* picture, std::int32_t elapsedSeconds);
 
     std::string directory_;
     std::int32_t keep_;
     WallClock clock_;
-    RecordClosed closed_;
-    bool told_ = false;  // the record has been written (or tried) once
+    bool following_ = false;  // a RecordClosed is set
+    bool told_ = false;       // the record has been handed over (or refused) once
+    bool refused_ = false;    // its first handover was refused: its late marks go nowhere
+    std::uint64_t recordNumber_ = 0;
     State state_ = State::Idle;
     RunRecord record_;
-    std::optional<Canvas> picture_;  // the graph at the edge close
-    std::string stem_;      // chosen at the first write of the record
-    bool written_ = false;  // both files of this record are on disk
+    RecordWriter writer_;  // last: its thread ends before the members above go
 };
 
 }  // namespace konsivo

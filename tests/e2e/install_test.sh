@@ -70,7 +70,7 @@ uncommented_keys() {
 }
 want_main="General/StatusFilePath General/SettingsPath S_Consistency/S1 S_Consistency/S2 S_Consistency/S3
 S_Consistency/S4 S_Consistency/S5 S_Consistency/TimeControl1 S_Consistency/TimeControl2
-S_Consistency/CountFile Position/Left Position/Top"
+S_Consistency/CountFile Position/Left Position/Top History/Days"
 want_settings=$(for i in 1 2 3 4 5 6 7 8; do echo "Consist/V$i"; done; for i in 1 2 3 4 5 6 7 8; do echo "Consist/R$i"; done)
 for pair in "konsivo.ini:$want_main" "konsivo-settings.ini:$want_settings"; do
   file=${pair%%:*}

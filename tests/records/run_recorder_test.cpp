@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,44 @@ std::string joined(const std::vector<std::string>& names)
     return out;
 }
 
+// Holds the records' writer thread at its next write until released, as a disk that does not
+// answer; gives up after a while (and says so) so that a tick that waited for the writer shows as
+// a failure instead of a hang.
+class DiskGate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        if (!opened_.wait_for(lock, seconds{20}, [this] { return open_; }))
+            timedOut_ = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void reset()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        timedOut_ = false;
+    }
+    bool timedOut()
+    {
+        std::lock_guard lock(mutex_);
+        return timedOut_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    bool timedOut_ = false;
+};
+
 class RunRecords : public PlantFixture {
 protected:
     void SetUp() override
@@ -127,6 +167,17 @@ protected:
             return wallClock;
         });
         form.Runs = recorder.get();
+    }
+
+    void TearDown() override
+    {
+        gate.release();
+        PlantFixture::TearDown();
+    }
+
+    void holdTheDisk()
+    {
+        recorder->setWriteGateForTesting([this] { gate.pass(); });
     }
 
     // Ticks with the degree held; each curve point seen from outside: the seconds the tick
@@ -169,6 +220,7 @@ protected:
     TempDir dir;
     std::string runs;
     system_clock::time_point wallClock = FirstStart - seconds{100};
+    DiskGate gate;  // before the recorder, whose end may still pass it
     std::unique_ptr<RunRecorder> recorder;
     std::vector<std::vector<RunRecordPoint>> seen;  // the points of each run, as plotted
 };
@@ -180,6 +232,7 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
     EXPECT_TRUE(namesIn(runs).empty());
 
     play({{1, 2}, {5 * TicksPerSecond, 2}, {1, 128}, {20, 0}});
+    recorder->waitIdle();
     EXPECT_TRUE(namesIn(runs).empty()) << "written before the run closed";
     const std::string t1 = text(Var::W_Consistency_T1);
     const std::string t2 = text(Var::W_Consistency_T2);
@@ -187,6 +240,7 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
     const std::vector<Color> graphAtClose = form.Image1.pixels();
 
     play({{1, 3}, {3 * TicksPerSecond, 3}});
+    recorder->waitIdle();
     ASSERT_EQ(namesIn(runs), (std::vector<std::string>{stem(0, 2) + ".csv", stem(0, 2) + ".png"}));
 
     const Csv first = parseCsv(csvOf(0, 2));
@@ -292,6 +346,7 @@ TEST_F(RunRecords, TheHistoryHearsEachCloseAndEachLateMarkWithOrWithoutFiles)
         // A class-1 run to the right edge (T1 at 2 s, T3 at 4 s), its end mark late; then a
         // class-2 run closed at shutdown.
         play({{1, 0}, {1, 1}, {100 * TicksPerSecond, 1}});
+        recorder->waitIdle();
         ASSERT_EQ(told.size(), 1u);
         play({{1, 128}, {1, 0}, {1, 2}, {TicksPerSecond, 2}});
         recorder->shutdown(form);
@@ -351,9 +406,11 @@ TEST_F(RunRecords, ARecordClosesWhenTheCurvePassesTheRightEdge)
     play({{1, 1}});
     while (form.PlotX() < Image1Width)
         play({{1, 1}});
+    recorder->waitIdle();
     EXPECT_TRUE(namesIn(runs).empty());
     while (form.PlotX() <= Image1Width)
         play({{1, 1}});
+    recorder->waitIdle();
     // Closed at the point that passed the edge, without waiting for a next run or shutdown.
     ASSERT_EQ(namesIn(runs), (std::vector<std::string>{stem(0, 1) + ".csv", stem(0, 1) + ".png"}));
     Csv csv = parseCsv(csvOf(0, 1));
@@ -366,8 +423,10 @@ TEST_F(RunRecords, ARecordClosesWhenTheCurvePassesTheRightEdge)
     // Ticks go on, the curve does not; the end signal comes at 98 s and is added to the record.
     const std::string before = csvOf(0, 1);
     play({{2 * TicksPerSecond, 1}});
+    recorder->waitIdle();
     EXPECT_EQ(csvOf(0, 1), before);
     play({{1, 128}});
+    recorder->waitIdle();
     csv = parseCsv(csvOf(0, 1));
     EXPECT_EQ(csv.points.size(), std::size_t(PointsToTheEdge));
     ASSERT_GE(form.ElapsedSeconds, 98);
@@ -415,6 +474,7 @@ TEST_F(RunRecords, ALateMarkAfterASettingRedrawKeepsTheRunsPicture)
             if (c.fullAtTheEdge)
                 limit = std::make_unique<FileSizeLimit>(100);
             play({{PlotTicksPerPoint, 1}});
+            recorder->waitIdle();
             ASSERT_GT(form.PlotX(), Image1Width);
             atTheEdge = form.Image1.pixels();
         }
@@ -424,6 +484,7 @@ TEST_F(RunRecords, ALateMarkAfterASettingRedrawKeepsTheRunsPicture)
         TrackBar1Change(form, 1);
         play({{2 * TicksPerSecond, 1}, {1, 128}});
         ASSERT_FALSE(form.Image1.pixels() == atTheEdge) << "the move did not redraw the graph";
+        recorder->waitIdle();
 
         ASSERT_EQ(namesIn(runs),
                   (std::vector<std::string>{stem(0, 1) + ".csv", stem(0, 1) + ".png"}));
@@ -572,6 +633,7 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
             }
             // The next run start closes the record.
             play({{1, 0}, {1, 3}});
+            recorder->waitIdle();
         }
         EXPECT_EQ(faultLines(),
                   std::vector<std::string>{"# Run record not written " + failing + ": " + reason});
@@ -592,6 +654,91 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
             EXPECT_EQ(faultLines().size(), 2u);
         }
     }
+}
+
+// The disk does not answer while runs close, at the edge too, and a late mark comes: every tick
+// returns without waiting for it, and nothing is on disk yet. Once the disk answers, the records
+// are written in the order they closed (the second of two runs that started in one millisecond
+// gets the "-2" name), the late mark's CSV last; shutdown, or the recorder's end, returns only
+// when everything handed over is on disk.
+TEST_F(RunRecords, ClosesOnADiskThatDoesNotAnswerLeaveTheTickAndAreWrittenAtTheEnd)
+{
+    for (const bool atShutdown : {true, false}) {
+        SCOPED_TRACE(atShutdown ? "shutdown" : "the recorder's end");
+        TempDir here;
+        runs = here.path() + "/runs/";
+        useRecorder(runs, 1000);
+        wallClock = FirstStart - seconds{100};
+        gate.reset();
+        holdTheDisk();
+        std::vector<std::string> toldStems;
+        recorder->setRecordClosed([&](const RunRecord&, const std::string& stem, bool) {
+            toldStems.push_back(stem);
+        });
+
+        play({{1, 0}, {1, 3}, {10, 3}, {1, 0}});
+        wallClock -= seconds{100};  // the next run starts at the same instant, with the same class
+        play({{1, 3}, {10, 3}, {1, 0}, {1, 2}});
+        while (form.PlotX() <= Image1Width)
+            play({{1, 2}});
+        play({{1, 128}});
+        const RunRecord lastRun = recorder->current();
+        ASSERT_TRUE(lastRun.marks[1].taken) << "no late end mark";
+        EXPECT_TRUE(namesIn(runs).empty()) << "written while the disk held";
+        EXPECT_TRUE(toldStems.empty());
+
+        const std::string class3 = RecordBaseStem(FirstStart, 3);
+        const std::string class2 = stem(1, 2);
+        gate.release();
+        if (atShutdown)
+            recorder->shutdown(form);
+        else
+            recorder.reset();
+        form.Runs = nullptr;
+        EXPECT_FALSE(gate.timedOut()) << "a tick waited for the disk";
+        std::vector<std::string> want = {class2 + ".csv", class2 + ".png", class3 + "-2.csv",
+                                         class3 + "-2.png", class3 + ".csv",  class3 + ".png"};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(namesIn(runs), want);
+        EXPECT_EQ(toldStems, (std::vector<std::string>{class3, class3 + "-2", class2, class2}));
+        EXPECT_EQ(parseCsv(readFile(runs + class3 + "-2.csv")).points, seen[1]);
+        EXPECT_EQ(parseCsv(readFile(runs + class2 + ".csv")).marks[1],
+                  markLine("T2", lastRun.marks[1].seconds, text(Var::W_Consistency_T2)));
+        seen.clear();
+    }
+}
+
+// A disk so slow that the records pile up: the tick goes on, the records beyond the ones that
+// may wait are logged and dropped (the history hears nothing of them), and the ones that waited
+// are written once the disk answers.
+TEST_F(RunRecords, RecordsBeyondTheOnesThatMayWaitAreDroppedAndLogged)
+{
+    holdTheDisk();
+    std::size_t told = 0;
+    recorder->setRecordClosed([&](const RunRecord&, const std::string&, bool) { ++told; });
+    const int closes = int(RecordWriter::MaxWaiting) + 2;
+    for (int r = 0; r <= closes; ++r)
+        play({{1, 0}, {1, 2}, {10, 2}});
+    EXPECT_TRUE(namesIn(runs).empty());
+    const int firstDropped = int(RecordWriter::MaxWaiting);
+    auto droppedLine = [&](int run) {
+        return "# Run record not written " + runs + stem(run, 2) + ": " +
+               std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk";
+    };
+    EXPECT_EQ(faultLines(),
+              (std::vector<std::string>{droppedLine(firstDropped), droppedLine(firstDropped + 1)}));
+
+    gate.release();
+    recorder->waitIdle();
+    recorder->shutdown(form);
+    EXPECT_FALSE(gate.timedOut());
+    // The ones that waited, and the run open at shutdown.
+    EXPECT_EQ(namesIn(runs).size(), 2 * (RecordWriter::MaxWaiting + 1));
+    EXPECT_EQ(told, RecordWriter::MaxWaiting + 1);
+    for (int r = 0; r < firstDropped; ++r)
+        EXPECT_TRUE(std::filesystem::exists(runs + stem(r, 2) + ".csv")) << r;
+    EXPECT_FALSE(std::filesystem::exists(runs + stem(firstDropped, 2) + ".csv"));
+    EXPECT_TRUE(std::filesystem::exists(runs + stem(closes, 2) + ".csv"));
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+#include "records/record_writer.h"
+
+#include <utility>
+
+#include "files/log.h"
+#include "platform/file_ops.h"
+#include "records/record_files.h"
+
+namespace konsivo {
+
+namespace {
+
+void logFault(const RecordFault& fault)
+{
+    WriteLog("# Run record not written " + fault.path + ": " + fault.reason);
+}
+
+}  // namespace
+
+RecordWriter::RecordWriter(std::string directory, std::int32_t keep)
+    : directory_(std::move(directory)), keep_(keep < 0 ? 0 : keep)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+RecordWriter::~RecordWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool RecordWriter::handOver(Job job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (jobs_.size() + (busy_ ? 1 : 0) >= MaxWaiting)
+            return false;
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void RecordWriter::waitIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void RecordWriter::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        write(job);
+        lock.lock();
+        busy_ = false;
+        if (jobs_.empty())
+            idle_.notify_all();
+    }
+}
+
+void RecordWriter::write(Job& job)
+{
+    if (gate_)
+        gate_();
+    if (!started_ || job.record != current_) {
+        started_ = true;
+        current_ = job.record;
+        stem_.clear();
+        written_ = false;
+        picture_.reset();
+    }
+    if (job.picture)
+        picture_ = std::move(job.picture);
+    if (keep_ > 0)
+        writeFiles(job.data);
+    if (closed_)
+        closed_(job.data, written_ ? stem_ : std::string(), job.first);
+}
+
+void RecordWriter::writeFiles(const RunRecord& record)
+{
+    if (std::optional<RecordFault> fault = MakeRecordDirectory(directory_)) {
+        logFault(*fault);
+        return;
+    }
+    if (stem_.empty())
+        stem_ = FreeRecordStem(directory_, RecordBaseStem(record.start, record.degree));
+    const std::string base = directory_ + stem_;
+    const std::string png = base + RecordPngExtension;
+    // The image first: a CSV file stands for a whole record. A record on disk keeps its image;
+    // a late mark changes the CSV alone.
+    if (!written_ && picture_) {
+        if (std::optional<RecordFault> fault = WriteRecordPng(png, *picture_)) {
+            logFault(*fault);
+            return;
+        }
+    }
+    if (std::optional<RecordFault> fault =
+            WriteRecordFile(base + RecordCsvExtension, RunRecordCsv(record))) {
+        // An image without its CSV would be half a record; a rewrite keeps the pair it had.
+        if (!written_)
+            deleteFile(png);
+        logFault(*fault);
+        return;
+    }
+    written_ = true;
+    picture_.reset();
+    if (std::optional<RecordFault> fault = PruneRecords(directory_, keep_, stem_))
+        WriteLog("# Run record not deleted " + fault->path + ": " + fault->reason);
+}
+
+}  // namespace konsivo
