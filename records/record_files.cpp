@@ -8,6 +8,7 @@
 
 #include "platform/file_ops.h"
 #include "raster/png.h"
+#include "records/run_record.h"
 
 namespace konsivo {
 
@@ -84,16 +85,10 @@ RecordFault faultOf(const std::string& path, std::error_code error)
 
 std::string RecordBaseStem(std::chrono::system_clock::time_point start, std::int32_t degree)
 {
-    using namespace std::chrono;
-    const auto ms = floor<milliseconds>(start);
-    const auto day = floor<days>(ms);
-    const year_month_day date{day};
-    const hh_mm_ss time{ms - day};
+    const UtcFields u = RecordUtcFields(start);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d-%03d-class%d", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
-                  int(time.minutes().count()), int(time.seconds().count()),
-                  int(time.subseconds().count()), int(degree));
+    std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d-%03d-class%d", u.year, u.month,
+                  u.day, u.hour, u.minute, u.second, u.millisecond, int(degree));
     return text;
 }
 

@@ -50,18 +50,24 @@ void appendNumberLine(std::string& out, std::string_view kind, std::int32_t valu
 
 }  // namespace
 
-std::string RecordUtcText(std::chrono::system_clock::time_point t)
+UtcFields RecordUtcFields(std::chrono::system_clock::time_point t)
 {
     using namespace std::chrono;
     const auto ms = floor<milliseconds>(t);
     const auto day = floor<days>(ms);
     const year_month_day date{day};
     const hh_mm_ss time{ms - day};
+    return {int(date.year()),           unsigned(date.month()),       unsigned(date.day()),
+            int(time.hours().count()),  int(time.minutes().count()),  int(time.seconds().count()),
+            int(time.subseconds().count())};
+}
+
+std::string RecordUtcText(std::chrono::system_clock::time_point t)
+{
+    const UtcFields u = RecordUtcFields(t);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
-                  int(time.minutes().count()), int(time.seconds().count()),
-                  int(time.subseconds().count()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", u.year, u.month, u.day,
+                  u.hour, u.minute, u.second, u.millisecond);
     return text;
 }
 

@@ -77,6 +77,14 @@ struct RunRecord {
 // "2026-12-22T14:05:12.250Z"
 std::string RecordUtcText(std::chrono::system_clock::time_point t);
 
+// A time's date and time of day in UTC, to the millisecond: what record names and texts are made of.
+struct UtcFields {
+    int year = 0;
+    unsigned month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+UtcFields RecordUtcFields(std::chrono::system_clock::time_point t);
+
 std::string RunRecordCsv(const RunRecord& record);
 
 }  // namespace konsivo
