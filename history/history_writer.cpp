@@ -34,55 +34,20 @@ HistoryWriter::HistoryWriter(std::string path, std::int32_t days, Report report,
     if (!clock_)
         clock_ = [] { return std::chrono::system_clock::now(); };
     if (days_ > 0)
-        thread_ = std::thread([this] { run(); });
-}
-
-HistoryWriter::~HistoryWriter()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+        thread_.emplace([this](Job& job) { write(job); });
 }
 
 void HistoryWriter::recordClosed(const RunRecord& record, const std::string& stem, bool first)
 {
     if (days_ == 0)
         return;
-    Job job{RunRowOf(record, msSinceEpoch(record.end), stem), first};
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
+    thread_->handOver(Job{RunRowOf(record, msSinceEpoch(record.end), stem), first});
 }
 
 void HistoryWriter::waitIdle()
 {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-}
-
-void HistoryWriter::run()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty())
-            return;
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        busy_ = true;
-        lock.unlock();
-        write(job);
-        lock.lock();
-        busy_ = false;
-        if (jobs_.empty())
-            idle_.notify_all();
-    }
+    if (thread_)
+        thread_->waitIdle();
 }
 
 void HistoryWriter::write(const Job& job)

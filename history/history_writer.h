@@ -10,17 +10,15 @@
 // CSV and PNG records do not depend on any of this.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "history/history_store.h"
+#include "platform/job_thread.h"
 
 namespace konsivo {
 
@@ -33,8 +31,7 @@ public:
     // days 0 keeps nothing and writes nothing. clock (the system clock when empty) dates the
     // prune's cutoff; the hour between prunes runs on the steady clock.
     HistoryWriter(std::string path, std::int32_t days, Report report, WallClock clock = {});
-    // Writes what was handed over, then stops.
-    ~HistoryWriter();
+    // Writes what was handed over, then stops (thread_'s end).
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
 
@@ -50,7 +47,6 @@ private:
         RunRow row;
         bool first = true;
     };
-    void run();
     void write(const Job& job);
     void report(const HistoryError& error);
 
@@ -64,13 +60,8 @@ private:
     bool pruned_ = false;
     std::set<HistoryFault> reported_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<Job> jobs_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::thread thread_;  // last: starts when everything above is made
+    std::optional<JobThread<Job>> thread_;  // last: starts when everything above is made; none
+                                            // when nothing is kept
 };
 
 }  // namespace konsivo

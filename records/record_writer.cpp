@@ -18,58 +18,15 @@ void logFault(const RecordFault& fault)
 }  // namespace
 
 RecordWriter::RecordWriter(std::string directory, std::int32_t keep)
-    : directory_(std::move(directory)), keep_(keep < 0 ? 0 : keep)
+    : directory_(std::move(directory)),
+      keep_(keep < 0 ? 0 : keep),
+      thread_([this](Job& job) { write(job); }, MaxWaiting)
 {
-    thread_ = std::thread([this] { run(); });
 }
 
-RecordWriter::~RecordWriter()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
-}
+bool RecordWriter::handOver(Job job) { return thread_.handOver(std::move(job)); }
 
-bool RecordWriter::handOver(Job job)
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (jobs_.size() + (busy_ ? 1 : 0) >= MaxWaiting)
-            return false;
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-    return true;
-}
-
-void RecordWriter::waitIdle()
-{
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-}
-
-void RecordWriter::run()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty())
-            return;
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        busy_ = true;
-        lock.unlock();
-        write(job);
-        lock.lock();
-        busy_ = false;
-        if (jobs_.empty())
-            idle_.notify_all();
-    }
-}
+void RecordWriter::waitIdle() { thread_.waitIdle(); }
 
 void RecordWriter::write(Job& job)
 {

@@ -12,15 +12,12 @@
 // so slow that eight closes and late marks wait on it) is refused, and the tick goes on without
 // waiting; the recorder logs it and the record is lost. Memory stays at a few pictures.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "platform/job_thread.h"
 #include "raster/canvas.h"
 #include "records/run_record.h"
 
@@ -44,8 +41,7 @@ public:
 
     // directory ends in "/"; keep 0 writes no files and only tells.
     RecordWriter(std::string directory, std::int32_t keep);
-    // Writes everything handed over, then stops.
-    ~RecordWriter();
+    // Writes everything handed over, then stops (thread_'s end).
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
 
@@ -61,7 +57,6 @@ public:
     void waitIdle();
 
 private:
-    void run();
     void write(Job& job);
     void writeFiles(const RunRecord& record);
 
@@ -77,13 +72,7 @@ private:
     bool written_ = false;
     std::optional<Canvas> picture_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<Job> jobs_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::thread thread_;  // last: starts when everything above is made
+    JobThread<Job> thread_;  // last: starts when everything above is made
 };
 
 }  // namespace konsivo

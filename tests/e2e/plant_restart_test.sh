@@ -89,7 +89,8 @@ text_is W_Consistency_T3 "60°/2s" || e2e_fail "second time mark $(plant_get W_C
 plant_set W_Consistency_Degree 128
 e2e_wait 10 text_not_empty W_Consistency_T2 || e2e_fail "the run on the new plant took no end mark"
 [[ "$(plant_get W_Consistency_T2)" == 60°/*s ]] || e2e_fail "end mark $(plant_get W_Consistency_T2)"
-grep -q "W_Consistency_T3 60°/2s" "$E2E_TMP/plant.log" || e2e_fail "the new plant did not see the mark written"
+# The simulator prints the texts it finds written within 100 ms.
+e2e_wait 5 grep -q "W_Consistency_T3 60°/2s" "$E2E_TMP/plant.log" || e2e_fail "the new plant did not see the mark written"
 e2e_note "second run on the new plant: T1 $(plant_get W_Consistency_T1), T3 60°/2s, T2 $(plant_get W_Consistency_T2)"
 
 # The window still follows the mixer.
