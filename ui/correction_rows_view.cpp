@@ -89,10 +89,17 @@ void CorrectionRowsView::refreshRow(int row)
 {
     const CorrectionRowState& s = form_.Rows[row - 1];
     Row& r = rows_[row - 1];
-    if (r.name)
-        r.name->setText(fromWindows1252(s.nameText));
-    if (r.value)
-        r.value->setText(fromWindows1252(s.valueText));
+    if (!r.textsShown || s.nameText != r.shownName) {
+        r.shownName = s.nameText;
+        if (r.name)
+            r.name->setText(fromWindows1252(s.nameText));
+    }
+    if (!r.textsShown || s.valueText != r.shownValue) {
+        r.shownValue = s.valueText;
+        if (r.value)
+            r.value->setText(fromWindows1252(s.valueText));
+    }
+    r.textsShown = true;
     if (r.upDown)
         r.upDown->setPosition(s.upDownPosition);
     if (r.gauge)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include <QLabel>
 #include <QObject>
@@ -45,6 +46,10 @@ private:
         QPointer<QLabel> value;
         QPointer<UpDown> upDown;
         QPointer<Gauge> gauge;
+        // The texts the labels show, so that a refresh with nothing changed converts none.
+        std::string shownName;
+        std::string shownValue;
+        bool textsShown = false;
     };
 
     void run(int row, const std::function<void()>& handler);
