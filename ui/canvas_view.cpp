@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace konsivo {
 
@@ -11,6 +12,27 @@ namespace {
 
 // The canvas keeps 0x00RRGGBB; an RGB32 image wants its top byte set.
 constexpr std::uint32_t OpaqueAlpha = 0xFF000000u;
+
+// Rows of changed pixels are repainted in bands of this many rows, each only as wide as its
+// changes: a needle's slanted line and the one it replaces fill a small part of their box.
+constexpr int BandRows = 8;
+
+// The first x in [from, to) whose drawn pixel differs from the shown one; to if none. Eight at a
+// time while they agree, so that the loop over equal pixels vectorizes.
+int firstDifferent(const Color* drawn, const std::uint32_t* shown, int from, int to)
+{
+    int x = from;
+    for (; x + 8 <= to; x += 8) {
+        std::uint32_t diff = 0;
+        for (int i = 0; i < 8; ++i)
+            diff |= (drawn[x + i] | OpaqueAlpha) ^ shown[x + i];
+        if (diff != 0)
+            break;
+    }
+    while (x < to && (drawn[x] | OpaqueAlpha) == shown[x])
+        ++x;
+    return x;
+}
 
 }  // namespace
 
@@ -36,11 +58,16 @@ void CanvasView::refresh()
         return;
     // A drawing often puts back what was there (the caption drawn again, a needle inverted away
     // and drawn in the same place): only pixels that differ from those shown are repainted.
-    r = changedPixels(r);
-    if (r.isEmpty())
-        return;
-    copyPixels(r);
-    update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    QRegion changed;
+    for (int top = r.top; top < r.bottom; top += BandRows) {
+        const Rect band = changedPixels(Rect{r.left, top, r.right, std::min(top + BandRows, r.bottom)});
+        if (band.isEmpty())
+            continue;
+        copyPixels(band);
+        changed += QRect(band.left, band.top, band.right - band.left, band.bottom - band.top);
+    }
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 Rect CanvasView::changedPixels(const Rect& r) const
@@ -51,9 +78,7 @@ Rect CanvasView::changedPixels(const Rect& r) const
     for (int y = r.top; y < r.bottom; ++y) {
         const auto* shown = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y));
         const Color* drawn = pixels.data() + std::size_t(y) * w;
-        int first = r.left;
-        while (first < r.right && (drawn[first] | OpaqueAlpha) == shown[first])
-            ++first;
+        const int first = firstDifferent(drawn, shown, r.left, r.right);
         if (first == r.right)
             continue;
         int last = r.right - 1;
@@ -81,8 +106,8 @@ void CanvasView::copyPixels(const Rect& r)
 void CanvasView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect r = event->rect();
-    painter.drawImage(r.topLeft(), image_, r);
+    for (const QRect& r : event->region())
+        painter.drawImage(r.topLeft(), image_, r);
 }
 
 }  // namespace konsivo
