@@ -76,6 +76,7 @@ void CorrectionRowsView::run(int row, const std::function<void()>& handler)
             qWarning("correction row %d: %s", row, e.what());
         }
     }
+    rows_[row - 1].shownPosition.reset();
     refreshRow(row);
 }
 
@@ -100,10 +101,16 @@ void CorrectionRowsView::refreshRow(int row)
             r.value->setText(fromWindows1252(s.valueText));
     }
     r.textsShown = true;
-    if (r.upDown)
-        r.upDown->setPosition(s.upDownPosition);
-    if (r.gauge)
-        r.gauge->setProgress(s.gaugeProgress);
+    if (r.shownPosition != s.upDownPosition) {
+        r.shownPosition = s.upDownPosition;
+        if (r.upDown)
+            r.upDown->setPosition(s.upDownPosition);
+    }
+    if (r.shownProgress != s.gaugeProgress) {
+        r.shownProgress = s.gaugeProgress;
+        if (r.gauge)
+            r.gauge->setProgress(s.gaugeProgress);
+    }
 }
 
 }  // namespace konsivo
