@@ -76,6 +76,17 @@ int labelFontSize(int fullScale, int current)
     return current;
 }
 
+// Image2 is as the last ShowConsistency left it.
+bool stillShown(const FormState& form)
+{
+    if (!form.LastNeedle)
+        return false;
+    const FormState::NeedleShown& last = *form.LastNeedle;
+    const Canvas& canvas = form.Image2;
+    return last.drawings == canvas.drawings() && last.pen == canvas.pen && last.brush == canvas.brush &&
+           last.font == canvas.font && last.penPos == canvas.penPos();
+}
+
 }  // namespace
 
 double NeedleAngleFor(double value)
@@ -187,11 +198,19 @@ void ShowConsistency(FormState& form, double value)
 
     const double newAngle = NeedleAngleFor(v);
     Canvas& canvas = form.Image2;
+    // Inverting a needle away and drawing it again in black at the same angle paints each of its
+    // pixels, the caption's and the hub's with what the last showing painted there: nothing has
+    // drawn on the image since and the pen, brush, font and pen position are as that showing left
+    // them, so the image would not change.
+    if (newAngle == form.NeedleAngle && stillShown(form))
+        return;
     canvas.pen.mode = PenMode::NotXor;
     DrawNeedle(form, form.NeedleAngle);
     form.NeedleAngle = newAngle;
     canvas.pen.mode = PenMode::Black;
     DrawNeedle(form, newAngle);
+    form.LastNeedle = FormState::NeedleShown{canvas.drawings(), canvas.pen, canvas.brush, canvas.font,
+                                             canvas.penPos()};
 }
 
 }  // namespace konsivo

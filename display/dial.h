@@ -19,7 +19,8 @@ void DrawDial(FormState& form, int fullScale);
 // The caption, the hub and the needle at the angle (radians), in the pen mode that is set.
 void DrawNeedle(FormState& form, double angle);
 
-// Shows the value (limited to -10..110) as LabelKonz's text and colour and moves the needle.
+// Shows the value (limited to -10..110) as LabelKonz's text and colour and moves the needle; a
+// needle that stays at its angle on an image nothing else has drawn on is left as it is.
 void ShowConsistency(FormState& form, double value);
 
 // The needle angle of a value: 0 on the scale's zero, 100 at the end of the sweep.

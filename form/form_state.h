@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "raster/canvas.h"
@@ -127,6 +128,16 @@ struct FormState {
 
     // Dial.
     double NeedleAngle = 0.0;
+    // Image2 as the needle was last shown on it; ShowConsistency compares it with the canvas
+    // to know that a needle at the same angle would put back the same pixels.
+    struct NeedleShown {
+        std::uint64_t drawings = 0;
+        Pen pen;
+        Brush brush;
+        Font font;
+        Point penPos;
+    };
+    std::optional<NeedleShown> LastNeedle;
 
     // Correction panel.
     std::int32_t PanelWidth = 0;

@@ -130,6 +130,7 @@ inline void Canvas::markDirty(const Rect& changed)
 {
     if (changed.isEmpty())
         return;
+    ++drawings_;
     if (dirty_.isEmpty()) {
         dirty_ = changed;
         return;

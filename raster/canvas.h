@@ -44,10 +44,12 @@ struct Pen {
     Color color = clBlack;
     PenStyle style = PenStyle::Solid;
     PenMode mode = PenMode::Copy;
+    friend bool operator==(const Pen&, const Pen&) = default;
 };
 
 struct Brush {
     Color color = clWhite;
+    friend bool operator==(const Brush&, const Brush&) = default;
 };
 
 struct Font {
@@ -55,6 +57,7 @@ struct Font {
     int size = 8;  // points at 96 pixels per inch
     bool bold = false;
     Color color = clWindowText;
+    friend bool operator==(const Font&, const Font&) = default;
 };
 
 class Canvas {
@@ -94,6 +97,9 @@ public:
 
     // The area changed since the last takeDirty(), so a view repaints only that.
     Rect takeDirty();
+    // Counts the drawings that reached the image: one who remembers the count knows whether the
+    // pixels can have changed since.
+    std::uint64_t drawings() const { return drawings_; }
 
     // False when the file could not be written.
     bool savePng(const std::string& path) const;
@@ -113,6 +119,7 @@ private:
     std::vector<Color> pixels_;
     Point penPos_;
     Rect dirty_;
+    std::uint64_t drawings_ = 0;
     // The face for the font last used, found again only when the font changes.
     RasterFont* face_ = nullptr;
     Font faceFont_;

@@ -1,9 +1,11 @@
 #include "ui/canvas_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace konsivo {
 
@@ -11,6 +13,69 @@ namespace {
 
 // The canvas keeps 0x00RRGGBB; an RGB32 image wants its top byte set.
 constexpr std::uint32_t OpaqueAlpha = 0xFF000000u;
+
+// Rows of changed pixels are looked at in bands of this many rows, each only as wide as its
+// changes: a needle's slanted line and the one it replaces fill a small part of their box.
+constexpr int BandRows = 8;
+// A band joins the rectangle above it unless that leaves out more than this many unchanged
+// pixels: each rectangle of its own costs the paint and the flush to the X server about as much
+// as painting and sending a thousand pixels more.
+constexpr long long JoinSlackPixels = 1024;
+
+long long area(const Rect& r)
+{
+    return (long long)(r.right - r.left) * (r.bottom - r.top);
+}
+
+Rect joined(const Rect& a, const Rect& b)
+{
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// The shown image's pixels carry the opaque top byte, the drawn ones none: a pixel agrees when
+// the colour bytes do.
+constexpr std::uint32_t ColourBytes = 0x00FFFFFFu;
+
+bool same(Color drawn, std::uint32_t shown)
+{
+    return ((drawn ^ shown) & ColourBytes) == 0;
+}
+
+// Eight at a time, two to a 64-bit word: the loops over equal pixels take a fraction of the
+// steps one by one would.
+bool sameEight(const Color* drawn, const std::uint32_t* shown)
+{
+    constexpr std::uint64_t PairColourBytes = (std::uint64_t(ColourBytes) << 32) | ColourBytes;
+    std::uint64_t d[4];
+    std::uint64_t s[4];
+    std::memcpy(d, drawn, sizeof d);
+    std::memcpy(s, shown, sizeof s);
+    return (((d[0] ^ s[0]) | (d[1] ^ s[1]) | (d[2] ^ s[2]) | (d[3] ^ s[3])) & PairColourBytes) == 0;
+}
+
+// The first x in [from, to) whose drawn pixel differs from the shown one; to if none.
+int firstDifferent(const Color* drawn, const std::uint32_t* shown, int from, int to)
+{
+    int x = from;
+    while (x + 8 <= to && sameEight(drawn + x, shown + x))
+        x += 8;
+    while (x < to && same(drawn[x], shown[x]))
+        ++x;
+    return x;
+}
+
+// The last x in [from, to) whose drawn pixel differs; some pixel there is known to differ.
+int lastDifferent(const Color* drawn, const std::uint32_t* shown, int from, int to)
+{
+    int end = to;
+    while (end - 8 >= from && sameEight(drawn + end - 8, shown + end - 8))
+        end -= 8;
+    int x = end - 1;
+    while (same(drawn[x], shown[x]))
+        --x;
+    return x;
+}
 
 }  // namespace
 
@@ -36,11 +101,31 @@ void CanvasView::refresh()
         return;
     // A drawing often puts back what was there (the caption drawn again, a needle inverted away
     // and drawn in the same place): only pixels that differ from those shown are repainted.
-    r = changedPixels(r);
-    if (r.isEmpty())
-        return;
-    copyPixels(r);
-    update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    QRegion changed;
+    Rect open;  // the rectangle the next band may join
+    const auto close = [&] {
+        if (open.isEmpty())
+            return;
+        copyPixels(open);
+        changed += QRect(open.left, open.top, open.right - open.left, open.bottom - open.top);
+    };
+    for (int top = r.top; top < r.bottom; top += BandRows) {
+        const Rect band = changedPixels(Rect{r.left, top, r.right, std::min(top + BandRows, r.bottom)});
+        if (band.isEmpty())
+            continue;
+        if (!open.isEmpty()) {
+            const Rect both = joined(open, band);
+            if (area(both) - area(open) - area(band) <= JoinSlackPixels) {
+                open = both;
+                continue;
+            }
+        }
+        close();
+        open = band;
+    }
+    close();
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 Rect CanvasView::changedPixels(const Rect& r) const
@@ -51,14 +136,10 @@ Rect CanvasView::changedPixels(const Rect& r) const
     for (int y = r.top; y < r.bottom; ++y) {
         const auto* shown = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y));
         const Color* drawn = pixels.data() + std::size_t(y) * w;
-        int first = r.left;
-        while (first < r.right && (drawn[first] | OpaqueAlpha) == shown[first])
-            ++first;
+        const int first = firstDifferent(drawn, shown, r.left, r.right);
         if (first == r.right)
             continue;
-        int last = r.right - 1;
-        while ((drawn[last] | OpaqueAlpha) == shown[last])
-            --last;
+        const int last = lastDifferent(drawn, shown, first, r.right);
         changed.left = std::min(changed.left, first);
         changed.right = std::max(changed.right, last + 1);
         changed.top = std::min(changed.top, y);
@@ -81,8 +162,8 @@ void CanvasView::copyPixels(const Rect& r)
 void CanvasView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect r = event->rect();
-    painter.drawImage(r.topLeft(), image_, r);
+    for (const QRect& r : event->region())
+        painter.drawImage(r.topLeft(), image_, r);
 }
 
 }  // namespace konsivo

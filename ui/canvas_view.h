@@ -1,6 +1,7 @@
 #pragma once
 // Shows one of the form's canvases. The model draws; this widget only copies the pixels that
-// changed since the last refresh and repaints the box of those that differ from what it shows.
+// changed since the last refresh and repaints, band by band, the box of those that differ from
+// what it shows.
 
 #include <QImage>
 #include <QWidget>

@@ -76,6 +76,7 @@ void CorrectionRowsView::run(int row, const std::function<void()>& handler)
             qWarning("correction row %d: %s", row, e.what());
         }
     }
+    rows_[row - 1].shownPosition.reset();
     refreshRow(row);
 }
 
@@ -89,14 +90,27 @@ void CorrectionRowsView::refreshRow(int row)
 {
     const CorrectionRowState& s = form_.Rows[row - 1];
     Row& r = rows_[row - 1];
-    if (r.name)
-        r.name->setText(fromWindows1252(s.nameText));
-    if (r.value)
-        r.value->setText(fromWindows1252(s.valueText));
-    if (r.upDown)
-        r.upDown->setPosition(s.upDownPosition);
-    if (r.gauge)
-        r.gauge->setProgress(s.gaugeProgress);
+    if (!r.textsShown || s.nameText != r.shownName) {
+        r.shownName = s.nameText;
+        if (r.name)
+            r.name->setText(fromWindows1252(s.nameText));
+    }
+    if (!r.textsShown || s.valueText != r.shownValue) {
+        r.shownValue = s.valueText;
+        if (r.value)
+            r.value->setText(fromWindows1252(s.valueText));
+    }
+    r.textsShown = true;
+    if (r.shownPosition != s.upDownPosition) {
+        r.shownPosition = s.upDownPosition;
+        if (r.upDown)
+            r.upDown->setPosition(s.upDownPosition);
+    }
+    if (r.shownProgress != s.gaugeProgress) {
+        r.shownProgress = s.gaugeProgress;
+        if (r.gauge)
+            r.gauge->setProgress(s.gaugeProgress);
+    }
 }
 
 }  // namespace konsivo

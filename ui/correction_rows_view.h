@@ -6,6 +6,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <QLabel>
 #include <QObject>
@@ -45,6 +47,14 @@ private:
         QPointer<QLabel> value;
         QPointer<UpDown> upDown;
         QPointer<Gauge> gauge;
+        // What the widgets were given last, so that a refresh with nothing changed converts no
+        // text and touches no widget. The up-down steps its own position; each step runs a
+        // handler, after which the row gives it the state's again.
+        std::string shownName;
+        std::string shownValue;
+        bool textsShown = false;
+        std::optional<int> shownPosition;
+        std::optional<int> shownProgress;
     };
 
     void run(int row, const std::function<void()>& handler);

@@ -52,6 +52,22 @@ void place(QWidget* w, const Place& p)
     w->setGeometry(p.left, p.top, p.width, p.height);
 }
 
+void showVisible(QWidget* w, bool visible, std::optional<bool>& shown)
+{
+    if (shown == visible)
+        return;
+    shown = visible;
+    w->setVisible(visible);
+}
+
+void showEnabled(QWidget* w, bool enabled, std::optional<bool>& shown)
+{
+    if (shown == enabled)
+        return;
+    shown = enabled;
+    w->setEnabled(enabled);
+}
+
 QLabel* staticLabel(QWidget* parent, const char* text, const Place& p)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -157,6 +173,9 @@ void TForm1::createControls()
     for (std::size_t i = 0; i < trackBars_.size(); ++i) {
         const int tag = int(i) + 1;
         auto* bar = new TrackBar(this, form_.trackBar(tag), [this, tag](int position) {
+            // The bar has moved by itself: it is shown the form's position again whatever the
+            // handler leaves there.
+            shownBarPositions_[std::size_t(tag - 1)].reset();
             guard_([this, tag, position] {
                 form_.trackBar(tag).position = position;
                 TrackBar1Change(form_, tag);
@@ -164,6 +183,8 @@ void TForm1::createControls()
         });
         place(bar, TrackBarPlaces[i]);
         trackBars_[i] = bar;
+        // However its value changed, the bar is given the form's position at the next showing.
+        connect(bar, &QAbstractSlider::valueChanged, this, [this, i] { shownBarPositions_[i].reset(); });
         if (tag == 4) {
             for (std::size_t t = 0; t < 4; ++t)
                 staticTexts_[t] = staticLabel(this, ("S" + std::to_string(t + 1)).c_str(),
@@ -194,8 +215,10 @@ void TForm1::showModel()
         setWindowTitle(fromWindows1252(shownCaption_));
     }
 
-    image1_->setVisible(form_.Image1Visible);
-    image2_->setVisible(form_.Image2Visible);
+    // A tick with nothing changed touches no widget: each one asked costs the cache misses of
+    // its data, 20 times a second.
+    showVisible(image1_, form_.Image1Visible, shownImage1Visible_);
+    showVisible(image2_, form_.Image2Visible, shownImage2Visible_);
     image1_->refresh();
     image2_->refresh();
 
@@ -219,17 +242,21 @@ void TForm1::showModel()
         palette.setColor(QPalette::WindowText, QColor::fromRgb(form_.LabelKonz.color));
         labelKonz_->setPalette(palette);
     }
-    labelKonz_->setVisible(form_.LabelKonz.visible);
+    showVisible(labelKonz_, form_.LabelKonz.visible, shownLabelKonzVisible_);
 
-    measure_->setEnabled(form_.Measure.enabled);
-    graph_->setEnabled(form_.Graph.enabled);
-    level_->setEnabled(form_.Level.enabled);
+    showEnabled(measure_, form_.Measure.enabled, shownMeasureEnabled_);
+    showEnabled(graph_, form_.Graph.enabled, shownGraphEnabled_);
+    showEnabled(level_, form_.Level.enabled, shownLevelEnabled_);
     if (form_.Level.caption != shownLevelCaption_) {
         shownLevelCaption_ = form_.Level.caption;
         level_->setText(fromWindows1252(shownLevelCaption_));
     }
-    for (std::size_t i = 0; i < trackBars_.size(); ++i)
+    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
+        if (shownBarPositions_[i] == form_.TrackBar[i].position)
+            continue;
+        shownBarPositions_[i] = form_.TrackBar[i].position;
         trackBars_[i]->setPosition(form_.TrackBar[i].position);
+    }
     if (rows_)
         rows_->refresh();
 

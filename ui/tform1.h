@@ -99,6 +99,13 @@ private:
     Color shownLabelKonzColor_ = 0;
     bool labelKonzColorShown_ = false;
     std::string shownLevelCaption_;
+    std::optional<bool> shownImage1Visible_;
+    std::optional<bool> shownImage2Visible_;
+    std::optional<bool> shownLabelKonzVisible_;
+    std::optional<bool> shownMeasureEnabled_;
+    std::optional<bool> shownGraphEnabled_;
+    std::optional<bool> shownLevelEnabled_;
+    std::array<std::optional<int>, TrackBarCount> shownBarPositions_{};
     int shownLeft_ = 0;
     int shownTop_ = 0;
     int shownWidth_ = 0;
