@@ -27,7 +27,7 @@ namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::InProcessPlant;
+using test::InProcessPlant;
 using test::guiApp;
 using test::waitUntil;
 
