@@ -16,8 +16,7 @@ public:
     RunListeners(RunRecorder& recorder, RunPublishing* publishing)
         : recorder_(recorder),
           publishing_(publishing)
-    {
-    }
+    {}
 
     void runStarted(const FormState& form) override { recorder_.runStarted(form); }
     void curvePoint(const FormState& form) override { recorder_.curvePoint(form); }

@@ -61,7 +61,8 @@ StartupResult RunStartup(StartupValues& values, const std::string& exePath)
     recordStatus(1);
 
     for (std::size_t tag = 1; tag < std::size(main_ini::LevelKeys); ++tag)
-        values.LevelValues[tag] = iniReadInteger(ini, main_ini::S_Consistency, main_ini::LevelKeys[tag], 0);
+        values.LevelValues[tag] =
+            iniReadInteger(ini, main_ini::S_Consistency, main_ini::LevelKeys[tag], 0);
     values.TimeControl1 = iniReadInteger(ini, main_ini::S_Consistency, main_ini::TimeControl1, 0);
     values.TimeControl2 = iniReadInteger(ini, main_ini::S_Consistency, main_ini::TimeControl2, 0);
 

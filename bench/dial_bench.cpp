@@ -18,10 +18,7 @@ using konsivo::ShowConsistency;
 constexpr int FullScale = 100;
 
 // The value walks the whole range one unit a tick, as DisplayValue does towards its target.
-double nextValue(double v)
-{
-    return v >= 110 ? -10 : v + 1;
-}
+double nextValue(double v) { return v >= 110 ? -10 : v + 1; }
 
 void BM_ShowConsistency(benchmark::State& state)
 {
@@ -69,7 +66,8 @@ void BM_NeedleUpdateTimesCheaperThanRedraw(benchmark::State& state)
         update += t2 - t1;
         benchmark::DoNotOptimize(form.Image2.pixels().data());
     }
-    state.counters["times_cheaper"] = double(redraw.count()) / double(update.count() > 0 ? update.count() : 1);
+    state.counters["times_cheaper"] =
+        double(redraw.count()) / double(update.count() > 0 ? update.count() : 1);
 }
 BENCHMARK(BM_NeedleUpdateTimesCheaperThanRedraw)->Unit(benchmark::kMillisecond);
 

@@ -34,7 +34,8 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             LibshPlant* plant = nullptr;
-            if (LibshPlantCreate(nullptr, konsivo::PlantSpecs.data(), konsivo::VarCount, &plant) != LIBSH_OK)
+            if (LibshPlantCreate(nullptr, konsivo::PlantSpecs.data(), konsivo::VarCount, &plant) !=
+                LIBSH_OK)
                 ::_exit(1);
             const std::int32_t id = LibshPlantIdent(plant, ConsistencyName);
             char c = 'r';

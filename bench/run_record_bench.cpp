@@ -33,7 +33,7 @@ std::string freshDirectory(const char* what)
                              ("konsivo-bench-" + std::string(what) + "-" +
                               std::to_string(getpid()) + "-" + std::to_string(n++)))
                                 .string() +
-                            "/";
+        "/";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

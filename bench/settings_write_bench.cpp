@@ -50,9 +50,8 @@ const char* const MainIniFile =
 
 void reportFsyncs(benchmark::State& state, const FsyncCount& fsyncs)
 {
-    state.counters["fsyncs_per_handler"] =
-        benchmark::Counter(static_cast<double>(fsyncs.count()) /
-                           static_cast<double>(state.iterations()));
+    state.counters["fsyncs_per_handler"] = benchmark::Counter(
+        static_cast<double>(fsyncs.count()) / static_cast<double>(state.iterations()));
 }
 
 // Wall time, as the window waits for the disk. KONSIVO_BENCH_ITERATIONS fixes the iterations of
@@ -146,8 +145,10 @@ void BM_LevelSaveKeyByKey(benchmark::State& state)
         for (int tag = 1; tag <= LevelBarCount; ++tag)
             iniWriteInteger(path, main_ini::S_Consistency, main_ini::LevelKeys[tag],
                             form.trackBar(tag).max - form.trackBar(tag).position);
-        iniWriteInteger(path, main_ini::S_Consistency, main_ini::TimeControl1, form.trackBar(TimeBar1).position);
-        iniWriteInteger(path, main_ini::S_Consistency, main_ini::TimeControl2, form.trackBar(TimeBar2).position);
+        iniWriteInteger(path, main_ini::S_Consistency, main_ini::TimeControl1,
+                        form.trackBar(TimeBar1).position);
+        iniWriteInteger(path, main_ini::S_Consistency, main_ini::TimeControl2,
+                        form.trackBar(TimeBar2).position);
     }
     reportFsyncs(state, fsyncs);
 }

@@ -108,10 +108,10 @@ int main(int argc, char** argv)
     const int delay = argc > 2 ? std::atoi(argv[2]) : 100;
     const bool bare = argc > 3 && std::string(argv[3]) == "bare";
 
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("konsivo-slow-disk-" + std::to_string(getpid())))
-                                .string() +
-                            "/";
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("konsivo-slow-disk-" + std::to_string(getpid())))
+            .string() +
+        "/";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "data");
     fileNames().LogFileName = dir + "data/konsivo.log";

@@ -10,8 +10,8 @@ namespace konsivo {
 
 namespace {
 
-constexpr double Sweep = 7.0 * std::numbers::pi / 4.0;        // 315°, clockwise on screen
-constexpr double ScaleZero = 5.0 * std::numbers::pi / 8.0;    // lower left
+constexpr double Sweep = 7.0 * std::numbers::pi / 4.0;  // 315°, clockwise on screen
+constexpr double ScaleZero = 5.0 * std::numbers::pi / 8.0;  // lower left
 constexpr double TailOffset = 13.0 * std::numbers::pi / 8.0;  // opposite the tip
 constexpr double ValueToAngle = 0.01;
 
@@ -39,10 +39,7 @@ constexpr long long ManySteps = 200;
 constexpr long long MinSteps = 50;
 
 // Every real becomes an integer by rounding to the nearest, ties to even.
-int R(double v)
-{
-    return int(std::nearbyint(v));
-}
+int R(double v) { return int(std::nearbyint(v)); }
 
 Point pointAt(Point centre, double rx, double ry, double theta)
 {
@@ -83,16 +80,13 @@ bool stillShown(const FormState& form)
         return false;
     const FormState::NeedleShown& last = *form.LastNeedle;
     const Canvas& canvas = form.Image2;
-    return last.drawings == canvas.drawings() && last.pen == canvas.pen && last.brush == canvas.brush &&
-           last.font == canvas.font && last.penPos == canvas.penPos();
+    return last.drawings == canvas.drawings() && last.pen == canvas.pen &&
+        last.brush == canvas.brush && last.font == canvas.font && last.penPos == canvas.penPos();
 }
 
 }  // namespace
 
-double NeedleAngleFor(double value)
-{
-    return (value * Sweep) * ValueToAngle;
-}
+double NeedleAngleFor(double value) { return (value * Sweep) * ValueToAngle; }
 
 int DialSteps(int fullScale)
 {
@@ -209,8 +203,8 @@ void ShowConsistency(FormState& form, double value)
     form.NeedleAngle = newAngle;
     canvas.pen.mode = PenMode::Black;
     DrawNeedle(form, newAngle);
-    form.LastNeedle = FormState::NeedleShown{canvas.drawings(), canvas.pen, canvas.brush, canvas.font,
-                                             canvas.penPos()};
+    form.LastNeedle = FormState::NeedleShown{canvas.drawings(), canvas.pen, canvas.brush,
+                                             canvas.font, canvas.penPos()};
 }
 
 }  // namespace konsivo

@@ -12,19 +12,16 @@ constexpr const char* GraphFontName = "Small Fonts";
 constexpr int GraphFontSize = 7;
 
 constexpr int PixelsPerSecond = 4;
-constexpr int TimeGridStep = 60;     // pixels between time-grid lines
+constexpr int TimeGridStep = 60;  // pixels between time-grid lines
 constexpr int TimeGridSeconds = 15;  // seconds between their labels
-constexpr int ValueGridStep = 50;    // units between value-grid lines
-constexpr int MinorTickStep = 4;     // one tick a second
+constexpr int ValueGridStep = 50;  // units between value-grid lines
+constexpr int MinorTickStep = 4;  // one tick a second
 
 // Plant values and stored levels can be anything a 32-bit integer holds; mapped coordinates are
 // kept within this bound, far enough outside any image that nothing visible changes.
 constexpr std::int64_t CoordLimit = 1 << 15;
 
-int clampCoord(std::int64_t v)
-{
-    return static_cast<int>(std::clamp(v, -CoordLimit, CoordLimit));
-}
+int clampCoord(std::int64_t v) { return static_cast<int>(std::clamp(v, -CoordLimit, CoordLimit)); }
 
 // Text stands in image pixels; the same bound keeps far-off positions harmless.
 void textAt(Canvas& image, std::int64_t x, std::int64_t y, const std::string& text)
@@ -32,10 +29,7 @@ void textAt(Canvas& image, std::int64_t x, std::int64_t y, const std::string& te
     image.textOut(clampCoord(x), clampCoord(y), text);
 }
 
-std::int64_t secondsToX(std::int32_t seconds)
-{
-    return std::int64_t{seconds} * PixelsPerSecond;
-}
+std::int64_t secondsToX(std::int32_t seconds) { return std::int64_t{seconds} * PixelsPerSecond; }
 
 void moveTo64(Canvas& image, std::int64_t x, std::int64_t y)
 {
@@ -119,22 +113,15 @@ void penToOrigin(Canvas& image)
 
 Point GraphToPixel(const Canvas& image, std::int64_t x, std::int64_t y)
 {
-    return {clampCoord(x + GraphOriginLeft),
-            clampCoord(image.height() - (y + GraphOriginBottom))};
+    return {clampCoord(x + GraphOriginLeft), clampCoord(image.height() - (y + GraphOriginBottom))};
 }
 
-void GraphMoveTo(FormState& form, std::int32_t x, std::int32_t y)
-{
-    moveTo64(form.Image1, x, y);
-}
+void GraphMoveTo(FormState& form, std::int32_t x, std::int32_t y) { moveTo64(form.Image1, x, y); }
 
-void GraphLineTo(FormState& form, std::int32_t x, std::int32_t y)
-{
-    lineTo64(form.Image1, x, y);
-}
+void GraphLineTo(FormState& form, std::int32_t x, std::int32_t y) { lineTo64(form.Image1, x, y); }
 
-void RedrawGraphForRun(FormState& form, std::int32_t degree, std::int32_t time1,
-                       std::int32_t time2, std::int32_t level)
+void RedrawGraphForRun(FormState& form, std::int32_t degree, std::int32_t time1, std::int32_t time2,
+                       std::int32_t level)
 {
     Canvas& image = form.Image1;
     const int w = image.width();

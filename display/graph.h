@@ -30,8 +30,8 @@ void GraphLineTo(FormState& form, std::int32_t x, std::int32_t y);
 
 // A run start: grid with minor ticks and a solid time axis, both time-control lines, the level
 // line of the degree; the pen solid at the origin.
-void RedrawGraphForRun(FormState& form, std::int32_t degree, std::int32_t time1,
-                       std::int32_t time2, std::int32_t level);
+void RedrawGraphForRun(FormState& form, std::int32_t degree, std::int32_t time1, std::int32_t time2,
+                       std::int32_t level);
 // A track-bar move: the grid (all dotted, no minor ticks) and the moved bar's line alone; the pen
 // solid at the origin. level is used for the level bars 1 to 5 only.
 void RedrawGraphForSetting(FormState& form, std::int32_t bar, std::int32_t position,

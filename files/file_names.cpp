@@ -21,7 +21,8 @@ FileNames deriveFileNames(const std::string& exePath)
 {
     FileNames names;
     names.ExePath = exePath;
-    names.BaseName = exePath.substr(0, exePath.size() > ExtensionCut ? exePath.size() - ExtensionCut : 0);
+    names.BaseName =
+        exePath.substr(0, exePath.size() > ExtensionCut ? exePath.size() - ExtensionCut : 0);
     names.DataDir = std::string(directoryPart(exePath)) + DataDirName;
     std::string file(fileNamePart(names.BaseName));
     names.LogFileName = fullPathName(names.DataDir + file + "log");

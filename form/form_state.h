@@ -64,7 +64,7 @@ struct CorrectionRowState {
     std::string nameText;
     std::string valueText;
     std::int32_t upDownPosition = 0;  // the up-down's Position; Max is 100
-    std::int32_t gaugeProgress = 0;   // shown clamped to 0..100
+    std::int32_t gaugeProgress = 0;  // shown clamped to 0..100
     // The value label still shows the settings file's own text, which is not the factor of the
     // position (a text that is no number, or a factor beyond the 16-bit position): it is written
     // back as it stands until a step moves the position.

@@ -17,7 +17,7 @@ struct StartupValues {
 
 // How the window phase ended.
 enum class WindowEnd {
-    Closed,     // the window was open and has been closed and destroyed
+    Closed,  // the window was open and has been closed and destroyed
     NoDisplay,  // there was no display to open it on (the log says why); nothing was shown
 };
 

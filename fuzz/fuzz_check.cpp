@@ -44,7 +44,8 @@ const std::string& scratchDir()
 {
     // Never destroyed: the exit handler that removes the directory still needs its name.
     static const std::string* dir = [] {
-        auto* pattern = new std::string(scratchBase() + "/konsivo-fuzz-" + std::to_string(::getpid()) + "-XXXXXX");
+        auto* pattern = new std::string(scratchBase() + "/konsivo-fuzz-" +
+                                        std::to_string(::getpid()) + "-XXXXXX");
         if (!::mkdtemp(pattern->data())) {
             std::perror("konsivo fuzz: mkdtemp");
             std::exit(2);

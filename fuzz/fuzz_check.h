@@ -16,7 +16,8 @@ namespace konsivo::fuzz {
 // like a crash.
 [[noreturn]] void fail(std::string_view what, std::string_view expected, std::string_view got);
 
-inline void check(bool ok, std::string_view what, std::string_view expected = {}, std::string_view got = {})
+inline void check(bool ok, std::string_view what, std::string_view expected = {},
+                  std::string_view got = {})
 {
     if (!ok)
         fail(what, expected, got);

@@ -188,7 +188,8 @@ Place find(std::string_view text, std::string_view section, std::string_view key
     return p;
 }
 
-std::optional<std::string> read(std::string_view text, std::string_view section, std::string_view key)
+std::optional<std::string> read(std::string_view text, std::string_view section,
+                                std::string_view key)
 {
     Place p = find(text, section, key);
     if (!p.entry)
@@ -199,13 +200,15 @@ std::optional<std::string> read(std::string_view text, std::string_view section,
     return std::string(v.substr(0, MaxRead));
 }
 
-std::string write(std::string_view text, std::string_view section, std::string_view key, std::string_view value)
+std::string write(std::string_view text, std::string_view section, std::string_view key,
+                  std::string_view value)
 {
     Place p = find(text, section, key);
     std::string entry = std::string(key) + "=" + std::string(value) + "\r\n";
     if (p.entry) {
         std::size_t rest = p.lines[*p.entry].end;
-        return std::string(text.substr(0, p.valueBegin)) + std::string(value) + std::string(text.substr(rest));
+        return std::string(text.substr(0, p.valueBegin)) + std::string(value) +
+            std::string(text.substr(rest));
     }
     if (p.header) {
         std::size_t last = *p.header;
@@ -238,9 +241,11 @@ std::int32_t integer(std::string_view text, std::int32_t defaultValue)
     std::string_view rest = text.substr(i);
     if (rest.starts_with('$') || rest.starts_with("0x") || rest.starts_with("0X")) {
         rest.remove_prefix(rest[0] == '$' ? 1 : 2);
-        if (rest.empty() || rest.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        if (rest.empty() ||
+            rest.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
             return defaultValue;
-        std::string_view significant = rest.substr(std::min(rest.find_first_not_of('0'), rest.size()));
+        std::string_view significant =
+            rest.substr(std::min(rest.find_first_not_of('0'), rest.size()));
         if (significant.size() > 8)
             return defaultValue;
         std::uint32_t bits = 0;
@@ -292,7 +297,10 @@ std::string roundTripValue(std::string_view raw)
     return v;
 }
 
-std::string probeName(const Probe& p) { return "[" + std::string(p.section) + "] " + std::string(p.key); }
+std::string probeName(const Probe& p)
+{
+    return "[" + std::string(p.section) + "] " + std::string(p.key);
+}
 
 // Every key of the table read through the module, each checked against the model's reading of
 // text (the file's bytes); with integers, also as an integer.
@@ -303,26 +311,29 @@ std::vector<std::string> readAll(const std::string& path, std::string_view text,
         std::string got = konsivo::iniReadString(path, p.section, p.key, Absent);
         std::optional<std::string> want = model::read(text, p.section, p.key);
         std::string expected = want ? *want : std::string(Absent);
-        check(got == expected, "a text read is what the rules read", probeName(p) + " = " + expected, got);
+        check(got == expected, "a text read is what the rules read",
+              probeName(p) + " = " + expected, got);
         values.push_back(got);
         if (!integers)
             continue;
         std::string blankEnded = konsivo::iniReadString(path, p.section, p.key, BlankEnded);
         check(blankEnded == (want ? *want : std::string(BlankEndedRead)),
-              "a missing key reads as the default without its trailing blanks", probeName(p), blankEnded);
+              "a missing key reads as the default without its trailing blanks", probeName(p),
+              blankEnded);
         for (std::int32_t d : {0, -7}) {
             std::int32_t n = konsivo::iniReadInteger(path, p.section, p.key, d);
             std::int32_t wantN = model::integer(want ? *want : std::string(), d);
             check(n == wantN, "an integer read is what the rules make of the value's text",
-                  std::to_string(wantN) + " for " + (want ? *want : std::string("(missing)")), std::to_string(n));
+                  std::to_string(wantN) + " for " + (want ? *want : std::string("(missing)")),
+                  std::to_string(n));
         }
     }
     return values;
 }
 
 // Writes the key through the module and checks the whole file against the model's write.
-std::string writeAndCheck(const std::string& path, std::string_view before, const Probe& p, std::string_view value,
-                          std::string_view what)
+std::string writeAndCheck(const std::string& path, std::string_view before, const Probe& p,
+                          std::string_view value, std::string_view what)
 {
     konsivo::iniWriteString(path, p.section, p.key, value);
     std::string written = fileBytes(path);
@@ -331,34 +342,40 @@ std::string writeAndCheck(const std::string& path, std::string_view before, cons
     return written;
 }
 
-void checkWrite(const std::string& path, std::string_view input, const std::vector<std::string>& before,
-                std::size_t which, std::string_view value, bool writeTwice)
+void checkWrite(const std::string& path, std::string_view input,
+                const std::vector<std::string>& before, std::size_t which, std::string_view value,
+                bool writeTwice)
 {
     const Probe& p = Probes[which];
     setFileBytes(path, input);
-    std::string written = writeAndCheck(path, input, p, value, "the file after a write is what the rules write");
+    std::string written =
+        writeAndCheck(path, input, p, value, "the file after a write is what the rules write");
 
     std::vector<std::string> after = readAll(path, written, false);
     check(after[which] == value, "the value written reads back", value, after[which]);
     for (std::size_t i = 0; i < ProbeCount; ++i)
         if (i != which)
-            check(after[i] == before[i], "a write leaves the other keys alone", before[i], after[i]);
+            check(after[i] == before[i], "a write leaves the other keys alone", before[i],
+                  after[i]);
 
     if (!writeTwice)
         return;
     // Now the key is there: a second write replaces it in place.
     writeAndCheck(path, written, p, "second", "a second write replaces the value in place");
-    check(konsivo::iniReadString(path, p.section, p.key, Absent) == "second", "the second value reads back");
+    check(konsivo::iniReadString(path, p.section, p.key, Absent) == "second",
+          "the second value reads back");
 }
 
-void checkIntegerWrite(const std::string& path, std::string_view input, std::size_t which, std::int32_t n)
+void checkIntegerWrite(const std::string& path, std::string_view input, std::size_t which,
+                       std::int32_t n)
 {
     const Probe& p = Probes[which];
     setFileBytes(path, input);
     konsivo::iniWriteInteger(path, p.section, p.key, n);
     std::string written = fileBytes(path);
     std::string expected = model::write(input, p.section, p.key, std::to_string(n));
-    check(written == expected, "an integer is written in decimal where the rules put it", expected, written);
+    check(written == expected, "an integer is written in decimal where the rules put it", expected,
+          written);
     std::int32_t back = konsivo::iniReadInteger(path, p.section, p.key, n == 0 ? 1 : 0);
     check(back == n, "an integer written reads back", std::to_string(n), std::to_string(back));
 }
@@ -371,7 +388,8 @@ void checkUnusualValues(const std::string& path, std::string_view input, std::si
     setFileBytes(path, input);
     bool refused = false;
     try {
-        konsivo::iniWriteString(path, main_ini::General, main_ini::SettingsPath, "a\r\n[General]\r\nStatusFilePath=b");
+        konsivo::iniWriteString(path, main_ini::General, main_ini::SettingsPath,
+                                "a\r\n[General]\r\nStatusFilePath=b");
     } catch (const std::exception&) {
         refused = true;
     }
@@ -381,11 +399,13 @@ void checkUnusualValues(const std::string& path, std::string_view input, std::si
     std::string longValue(konsivo::IniMaxValueLength + 40, 'w');
     longValue.back() = 'z';
     std::string cut = longValue.substr(0, konsivo::IniMaxValueLength);
-    std::string written = writeAndCheck(path, input, Probes[which], longValue, "a long value is written whole");
+    std::string written =
+        writeAndCheck(path, input, Probes[which], longValue, "a long value is written whole");
     check(konsivo::iniReadString(path, Probes[which].section, Probes[which].key, Absent) == cut,
           "a long value reads back cut to 1023 characters");
     longValue.back() = 'y';
-    writeAndCheck(path, written, Probes[which], longValue, "a long value replaces a long value whole");
+    writeAndCheck(path, written, Probes[which], longValue,
+                  "a long value replaces a long value whole");
 }
 
 }  // namespace
@@ -408,7 +428,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
-    const std::size_t picked[] = {hash % ProbeCount, (hash / ProbeCount) % ProbeCount, ProbeCount - 1};
+    const std::size_t picked[] = {hash % ProbeCount, (hash / ProbeCount) % ProbeCount,
+                                  ProbeCount - 1};
     for (std::size_t i : picked) {
         checkWrite(path, input, before, i, "fuzz-1", true);
         checkWrite(path, input, before, i, fromInput, false);

@@ -43,8 +43,7 @@ constexpr std::array<LibshVarSpec, konsivo::VarCount> TenVariables = [] {
 
 std::size_t entryAt(std::size_t index) { return libsh::HeaderSize + index * libsh::EntrySize; }
 
-template <class T>
-void put(std::string& bytes, std::size_t offset, T value)
+template <class T> void put(std::string& bytes, std::size_t offset, T value)
 {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
@@ -61,7 +60,8 @@ bool save(const std::filesystem::path& dir, const std::string& name, const std::
 int main(int argc, char** argv)
 {
     if (argc != 2 || std::string(argv[1]) == "--help") {
-        std::printf("usage: %s OUTPUT_DIR\nWrites seed segments for the segment fuzz target.\n", argv[0]);
+        std::printf("usage: %s OUTPUT_DIR\nWrites seed segments for the segment fuzz target.\n",
+                    argv[0]);
         return argc == 2 ? 0 : 2;
     }
     std::filesystem::path dir(argv[1]);
@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     std::string name = "/konsivo-seeds-" + std::to_string(::getpid());
 
     LibshPlant* plant = nullptr;
-    if (LibshPlantCreate(name.c_str(), TenVariables.data(), std::int32_t(TenVariables.size()), &plant) != LIBSH_OK) {
+    if (LibshPlantCreate(name.c_str(), TenVariables.data(), std::int32_t(TenVariables.size()),
+                         &plant) != LIBSH_OK) {
         std::fprintf(stderr, "cannot create the plant segment %s\n", name.c_str());
         return 1;
     }
@@ -80,7 +81,8 @@ int main(int argc, char** argv)
     LibshPlantWriteByName(plant, konsivo::varName(Var::W_Consistency_Degree), &degree, 1);
     LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Recipe_Code), "C25/30-F3", 10);
     LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Order_Code), "A-2024-0815", 12);
-    LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Batch_State), "\x03\x00\x01\x02", 4);
+    LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Batch_State), "\x03\x00\x01\x02",
+                          4);
     LibshPlantWriteByName(plant, konsivo::varName(Var::G_Mixer1_Batch_Volume), &volume, 8);
     LibshPlantWriteByName(plant, konsivo::varName(Var::W_Consistency_T1), "57\xB0/30s", 8);
     LibshPlantSetOffline(plant, LibshPlantIdent(plant, konsivo::varName(Var::W_Consistency_T3)), 1);
@@ -107,32 +109,42 @@ int main(int argc, char** argv)
         seeds.push_back({std::move(seedName), std::move(b)});
     };
     seeds.push_back({"plant_ten_variables", real});
-    for (std::size_t cut : {std::size_t{0}, std::size_t{16}, libsh::HeaderSize - 1, libsh::HeaderSize,
-                            entryAt(1) - 1, entryAt(5) + 70, real.size() - 1})
+    for (std::size_t cut : {std::size_t{0}, std::size_t{16}, libsh::HeaderSize - 1,
+                            libsh::HeaderSize, entryAt(1) - 1, entryAt(5) + 70, real.size() - 1})
         seeds.push_back({"cut_" + std::to_string(cut), real.substr(0, cut)});
-    variant("count_one_more", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderCount, 11); });
-    variant("count_huge", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderCount, 0xFFFFFFFFu); });
+    variant("count_one_more",
+            [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderCount, 11); });
+    variant("count_huge",
+            [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderCount, 0xFFFFFFFFu); });
     variant("count_zero", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderCount, 0); });
-    variant("magic_wrong", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderMagic, 0x12345678u); });
+    variant("magic_wrong",
+            [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderMagic, 0x12345678u); });
     variant("magic_unset", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderMagic, 0); });
     variant("version_two", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderVersion, 2); });
-    variant("entry_size_small", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderEntrySize, 64); });
-    variant("state_closed", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderState, libsh::StateClosed); });
+    variant("entry_size_small",
+            [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderEntrySize, 64); });
+    variant("state_closed",
+            [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderState, libsh::StateClosed); });
     variant("pid_zero", [](std::string& b) { put<std::int32_t>(b, libsh::HeaderPid, 0); });
-    variant("capacity_too_big", [](std::string& b) { b[entryAt(3) + libsh::EntryCapacity] = char(200); });
+    variant("capacity_too_big",
+            [](std::string& b) { b[entryAt(3) + libsh::EntryCapacity] = char(200); });
     variant("capacity_zero", [](std::string& b) { b[entryAt(7) + libsh::EntryCapacity] = 0; });
     variant("text_capacity_four", [](std::string& b) { b[entryAt(7) + libsh::EntryCapacity] = 4; });
-    variant("double_capacity_one", [](std::string& b) { b[entryAt(1) + libsh::EntryCapacity] = 1; });
+    variant("double_capacity_one",
+            [](std::string& b) { b[entryAt(1) + libsh::EntryCapacity] = 1; });
     variant("type_unknown", [](std::string& b) { b[entryAt(0) + libsh::EntryType] = 9; });
-    variant("name_unterminated",
-            [](std::string& b) { std::memset(b.data() + entryAt(2) + libsh::EntryName, 'W', LIBSH_MAX_NAME); });
-    variant("name_duplicate", [](std::string& b) {
-        std::memcpy(b.data() + entryAt(9) + libsh::EntryName, b.data() + entryAt(7) + libsh::EntryName,
-                    LIBSH_MAX_NAME);
+    variant("name_unterminated", [](std::string& b) {
+        std::memset(b.data() + entryAt(2) + libsh::EntryName, 'W', LIBSH_MAX_NAME);
     });
-    variant("text_unterminated",
-            [](std::string& b) { std::memset(b.data() + entryAt(7) + libsh::EntryValue, 'x', LIBSH_MAX_VALUE); });
-    variant("write_in_progress", [](std::string& b) { put<std::uint64_t>(b, entryAt(2) + libsh::EntrySeq, 7); });
+    variant("name_duplicate", [](std::string& b) {
+        std::memcpy(b.data() + entryAt(9) + libsh::EntryName,
+                    b.data() + entryAt(7) + libsh::EntryName, LIBSH_MAX_NAME);
+    });
+    variant("text_unterminated", [](std::string& b) {
+        std::memset(b.data() + entryAt(7) + libsh::EntryValue, 'x', LIBSH_MAX_VALUE);
+    });
+    variant("write_in_progress",
+            [](std::string& b) { put<std::uint64_t>(b, entryAt(2) + libsh::EntrySeq, 7); });
     variant("all_online", [](std::string& b) { b[entryAt(9) + libsh::EntryOffline] = 0; });
 
     for (const Seed& s : seeds)

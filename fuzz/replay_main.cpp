@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,9 +46,10 @@ bool replay(const fs::path& file)
 int main(int argc, char** argv)
 {
     if (argc < 2 || std::string(argv[1]) == "--help") {
-        std::printf("usage: %s FILE_OR_DIRECTORY...\n"
-                    "Feeds every file (and every file in each directory) to the fuzz target once.\n",
-                    argv[0]);
+        std::printf(
+            "usage: %s FILE_OR_DIRECTORY...\n"
+            "Feeds every file (and every file in each directory) to the fuzz target once.\n",
+            argv[0]);
         return argc < 2 ? 2 : 0;
     }
     std::vector<fs::path> files;
@@ -82,8 +83,7 @@ int main(int argc, char** argv)
         std::exit(0);  // with the exit handlers: they remove the targets' scratch files
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     ::shm_unlink(("/konsivo-fuzz-" + std::to_string(child)).c_str());
     if (WIFSIGNALED(status)) {
         std::fprintf(stderr, "the target ended by signal %d\n", WTERMSIG(status));

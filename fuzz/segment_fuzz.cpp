@@ -33,9 +33,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "link/plant_variables.h"
 #include "libsh/layout.h"
 #include "libsh/libsh.h"
+#include "link/plant_variables.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ std::string currentBytes()
 {
     int fd = ::shm_open(segmentName().c_str(), O_RDONLY, 0);
     check(fd >= 0, "opening the segment to look at it");
-    struct stat st{};
+    struct stat st {};
     check(::fstat(fd, &st) == 0, "looking at the segment's size");
     std::string bytes(std::size_t(st.st_size), '\0');
     std::size_t done = 0;
@@ -171,7 +171,8 @@ enum class Access { Read, Write };
 // The one code a call must return against segment, from the library's order of checks: the link,
 // the identifier, (for reads) the offline mark, the entry's shape, a write in progress (an odd
 // counter: nobody else writes this segment, so it stays odd and the call must give up busy).
-int expectedCode(const Link& link, std::string_view segment, std::int32_t ident, Access access, long& index)
+int expectedCode(const Link& link, std::string_view segment, std::int32_t ident, Access access,
+                 long& index)
 {
     index = -1;
     if (!link.open)
@@ -197,20 +198,23 @@ std::string placeOf(std::size_t offset)
         return "header byte " + std::to_string(offset);
     std::size_t in = offset - libsh::HeaderSize;
     std::size_t within = in % libsh::EntrySize;
-    const char* field = within < libsh::EntryType       ? "name"
-                        : within == libsh::EntryType     ? "type"
-                        : within == libsh::EntryCapacity ? "capacity"
-                        : within == libsh::EntryOffline  ? "offline mark"
-                        : within < libsh::EntrySeq       ? "spare bytes"
-                        : within < libsh::EntryValue     ? "sequence counter"
-                                                         : "value";
-    return "entry " + std::to_string(in / libsh::EntrySize) + " " + field + " (byte " + std::to_string(within) + ")";
+    const char* field = within < libsh::EntryType ? "name"
+        : within == libsh::EntryType              ? "type"
+        : within == libsh::EntryCapacity          ? "capacity"
+        : within == libsh::EntryOffline           ? "offline mark"
+        : within < libsh::EntrySeq                ? "spare bytes"
+        : within < libsh::EntryValue              ? "sequence counter"
+                                                  : "value";
+    return "entry " + std::to_string(in / libsh::EntrySize) + " " + field + " (byte " +
+        std::to_string(within) + ")";
 }
 
 // The whole segment is as expected, byte for byte.
-void checkSegment(const std::string& want, const std::string& got, const char* what, const std::string& call)
+void checkSegment(const std::string& want, const std::string& got, const char* what,
+                  const std::string& call)
 {
-    check(got.size() == want.size(), what, call + ": size " + std::to_string(want.size()), std::to_string(got.size()));
+    check(got.size() == want.size(), what, call + ": size " + std::to_string(want.size()),
+          std::to_string(got.size()));
     auto diff = std::mismatch(want.begin(), want.end(), got.begin());
     if (diff.first == want.end())
         return;
@@ -231,12 +235,13 @@ void checkRead(const Link& link, std::int32_t ident, const char* when)
     std::memset(buffer.get(), Untouched, LIBSH_MAX_VALUE);
     std::int32_t rc = MemShReadVar(ident, buffer.get());
     std::string call = std::string(when) + " MemShReadVar(" + std::to_string(ident) + ")";
-    check(rc == want, "a read returns the code the segment calls for", call + ": " + std::to_string(want),
-          std::to_string(rc));
+    check(rc == want, "a read returns the code the segment calls for",
+          call + ": " + std::to_string(want), std::to_string(rc));
     checkSegment(before, currentBytes(), "a read changes nothing in the segment", call);
     if (rc != LIBSH_OK) {
         for (std::size_t i = 0; i < LIBSH_MAX_VALUE; ++i)
-            check(buffer[i] == Untouched, "a failed read leaves the buffer alone", call, std::to_string(i));
+            check(buffer[i] == Untouched, "a failed read leaves the buffer alone", call,
+                  std::to_string(i));
         return;
     }
     std::string_view entry = entryBytes(before, std::size_t(index));
@@ -252,7 +257,8 @@ void checkRead(const Link& link, std::int32_t ident, const char* when)
         check(got == value, "a read copies the value the segment holds", value, got);
     }
     for (std::size_t i = size; i < LIBSH_MAX_VALUE; ++i)
-        check(buffer[i] == Untouched, "a read copies no more than the value's size", call, std::to_string(i));
+        check(buffer[i] == Untouched, "a read copies no more than the value's size", call,
+              std::to_string(i));
 }
 
 // What a read returns after a write of text into the entry: the type's size of the text, a text
@@ -272,15 +278,16 @@ std::string writtenValue(std::string_view entry, const char (&text)[LIBSH_MAX_VA
 // counter goes up by 2 and its value becomes the written one (whole words, zero-padded); every
 // other byte of the segment stays, the entry's own name, type, capacity and offline mark and every
 // other entry included. A write that fails changes nothing.
-void checkedWrite(const Link& link, std::int32_t ident, const char (&text)[LIBSH_MAX_VALUE], const char* when)
+void checkedWrite(const Link& link, std::int32_t ident, const char (&text)[LIBSH_MAX_VALUE],
+                  const char* when)
 {
     std::string before = currentBytes();
     long index = -1;
     int want = expectedCode(link, before, ident, Access::Write, index);
     std::int32_t rc = MemShWriteVar(ident, text);
     std::string call = std::string(when) + " MemShWriteVar(" + std::to_string(ident) + ")";
-    check(rc == want, "a write returns the code the segment calls for", call + ": " + std::to_string(want),
-          std::to_string(rc));
+    check(rc == want, "a write returns the code the segment calls for",
+          call + ": " + std::to_string(want), std::to_string(rc));
     std::string expected = before;
     if (rc == LIBSH_OK) {
         std::size_t at = libsh::HeaderSize + std::size_t(index) * libsh::EntrySize;
@@ -291,10 +298,12 @@ void checkedWrite(const Link& link, std::int32_t ident, const char (&text)[LIBSH
         value.resize((value.size() + 7) / 8 * 8, '\0');
         expected.replace(at + libsh::EntryValue, value.size(), value);
     }
-    checkSegment(expected, currentBytes(), "a write changes its own entry's counter and value only", call);
+    checkSegment(expected, currentBytes(), "a write changes its own entry's counter and value only",
+                 call);
 }
 
-void checkIdent(std::string_view segment, const char* name, std::int32_t ident, bool open, std::uint32_t count)
+void checkIdent(std::string_view segment, const char* name, std::int32_t ident, bool open,
+                std::uint32_t count)
 {
     check(ident >= 0, "an identifier is not negative", name, std::to_string(ident));
     if (!open) {
@@ -302,8 +311,8 @@ void checkIdent(std::string_view segment, const char* name, std::int32_t ident, 
         return;
     }
     long first = firstEntryNamed(segment, count, name);
-    check(ident == first + 1, "an identifier names the first entry of its name", name + std::string(": ") +
-          std::to_string(first + 1), std::to_string(ident));
+    check(ident == first + 1, "an identifier names the first entry of its name",
+          name + std::string(": ") + std::to_string(first + 1), std::to_string(ident));
 }
 
 // The plant closes its segment and comes back with the same entries one place further on: the
@@ -320,7 +329,8 @@ void checkPlantRestart(const Link& link)
     int fd = ::shm_open(segmentName().c_str(), O_RDWR, 0);
     check(fd >= 0, "opening the segment to close it");
     std::uint32_t closed = libsh::StateClosed;
-    check(::pwrite(fd, &closed, sizeof closed, libsh::HeaderState) == ssize_t(sizeof closed), "closing the segment");
+    check(::pwrite(fd, &closed, sizeof closed, libsh::HeaderState) == ssize_t(sizeof closed),
+          "closing the segment");
     ::close(fd);
     publish(moved);
 
@@ -348,7 +358,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     link.count = u32At(segment, libsh::HeaderCount);
     if (link.open)
         check(libsh::HeaderSize + std::size_t{link.count} * libsh::EntrySize <= segment.size(),
-              "an opened segment holds its whole table", std::to_string(link.count), std::to_string(segment.size()));
+              "an opened segment holds its whole table", std::to_string(link.count),
+              std::to_string(segment.size()));
 
     for (std::size_t v = 0; v < PlantVariables.size(); ++v) {
         link.idents[v] = MemShGetIdentVarName(PlantVariables[v].name);
@@ -373,8 +384,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkedWrite(link, ident, markText, "by number,");
 
     std::int32_t closed = MemShClose();
-    check(closed == (link.open ? 1 : 0), "MemShClose tells whether a link was closed", link.open ? "1" : "0",
-          std::to_string(closed));
+    check(closed == (link.open ? 1 : 0), "MemShClose tells whether a link was closed",
+          link.open ? "1" : "0", std::to_string(closed));
     check(MemShClose() == 0, "a second MemShClose finds nothing open");
     ::shm_unlink(segmentName().c_str());
     return 0;

@@ -33,10 +33,7 @@ bool getVarint(std::string_view bytes, std::size_t& at, std::int64_t& delta)
     return false;
 }
 
-bool fits32(std::int64_t v)
-{
-    return v >= INT32_MIN && v <= INT32_MAX;
-}
+bool fits32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // Two 32-bit numbers differ by less than 2^33; a larger difference is no curve's, and adding it
 // could overflow.

@@ -17,7 +17,7 @@ struct HistoryMark {
 };
 
 struct HistoryCorrection {
-    std::string name;    // UTF-8, as the panel's name label showed it
+    std::string name;  // UTF-8, as the panel's name label showed it
     std::string factor;  // UTF-8, the value label's text
     friend bool operator==(const HistoryCorrection&, const HistoryCorrection&) = default;
 };

@@ -60,15 +60,11 @@ HistoryFault faultOf(int code)
 {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return HistoryFault::Locked;
-    case SQLITE_FULL:
-        return HistoryFault::Full;
+    case SQLITE_LOCKED: return HistoryFault::Locked;
+    case SQLITE_FULL: return HistoryFault::Full;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return HistoryFault::Damaged;
-    default:
-        return HistoryFault::Other;
+    case SQLITE_NOTADB: return HistoryFault::Damaged;
+    default: return HistoryFault::Other;
     }
 }
 
@@ -87,7 +83,8 @@ void exec(sqlite3* db, const char* sql)
 // A prepared statement, finalized at scope end; binds count from 1.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) : db_(db)
+    Statement(sqlite3* db, const std::string& sql)
+        : db_(db)
     {
         if (const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
             rc != SQLITE_OK)
@@ -143,7 +140,11 @@ private:
 // BEGIN IMMEDIATE .. COMMIT, rolled back when left by an exception.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { exec(db, "BEGIN IMMEDIATE"); }
+    explicit Transaction(sqlite3* db)
+        : db_(db)
+    {
+        exec(db, "BEGIN IMMEDIATE");
+    }
     ~Transaction()
     {
         if (db_)
@@ -328,8 +329,8 @@ RunRow RunRowOf(const RunRecord& record, std::int64_t endUtcMs, const std::strin
 
 HistoryStore::HistoryStore(const std::string& path, Mode mode)
 {
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags =
+        mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
         rc != SQLITE_OK) {
         const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -360,10 +361,7 @@ HistoryStore::HistoryStore(const std::string& path, Mode mode)
     }
 }
 
-HistoryStore::~HistoryStore()
-{
-    sqlite3_close(db_);
-}
+HistoryStore::~HistoryStore() { sqlite3_close(db_); }
 
 int HistoryStore::schemaVersion()
 {
@@ -394,10 +392,7 @@ void HistoryStore::migrate()
     t.commit();
 }
 
-std::int64_t HistoryStore::insertRun(const RunRow& row)
-{
-    return insertRuns({row}).front();
-}
+std::int64_t HistoryStore::insertRun(const RunRow& row) { return insertRuns({row}).front(); }
 
 std::vector<std::int64_t> HistoryStore::insertRuns(const std::vector<RunRow>& rows)
 {
@@ -426,7 +421,8 @@ std::int64_t HistoryStore::insertLocked(const RunRow& row)
     std::string marks;
     for (int i = 0; i < RunFieldCount; ++i)
         marks += i == 0 ? "?" : ", ?";
-    Statement s(db_, std::string("INSERT INTO runs (") + RunFieldNames + ") VALUES (" + marks + ")");
+    Statement s(db_,
+                std::string("INSERT INTO runs (") + RunFieldNames + ") VALUES (" + marks + ")");
     bindRunFields(s, row, calibration);
     s.step();
     return sqlite3_last_insert_rowid(db_);
@@ -462,8 +458,9 @@ std::int64_t HistoryStore::pruneBefore(std::int64_t cutoffUtcMs)
     s.step();
     const std::int64_t gone = sqlite3_changes64(db_);
     if (gone > 0)
-        exec(db_, "DELETE FROM calibrations WHERE NOT EXISTS"
-                  " (SELECT 1 FROM runs WHERE calibration_id = calibrations.id)");
+        exec(db_,
+             "DELETE FROM calibrations WHERE NOT EXISTS"
+             " (SELECT 1 FROM runs WHERE calibration_id = calibrations.id)");
     t.commit();
     return gone;
 }
@@ -493,8 +490,9 @@ std::vector<RunRow> HistoryStore::runs(const RunFilter& filter)
         where += " AND order_text = ?4";
     if (filter.degree)
         where += " AND class = ?5";
-    Statement s(db_, std::string("SELECT ") + RunColumns + RunsFrom + where +
-                         " ORDER BY start_utc_ms, runs.id");
+    Statement s(db_,
+                std::string("SELECT ") + RunColumns + RunsFrom + where +
+                    " ORDER BY start_utc_ms, runs.id");
     if (filter.fromUtcMs)
         s.bind(1, *filter.fromUtcMs);
     if (filter.toUtcMs)
@@ -518,8 +516,9 @@ std::int64_t HistoryStore::runCount()
 std::vector<RunRow> HistoryStore::unpublishedRuns(std::size_t limit)
 {
     std::lock_guard lock(mutex_);
-    Statement s(db_, std::string("SELECT ") + RunColumns + RunsFrom +
-                         " WHERE published = 0 ORDER BY runs.id LIMIT ?");
+    Statement s(db_,
+                std::string("SELECT ") + RunColumns + RunsFrom +
+                    " WHERE published = 0 ORDER BY runs.id LIMIT ?");
     s.bind(1, static_cast<std::int64_t>(limit));
     return rowsOf(s);
 }

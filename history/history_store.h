@@ -38,30 +38,30 @@ struct HistoryError {
 
 // One run as the database keeps it.
 struct RunRow {
-    std::int64_t runId = 0;        // the row's id: stable, never reused, also the published id
-    std::int64_t startUtcMs = 0;   // milliseconds since 1970-01-01 00:00 UTC
-    std::int64_t endUtcMs = 0;     // when the record closed
-    std::int32_t degree = 0;       // the class, 1 to 4
-    std::int32_t level = 0;        // the class's level line
-    std::int32_t timeControl1 = 0; // seconds of the first time mark (TrackBar6)
-    std::int32_t timeControl2 = 0; // seconds of the second time mark (TrackBar7)
+    std::int64_t runId = 0;  // the row's id: stable, never reused, also the published id
+    std::int64_t startUtcMs = 0;  // milliseconds since 1970-01-01 00:00 UTC
+    std::int64_t endUtcMs = 0;  // when the record closed
+    std::int32_t degree = 0;  // the class, 1 to 4
+    std::int32_t level = 0;  // the class's level line
+    std::int32_t timeControl1 = 0;  // seconds of the first time mark (TrackBar6)
+    std::int32_t timeControl2 = 0;  // seconds of the second time mark (TrackBar7)
     // The four batch blocks as read at the start: the plant's bytes (64 each, or none when the
     // plant was never read), shown through BatchText.
     std::string orderCode, recipeCode, batchState, batchVolume;
     std::array<HistoryCorrection, RunCorrectionRows> corrections;
     std::array<HistoryMark, RunMarkCount> marks;  // T1, T2, T3
     std::vector<RunRecordPoint> points;
-    std::string recordStem;        // the CSV/PNG pair in data/runs/, empty when none was written
-    bool published = false;        // the broker acknowledged the run
+    std::string recordStem;  // the CSV/PNG pair in data/runs/, empty when none was written
+    bool published = false;  // the broker acknowledged the run
     friend bool operator==(const RunRow&, const RunRow&) = default;
 };
 
 // What a query selects; empty fields select everything.
 struct RunFilter {
     std::optional<std::int64_t> fromUtcMs;  // start >= from
-    std::optional<std::int64_t> toUtcMs;    // start < to
-    std::optional<std::string> recipe;      // BatchText of the recipe code equals this
-    std::optional<std::string> order;       // BatchText of the order code equals this
+    std::optional<std::int64_t> toUtcMs;  // start < to
+    std::optional<std::string> recipe;  // BatchText of the recipe code equals this
+    std::optional<std::string> order;  // BatchText of the order code equals this
     std::optional<std::int32_t> degree;
 };
 

@@ -9,14 +9,10 @@ namespace {
 const char* faultName(HistoryFault kind)
 {
     switch (kind) {
-    case HistoryFault::Locked:
-        return "locked";
-    case HistoryFault::Full:
-        return "full";
-    case HistoryFault::Damaged:
-        return "damaged";
-    default:
-        return "not writable";
+    case HistoryFault::Locked: return "locked";
+    case HistoryFault::Full: return "full";
+    case HistoryFault::Damaged: return "damaged";
+    default: return "not writable";
     }
 }
 
@@ -28,7 +24,9 @@ std::int64_t msSinceEpoch(std::chrono::system_clock::time_point t)
 }  // namespace
 
 HistoryWriter::HistoryWriter(std::string path, std::int32_t days, Report report, WallClock clock)
-    : path_(std::move(path)), days_(days < 0 ? 0 : days), report_(std::move(report)),
+    : path_(std::move(path)),
+      days_(days < 0 ? 0 : days),
+      report_(std::move(report)),
       clock_(std::move(clock))
 {
     if (!clock_)

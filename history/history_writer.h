@@ -61,7 +61,7 @@ private:
     std::set<HistoryFault> reported_;
 
     std::optional<JobThread<Job>> thread_;  // last: starts when everything above is made; none
-                                            // when nothing is kept
+        // when nothing is kept
 };
 
 }  // namespace konsivo

@@ -39,8 +39,7 @@ void installFaultHandler();
 // false when an access to the range raised SIGBUS (body's results are then to be ignored). The
 // mask is not saved, which keeps the guard cheap: the handler runs with nothing extra blocked
 // (SA_NODEFER, an empty sa_mask), so jumping out of it leaves the thread's mask as it was.
-template <class Body>
-bool guarded(const unsigned char* begin, std::size_t length, Body&& body)
+template <class Body> bool guarded(const unsigned char* begin, std::size_t length, Body&& body)
 {
     FaultGuard guard;
     guard.begin = begin;

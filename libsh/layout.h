@@ -25,27 +25,27 @@ constexpr std::uint32_t Magic = 0x4B534832;  // "2HSK" in memory on little-endia
 constexpr std::uint32_t LayoutVersion = 1;
 
 // Header field offsets.
-constexpr std::size_t HeaderMagic = 0;       // u32
-constexpr std::size_t HeaderVersion = 4;     // u32
-constexpr std::size_t HeaderSizeField = 8;   // u32, must equal HeaderSize
+constexpr std::size_t HeaderMagic = 0;  // u32
+constexpr std::size_t HeaderVersion = 4;  // u32
+constexpr std::size_t HeaderSizeField = 8;  // u32, must equal HeaderSize
 constexpr std::size_t HeaderEntrySize = 12;  // u32, must equal EntrySize
-constexpr std::size_t HeaderCount = 16;      // u32, number of entries
-constexpr std::size_t HeaderState = 20;      // u32, StateLive or StateClosed
-constexpr std::size_t HeaderGeneration = 24; // u64, differs between two creations of a name
+constexpr std::size_t HeaderCount = 16;  // u32, number of entries
+constexpr std::size_t HeaderState = 20;  // u32, StateLive or StateClosed
+constexpr std::size_t HeaderGeneration = 24;  // u64, differs between two creations of a name
 constexpr std::size_t HeaderHeartbeat = 32;  // u64, counted up by the plant
-constexpr std::size_t HeaderPid = 40;        // i32, the creating plant's process id
+constexpr std::size_t HeaderPid = 40;  // i32, the creating plant's process id
 constexpr std::size_t HeaderSize = 64;
 
 constexpr std::uint32_t StateLive = 1;
 constexpr std::uint32_t StateClosed = 2;
 
 // Entry field offsets.
-constexpr std::size_t EntryName = 0;       // LIBSH_MAX_NAME bytes, zero-terminated
-constexpr std::size_t EntryType = 48;      // u8
+constexpr std::size_t EntryName = 0;  // LIBSH_MAX_NAME bytes, zero-terminated
+constexpr std::size_t EntryType = 48;  // u8
 constexpr std::size_t EntryCapacity = 49;  // u8
-constexpr std::size_t EntryOffline = 50;   // u8, non-zero while reads must fail
-constexpr std::size_t EntrySeq = 56;       // u64, odd while a write is in progress
-constexpr std::size_t EntryValue = 64;     // LIBSH_MAX_VALUE bytes, read and written as u64 words
+constexpr std::size_t EntryOffline = 50;  // u8, non-zero while reads must fail
+constexpr std::size_t EntrySeq = 56;  // u64, odd while a write is in progress
+constexpr std::size_t EntryValue = 64;  // LIBSH_MAX_VALUE bytes, read and written as u64 words
 constexpr std::size_t EntrySize = 128;
 
 static_assert(EntryName + LIBSH_MAX_NAME <= EntryType);

@@ -39,25 +39,29 @@ extern "C" {
 
 /* Result codes of MemShReadVar and MemShWriteVar (8-bit), and negative results of MemShOpen. */
 #define LIBSH_OK 0
-#define LIBSH_E_NOT_OPEN 1     /* MemShOpen has not succeeded, or MemShClose was called */
-#define LIBSH_E_NO_PLANT 2     /* no plant serves the segment (never created, removed, or its plant
+#define LIBSH_E_NOT_OPEN 1 /* MemShOpen has not succeeded, or MemShClose was called */
+#define LIBSH_E_NO_PLANT                                                                           \
+    2 /* no plant serves the segment (never created, removed, or its plant
                                   process has ended); the next call tries to attach again */
-#define LIBSH_E_BAD_IDENT 3    /* the identifier names no variable of the segment */
-#define LIBSH_E_CORRUPT 4      /* the header or the entry fails its checks against the mapped size */
-#define LIBSH_E_BUSY 5         /* the value stayed locked by a writer, or kept changing, for 20 ms (a
+#define LIBSH_E_BAD_IDENT 3 /* the identifier names no variable of the segment */
+#define LIBSH_E_CORRUPT 4 /* the header or the entry fails its checks against the mapped size */
+#define LIBSH_E_BUSY                                                                               \
+    5 /* the value stayed locked by a writer, or kept changing, for 20 ms (a
                                   writer that died mid-write); try again next time */
-#define LIBSH_E_BAD_ARG 6      /* a null buffer or name */
-#define LIBSH_E_OFFLINE 7      /* the plant has marked the variable offline: its value is not valid now */
-#define LIBSH_E_SHRUNK 11      /* the segment was cut short under the mapping (another process truncated
+#define LIBSH_E_BAD_ARG 6 /* a null buffer or name */
+#define LIBSH_E_OFFLINE                                                                            \
+    7 /* the plant has marked the variable offline: its value is not valid now */
+#define LIBSH_E_SHRUNK                                                                             \
+    11 /* the segment was cut short under the mapping (another process truncated
                                   it): the call failed without harm and the link let go of it; the next
                                   call attaches again (LIBSH_E_NO_PLANT until a plant serves anew).
                                   Codes 8 to 10 are the plant side's (libsh_plant.h) */
 
 /* Value types. */
-#define LIBSH_TYPE_BYTE 1      /* 1 byte */
-#define LIBSH_TYPE_DOUBLE 2    /* 8-byte IEEE double */
-#define LIBSH_TYPE_TEXT 3      /* zero-terminated text of at most capacity bytes, terminator included */
-#define LIBSH_TYPE_BLOCK 4     /* capacity bytes */
+#define LIBSH_TYPE_BYTE 1 /* 1 byte */
+#define LIBSH_TYPE_DOUBLE 2 /* 8-byte IEEE double */
+#define LIBSH_TYPE_TEXT 3 /* zero-terminated text of at most capacity bytes, terminator included */
+#define LIBSH_TYPE_BLOCK 4 /* capacity bytes */
 
 /* Reader side: the five calls the consistency display makes. */
 

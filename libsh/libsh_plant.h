@@ -24,9 +24,10 @@ extern "C" {
 #endif
 
 /* Further codes of the plant side. */
-#define LIBSH_E_EXISTS 8       /* a live plant already serves a segment of that name */
-#define LIBSH_E_SYSTEM 9       /* the operating system refused (see errno); nothing was created */
-#define LIBSH_E_BAD_SPEC 10    /* a bad variable list: empty or unterminated name, name of LIBSH_MAX_NAME
+#define LIBSH_E_EXISTS 8 /* a live plant already serves a segment of that name */
+#define LIBSH_E_SYSTEM 9 /* the operating system refused (see errno); nothing was created */
+#define LIBSH_E_BAD_SPEC                                                                           \
+    10 /* a bad variable list: empty or unterminated name, name of LIBSH_MAX_NAME
                                   bytes or more, duplicate name, unknown type, capacity not 1..64,
                                   byte/double with a capacity other than 1/8, more than
                                   LIBSH_MAX_VARS variables, or a bad segment name */
@@ -39,7 +40,7 @@ typedef struct LibshPlant LibshPlant;
  * capacity counts its terminator. */
 typedef struct LibshVarSpec {
     const char* name;
-    uint8_t type;     /* LIBSH_TYPE_* */
+    uint8_t type; /* LIBSH_TYPE_* */
     uint8_t capacity; /* 1..LIBSH_MAX_VALUE */
 } LibshVarSpec;
 
@@ -48,7 +49,7 @@ typedef struct LibshVarInfo {
     char name[LIBSH_MAX_NAME];
     uint8_t type;
     uint8_t capacity;
-    uint8_t offline;  /* 1 while reads of MemShReadVar fail with LIBSH_E_OFFLINE */
+    uint8_t offline; /* 1 while reads of MemShReadVar fail with LIBSH_E_OFFLINE */
     uint64_t changes; /* completed writes since the segment was created */
 } LibshVarInfo;
 

@@ -41,7 +41,9 @@ bool validSpec(const LibshVarSpec& v, std::uint8_t& capacity)
     case LIBSH_TYPE_BYTE: capacity = 1; return true;
     case LIBSH_TYPE_DOUBLE: capacity = 8; return true;
     case LIBSH_TYPE_TEXT:
-    case LIBSH_TYPE_BLOCK: capacity = v.capacity; return capacity >= 1 && capacity <= LIBSH_MAX_VALUE;
+    case LIBSH_TYPE_BLOCK:
+        capacity = v.capacity;
+        return capacity >= 1 && capacity <= LIBSH_MAX_VALUE;
     default: return false;
     }
 }
@@ -53,7 +55,7 @@ void markStaleClosed(const std::string& name)
     int fd = ::shm_open(name.c_str(), O_RDWR, 0);
     if (fd < 0)
         return;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size >= off_t(libsh::HeaderSize)) {
         void* p = ::mmap(nullptr, libsh::HeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p != MAP_FAILED) {
@@ -61,8 +63,10 @@ void markStaleClosed(const std::string& name)
             // The object may be cut short under this mapping too.
             libsh::installFaultHandler();
             libsh::guarded(base, libsh::HeaderSize, [&] {
-                std::atomic_ref<std::uint32_t> magic(*reinterpret_cast<std::uint32_t*>(base + libsh::HeaderMagic));
-                std::atomic_ref<std::uint32_t> state(*reinterpret_cast<std::uint32_t*>(base + libsh::HeaderState));
+                std::atomic_ref<std::uint32_t> magic(
+                    *reinterpret_cast<std::uint32_t*>(base + libsh::HeaderMagic));
+                std::atomic_ref<std::uint32_t> state(
+                    *reinterpret_cast<std::uint32_t*>(base + libsh::HeaderState));
                 if (magic.load(std::memory_order_acquire) == libsh::Magic)
                     state.store(libsh::StateClosed, std::memory_order_release);
             });

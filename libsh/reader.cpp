@@ -120,8 +120,7 @@ int resolve(Link& l, std::int32_t ident, std::uint32_t& out)
 // op checks the live flag with its copy (Segment::RequireLive); a segment its plant has closed is
 // let go and the call goes once more through the attach, so that a plant that has already served
 // anew is read at once.
-template <typename Op>
-int accessVariable(std::int32_t ident, const void* buffer, Op op)
+template <typename Op> int accessVariable(std::int32_t ident, const void* buffer, Op op)
 {
     if (!buffer)
         return LIBSH_E_BAD_ARG;
@@ -204,7 +203,8 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name)
 LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer)
 {
     return accessVariable(ident, buffer, [buffer](const libsh::Segment& segment, std::uint32_t i) {
-        return segment.read(i, buffer, nullptr, libsh::Segment::RequireLive | libsh::Segment::HonourOffline);
+        return segment.read(i, buffer, nullptr,
+                            libsh::Segment::RequireLive | libsh::Segment::HonourOffline);
     });
 }
 

@@ -86,8 +86,7 @@ private:
 };
 
 // The fields of the mapping are shared with other processes: every access is atomic.
-template <class T>
-std::atomic_ref<T> field(unsigned char* base, std::size_t offset)
+template <class T> std::atomic_ref<T> field(unsigned char* base, std::size_t offset)
 {
     return std::atomic_ref<T>(*reinterpret_cast<T*>(base + offset));
 }
@@ -112,8 +111,7 @@ std::uint64_t freshGeneration()
 
 Segment::~Segment() { detach(); }
 
-template <class Body>
-bool Segment::touch(Body&& body) const
+template <class Body> bool Segment::touch(Body&& body) const
 {
     if (faulted_ || !base_)
         return false;
@@ -143,7 +141,7 @@ int Segment::map(int fd, std::size_t length, bool creating)
         return creating ? LIBSH_E_SYSTEM : LIBSH_E_NO_PLANT;
     }
     installFaultHandler();
-    struct stat st{};
+    struct stat st {};
     ::fstat(fd, &st);
     fd_ = fd;
     base_ = static_cast<unsigned char*>(p);
@@ -160,7 +158,7 @@ int Segment::attach(const std::string& name)
     int fd = ::shm_open(name.c_str(), O_RDWR, 0);
     if (fd < 0)
         return LIBSH_E_NO_PLANT;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return LIBSH_E_NO_PLANT;
@@ -175,7 +173,8 @@ int Segment::attach(const std::string& name)
         return LIBSH_E_CORRUPT;
     }
     // Never map past the object's end (that would raise SIGBUS) nor more than a table can need.
-    std::size_t length = std::size_t(st.st_size) < MaxSegmentSize ? std::size_t(st.st_size) : MaxSegmentSize;
+    std::size_t length =
+        std::size_t(st.st_size) < MaxSegmentSize ? std::size_t(st.st_size) : MaxSegmentSize;
     if (int rc = map(fd, length, false); rc != LIBSH_OK)
         return rc;
 
@@ -198,7 +197,8 @@ int Segment::attach(const std::string& name)
     int rc = LIBSH_OK;
     if (!copied || magic == 0)
         rc = LIBSH_E_NO_PLANT;  // still being filled in
-    else if (magic != Magic || version != LayoutVersion || headerSize != HeaderSize || entrySize != EntrySize)
+    else if (magic != Magic || version != LayoutVersion || headerSize != HeaderSize ||
+             entrySize != EntrySize)
         rc = LIBSH_E_CORRUPT;
     else if (count > MaxVars || count > (length_ - HeaderSize) / EntrySize)
         rc = LIBSH_E_CORRUPT;
@@ -238,13 +238,15 @@ int Segment::create(const std::string& name, std::uint32_t count)
     return LIBSH_OK;
 }
 
-bool Segment::initEntry(std::uint32_t index, const char* name, std::uint8_t type, std::uint8_t capacity)
+bool Segment::initEntry(std::uint32_t index, const char* name, std::uint8_t type,
+                        std::uint8_t capacity)
 {
     unsigned char* e = entry(index);
     std::size_t n = ::strnlen(name, LIBSH_MAX_NAME - 1);
     return touch([&] {
         for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i)
-            field<std::uint8_t>(e, EntryName + i).store(i < n ? std::uint8_t(name[i]) : 0, std::memory_order_relaxed);
+            field<std::uint8_t>(e, EntryName + i)
+                .store(i < n ? std::uint8_t(name[i]) : 0, std::memory_order_relaxed);
         field<std::uint8_t>(e, EntryType).store(type, std::memory_order_relaxed);
         field<std::uint8_t>(e, EntryCapacity).store(capacity, std::memory_order_relaxed);
     });
@@ -253,21 +255,24 @@ bool Segment::initEntry(std::uint32_t index, const char* name, std::uint8_t type
 bool Segment::publish()
 {
     return touch([&] {
-    field<std::uint32_t>(base_, HeaderVersion).store(LayoutVersion, std::memory_order_relaxed);
-    field<std::uint32_t>(base_, HeaderSizeField).store(HeaderSize, std::memory_order_relaxed);
-    field<std::uint32_t>(base_, HeaderEntrySize).store(EntrySize, std::memory_order_relaxed);
-    field<std::uint32_t>(base_, HeaderCount).store(count_, std::memory_order_relaxed);
-    field<std::uint32_t>(base_, HeaderState).store(StateLive, std::memory_order_relaxed);
-    field<std::uint64_t>(base_, HeaderGeneration).store(generation_, std::memory_order_relaxed);
-    field<std::int32_t>(base_, HeaderPid).store(std::int32_t(pid_), std::memory_order_relaxed);
-    field<std::uint32_t>(base_, HeaderMagic).store(Magic, std::memory_order_release);
+        field<std::uint32_t>(base_, HeaderVersion).store(LayoutVersion, std::memory_order_relaxed);
+        field<std::uint32_t>(base_, HeaderSizeField).store(HeaderSize, std::memory_order_relaxed);
+        field<std::uint32_t>(base_, HeaderEntrySize).store(EntrySize, std::memory_order_relaxed);
+        field<std::uint32_t>(base_, HeaderCount).store(count_, std::memory_order_relaxed);
+        field<std::uint32_t>(base_, HeaderState).store(StateLive, std::memory_order_relaxed);
+        field<std::uint64_t>(base_, HeaderGeneration).store(generation_, std::memory_order_relaxed);
+        field<std::int32_t>(base_, HeaderPid).store(std::int32_t(pid_), std::memory_order_relaxed);
+        field<std::uint32_t>(base_, HeaderMagic).store(Magic, std::memory_order_release);
     });
 }
 
 bool Segment::live() const
 {
     bool live = false;
-    touch([&] { live = field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) == StateLive; });
+    touch([&] {
+        live =
+            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) == StateLive;
+    });
     return live;
 }
 
@@ -276,7 +281,7 @@ bool Segment::nameIsOurs() const
     int fd = ::shm_open(name_.c_str(), O_RDONLY, 0);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     bool ours = ::fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
     ::close(fd);
     return ours;
@@ -284,7 +289,7 @@ bool Segment::nameIsOurs() const
 
 bool Segment::cutShort() const
 {
-    struct stat st{};
+    struct stat st {};
     return base_ && ::fstat(fd_, &st) == 0 && st.st_size < off_t(length_);
 }
 
@@ -295,7 +300,9 @@ bool Segment::current() const
 
 void Segment::markClosed()
 {
-    touch([&] { field<std::uint32_t>(base_, HeaderState).store(StateClosed, std::memory_order_release); });
+    touch([&] {
+        field<std::uint32_t>(base_, HeaderState).store(StateClosed, std::memory_order_release);
+    });
 }
 
 int Segment::shape(std::uint32_t index, EntryShape& out) const
@@ -366,14 +373,18 @@ long Segment::find(const char* name) const
 bool Segment::offline(std::uint32_t index) const
 {
     bool offline = false;
-    touch([&] { offline = field<std::uint8_t>(entry(index), EntryOffline).load(std::memory_order_acquire) != 0; });
+    touch([&] {
+        offline =
+            field<std::uint8_t>(entry(index), EntryOffline).load(std::memory_order_acquire) != 0;
+    });
     return offline;
 }
 
 int Segment::setOffline(std::uint32_t index, bool offline)
 {
     bool done = touch([&] {
-        field<std::uint8_t>(entry(index), EntryOffline).store(offline ? 1 : 0, std::memory_order_release);
+        field<std::uint8_t>(entry(index), EntryOffline)
+            .store(offline ? 1 : 0, std::memory_order_release);
     });
     return done ? LIBSH_OK : LIBSH_E_SHRUNK;
 }
@@ -381,7 +392,9 @@ int Segment::setOffline(std::uint32_t index, bool offline)
 std::uint64_t Segment::changes(std::uint32_t index) const
 {
     std::uint64_t seq = 0;
-    touch([&] { seq = field<std::uint64_t>(entry(index), EntrySeq).load(std::memory_order_acquire); });
+    touch([&] {
+        seq = field<std::uint64_t>(entry(index), EntrySeq).load(std::memory_order_acquire);
+    });
     return seq / 2;
 }
 
@@ -405,7 +418,8 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
         if (rc = liveness(checks); rc != LIBSH_OK)
             return;
         unsigned char* e = entry(index);
-        if ((checks & HonourOffline) && field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
+        if ((checks & HonourOffline) &&
+            field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
             rc = LIBSH_E_OFFLINE;
             return;
         }
@@ -421,7 +435,8 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
         for (Backoff backoff;;) {
             if ((before & 1) == 0) {
                 for (std::size_t w = 0; w < words; ++w)
-                    copy[w] = field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
+                    copy[w] =
+                        field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
                 std::atomic_thread_fence(std::memory_order_acquire);
                 // Acquire, since a changed counter is where the next try starts: its copy must
                 // not be read ahead of it.
@@ -486,10 +501,12 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size, uns
         for (Backoff backoff; backoff.next();) {
             std::uint64_t before = seq.load(std::memory_order_relaxed);
             if ((before & 1) == 0 &&
-                seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+                seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire,
+                                          std::memory_order_relaxed)) {
                 std::atomic_thread_fence(std::memory_order_release);
                 for (std::size_t w = 0; w < words; ++w)
-                    field<std::uint64_t>(e, EntryValue + 8 * w).store(copy[w], std::memory_order_relaxed);
+                    field<std::uint64_t>(e, EntryValue + 8 * w)
+                        .store(copy[w], std::memory_order_relaxed);
                 seq.store(before + 2, std::memory_order_release);
                 rc = LIBSH_OK;
                 return;
@@ -503,13 +520,17 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size, uns
 std::uint64_t Segment::heartbeat() const
 {
     std::uint64_t beats = 0;
-    touch([&] { beats = field<std::uint64_t>(base_, HeaderHeartbeat).load(std::memory_order_relaxed); });
+    touch([&] {
+        beats = field<std::uint64_t>(base_, HeaderHeartbeat).load(std::memory_order_relaxed);
+    });
     return beats;
 }
 
 bool Segment::beat()
 {
-    return touch([&] { field<std::uint64_t>(base_, HeaderHeartbeat).fetch_add(1, std::memory_order_relaxed); });
+    return touch([&] {
+        field<std::uint64_t>(base_, HeaderHeartbeat).fetch_add(1, std::memory_order_relaxed);
+    });
 }
 
 }  // namespace libsh

@@ -75,7 +75,7 @@ public:
     // guard per call keeps MemShReadVar cheap).
     enum Checks : unsigned {
         NoChecks = 0,
-        RequireLive = 1,    // the header says live; NotLive otherwise
+        RequireLive = 1,  // the header says live; NotLive otherwise
         HonourOffline = 2,  // reads only: an entry marked offline fails with LIBSH_E_OFFLINE
     };
     // What read and write return, beside the LIBSH_* codes, when RequireLive found the segment
@@ -85,7 +85,8 @@ public:
     // Seqlocked copies. read copies shape.size bytes into out (at least LIBSH_MAX_VALUE bytes) and
     // only on success; write takes size bytes of value, zero-pads to the capacity and, for a text,
     // cuts it before its terminator or at capacity - 1 so that it is always stored terminated.
-    int read(std::uint32_t index, void* out, std::uint64_t* changes, unsigned checks = NoChecks) const;
+    int read(std::uint32_t index, void* out, std::uint64_t* changes,
+             unsigned checks = NoChecks) const;
     int write(std::uint32_t index, const void* value, std::size_t size, unsigned checks = NoChecks);
 
     // Table set-up by the creator, before publish(); false when the mapping faulted.
@@ -96,12 +97,14 @@ public:
     bool beat();
 
 private:
-    unsigned char* entry(std::uint32_t index) const { return base_ + HeaderSize + std::size_t{index} * EntrySize; }
+    unsigned char* entry(std::uint32_t index) const
+    {
+        return base_ + HeaderSize + std::size_t{index} * EntrySize;
+    }
     int map(int fd, std::size_t length, bool creating);
     // Runs body() under the SIGBUS guard of the mapping; false (and faulted from then on) when an
     // access faulted or had faulted before.
-    template <class Body>
-    bool touch(Body&& body) const;
+    template <class Body> bool touch(Body&& body) const;
     int shapeOf(unsigned char* e, EntryShape& out) const;
     // Whether the checks let a call at the entries go on: NotLive when RequireLive is asked and the
     // plant has closed the segment, LIBSH_OK otherwise. Callers must run it under touch().

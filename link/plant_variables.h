@@ -30,7 +30,7 @@ inline constexpr int VarCount = 10;
 struct PlantVariable {
     Var var;
     const char* name;
-    std::uint8_t type;      // LIBSH_TYPE_*
+    std::uint8_t type;  // LIBSH_TYPE_*
     std::uint8_t capacity;  // bytes; a text's counts its terminator
     // Read only at a run's start, into a buffer start-up allocates right after identifying it.
     bool batch;
@@ -38,7 +38,8 @@ struct PlantVariable {
 
 inline constexpr std::array<PlantVariable, VarCount> PlantVariables = {{
     {Var::GI_Mixer1_on, "GI_Mixer1_on", LIBSH_TYPE_BYTE, 1, false},
-    {Var::G_Mixer1_Consistency_Display, "G_Mixer1_Consistency_Display", LIBSH_TYPE_DOUBLE, 8, false},
+    {Var::G_Mixer1_Consistency_Display, "G_Mixer1_Consistency_Display", LIBSH_TYPE_DOUBLE, 8,
+     false},
     {Var::W_Consistency_Degree, "W_Consistency_Degree", LIBSH_TYPE_BYTE, 1, false},
     {Var::G_Mixer1_Recipe_Code, "G_Mixer1_Recipe_Code", LIBSH_TYPE_BLOCK, 64, true},
     {Var::G_Mixer1_Order_Code, "G_Mixer1_Order_Code", LIBSH_TYPE_BLOCK, 64, true},
@@ -58,7 +59,10 @@ constexpr bool plantVariablesInEnumOrder()
 }
 static_assert(plantVariablesInEnumOrder(), "a variable's row must stand at its Var's place");
 
-constexpr const PlantVariable& plantVariable(Var v) { return PlantVariables[static_cast<std::size_t>(v)]; }
+constexpr const PlantVariable& plantVariable(Var v)
+{
+    return PlantVariables[static_cast<std::size_t>(v)];
+}
 constexpr const char* varName(Var v) { return plantVariable(v).name; }
 constexpr bool isBatch(Var v) { return plantVariable(v).batch; }
 

@@ -27,8 +27,8 @@ void Timer1Timer(FormState& form)
 
     // A failed read gives 255, a value no run step answers to.
     form.CurrentDegree = linkReadTested(Var::W_Consistency_Degree)
-                             ? linkByte(Var::W_Consistency_Degree)
-                             : DegreeReadFailed;
+        ? linkByte(Var::W_Consistency_Degree)
+        : DegreeReadFailed;
 
     HandleDegree(form);
 
@@ -42,8 +42,7 @@ void Timer1Timer(FormState& form)
 
     linkReadTested(Var::G_Mixer1_Consistency_Display);
     const double plantValue = linkDouble(Var::G_Mixer1_Consistency_Display);
-    form.DisplayValue =
-        StepToward(form.DisplayValue, DisplayTarget(plantValue, form.DisplayValue));
+    form.DisplayValue = StepToward(form.DisplayValue, DisplayTarget(plantValue, form.DisplayValue));
 
     ShowConsistency(form, static_cast<double>(form.DisplayValue));
 

@@ -38,7 +38,7 @@ std::uint32_t getTickCount()
     clock_gettime(CLOCK_MONOTONIC, &ts);
     // The count wraps after 49.7 days, as the 32-bit tick count it stands for does.
     auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+        static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
 
@@ -66,8 +66,14 @@ TimeOfDay localTimeOfDay()
             static_cast<int>(tv.tv_usec / 1000)};
 }
 
-void setTickSourceForTesting(std::function<std::uint32_t()> source) { tickSource() = std::move(source); }
+void setTickSourceForTesting(std::function<std::uint32_t()> source)
+{
+    tickSource() = std::move(source);
+}
 void setSleepForTesting(std::function<void(int)> s) { sleeper() = std::move(s); }
-void setTimeOfDaySourceForTesting(std::function<TimeOfDay()> source) { timeOfDaySource() = std::move(source); }
+void setTimeOfDaySourceForTesting(std::function<TimeOfDay()> source)
+{
+    timeOfDaySource() = std::move(source);
+}
 
 }  // namespace konsivo

@@ -116,8 +116,9 @@ std::error_code rewriteInPlace(const std::string& target, std::string_view conte
         ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
         (errno == ENOSPC || errno == EDQUOT))
         error = lastError();
-    if (!error && (!writeAll(fd, content) ||
-                   ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0))
+    if (!error &&
+        (!writeAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 ||
+         ::fsync(fd) != 0))
         error = lastError();
     if (::close(fd) != 0 && !error)
         error = lastError();
@@ -139,8 +140,8 @@ bool takeOwnerAndGroup(int fd, const struct stat& old)
 // A mkstemp template for a hidden temporary file beside target.
 std::vector<char> temporaryName(const std::string& target)
 {
-    std::string temp = std::string(directoryPart(target)) + "." +
-                       std::string(fileNamePart(target)) + ".XXXXXX";
+    std::string temp =
+        std::string(directoryPart(target)) + "." + std::string(fileNamePart(target)) + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     return name;
@@ -233,7 +234,7 @@ bool copyFileOver(const std::string& source, const std::string& target)
     struct stat from {};
     struct stat to {};
     const bool same = ::fstat(fd, &from) == 0 && ::stat(target.c_str(), &to) == 0 &&
-                      from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino;
     ::close(fd);
     // Copying a file onto itself would leave nothing to copy once the source is deleted.
     if (same)

@@ -39,7 +39,8 @@ bool sameName(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
+        if (foldCase(static_cast<unsigned char>(a[i])) !=
+            foldCase(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -49,10 +50,10 @@ enum class LineKind { Other, Section, Entry };
 // One line of the file as the profile functions see it. Offsets are into the whole text.
 struct IniLine {
     LineKind kind = LineKind::Other;
-    std::string_view name;       // section name or key name
+    std::string_view name;  // section name or key name
     std::size_t valueBegin = 0;  // an entry's value: after "=" and the blanks that follow it ...
     std::size_t contentEnd = 0;  // ... up to the end of the line, before its CR LF, LF or CR
-    std::size_t next = 0;        // where the next line begins (the text's size for the last)
+    std::size_t next = 0;  // where the next line begins (the text's size for the last)
     bool hasLineEnd = false;
     bool blank = false;
 };
@@ -169,7 +170,9 @@ void checkOneLine(std::string_view part)
 
 }  // namespace
 
-IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
+IniWriteError::IniWriteError(const std::string& path)
+    : std::runtime_error("Unable to write to " + path)
+{}
 
 bool iniLookup(std::string_view text, std::string_view section, std::string_view key,
                std::string& value)
@@ -321,7 +324,8 @@ bool parseProfileInteger(std::string_view text, std::int32_t& out)
     }
 
     std::uint32_t magnitude = 0;
-    if (!text.empty() && (text.front() == '$' || text.starts_with("0x") || text.starts_with("0X"))) {
+    if (!text.empty() &&
+        (text.front() == '$' || text.starts_with("0x") || text.starts_with("0X"))) {
         text.remove_prefix(text.front() == '$' ? 1 : 2);
         if (text.empty())
             return false;

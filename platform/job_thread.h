@@ -14,8 +14,7 @@
 
 namespace konsivo {
 
-template <class Job>
-class JobThread {
+template <class Job> class JobThread {
 public:
     // work runs on the thread, for one job at a time. At most maxWaiting jobs wait, the one being
     // done included. The thread starts here: an owner declares its JobThread after everything work
@@ -25,8 +24,7 @@ public:
         : work_(std::move(work)),
           maxWaiting_(maxWaiting),
           thread_([this] { run(); })
-    {
-    }
+    {}
     // Does every job handed over, then stops.
     ~JobThread()
     {

@@ -24,7 +24,9 @@ std::string octalMode(mode_t mode)
 
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd)
+        : fd_(fd)
+    {}
     ~Fd()
     {
         if (fd_ >= 0)
@@ -78,10 +80,10 @@ std::variant<Credentials, std::string> ReadCredentials(const std::string& path)
         return name + " is not a regular file";
     if (st.st_uid != ::geteuid())
         return name + " belongs to user " + std::to_string(st.st_uid) + ", not to user " +
-               std::to_string(::geteuid()) + " that the program runs as";
+            std::to_string(::geteuid()) + " that the program runs as";
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return name + " is open to others (mode " + octalMode(st.st_mode) +
-               "); it must be readable by its owner only (chmod 600)";
+            "); it must be readable by its owner only (chmod 600)";
     if (st.st_size > static_cast<off_t>(MaxFileSize))
         return name + " is too large for a user name and a password";
 

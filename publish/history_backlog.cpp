@@ -29,7 +29,9 @@ PublishRun PublishRunOf(const RunRow& row)
     return run;
 }
 
-HistoryBacklog::HistoryBacklog(std::string path) : path_(std::move(path)) {}
+HistoryBacklog::HistoryBacklog(std::string path)
+    : path_(std::move(path))
+{}
 
 HistoryStore& HistoryBacklog::store()
 {

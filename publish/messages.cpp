@@ -15,7 +15,10 @@ namespace {
 constexpr const char* StatusOnline = "online";
 constexpr const char* StatusOffline = "offline";
 
-QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString utf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QJsonObject withSchema()
 {
@@ -48,12 +51,9 @@ std::string UtcTimeText(std::int64_t utcMs)
 const char* MarkKindName(PublishMarkKind kind)
 {
     switch (kind) {
-    case PublishMarkKind::T1:
-        return "T1";
-    case PublishMarkKind::T2:
-        return "T2";
-    case PublishMarkKind::T3:
-        return "T3";
+    case PublishMarkKind::T1: return "T1";
+    case PublishMarkKind::T2: return "T2";
+    case PublishMarkKind::T3: return "T3";
     }
     return "T1";
 }

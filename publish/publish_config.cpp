@@ -86,8 +86,8 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url)
     if (hasPort) {
         int value = 0;
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (port.empty() || error != std::errc() || end != port.data() + port.size() ||
-            value < 1 || value > 65535)
+        if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 1 ||
+            value > 65535)
             return std::nullopt;
         address.port = value;
     }
@@ -98,7 +98,7 @@ std::string BrokerUrl(const BrokerAddress& address)
 {
     const bool bracketed = address.host.find(':') != std::string::npos;
     return std::string(address.tls ? MqttsScheme : MqttScheme) + (bracketed ? "[" : "") +
-           address.host + (bracketed ? "]" : "") + ":" + std::to_string(address.port);
+        address.host + (bracketed ? "]" : "") + ":" + std::to_string(address.port);
 }
 
 std::string DefaultClientId(const std::string& hostName, const std::string& programFolder)
@@ -130,7 +130,8 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
         return settings;
     const std::optional<BrokerAddress> broker = ParseBrokerUrl(url);
     if (!broker) {
-        settings.fault = "Publish off: Broker " + url + " is not mqtt://host:port or mqtts://host:port";
+        settings.fault =
+            "Publish off: Broker " + url + " is not mqtt://host:port or mqtts://host:port";
         return settings;
     }
     PublishConfig config;
@@ -144,8 +145,8 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
     if (config.topic.empty())
         config.topic = "konsivo/" + hostName;
     if (!validTopic(config.topic)) {
-        settings.fault = "Publish off: Topic " + config.topic +
-                         " is no topic prefix (no +, # or empty level)";
+        settings.fault =
+            "Publish off: Topic " + config.topic + " is no topic prefix (no +, # or empty level)";
         return settings;
     }
     config.caFile =

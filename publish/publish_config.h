@@ -39,8 +39,8 @@ std::string BrokerUrl(const BrokerAddress& address);
 struct PublishConfig {
     BrokerAddress broker;
     std::string clientId;
-    std::string topic;            // prefix without a trailing "/"
-    std::string caFile;           // full path, or empty
+    std::string topic;  // prefix without a trailing "/"
+    std::string caFile;  // full path, or empty
     std::string credentialsFile;  // full path, or empty
 };
 

@@ -196,7 +196,7 @@ bool Publisher::step(Clock::time_point wakeAt)
         failure_ = describe(rc);
     if (!accepted_ && !failure_ && Clock::now() >= attemptDeadline_)
         failure_ = "no answer within " +
-                   std::to_string(duration_cast<seconds>(timing_.connectTimeout).count()) + " s";
+            std::to_string(duration_cast<seconds>(timing_.connectTimeout).count()) + " s";
     if (failure_)
         endConnection(*failure_);
     return true;

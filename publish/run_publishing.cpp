@@ -44,8 +44,7 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
     : log_(std::move(log)),
       backlog_(historyPath),
       publisher_(std::move(config), std::move(credentials), backlog_, timing)
-{
-}
+{}
 
 RunPublishing::~RunPublishing() { stop(); }
 

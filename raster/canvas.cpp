@@ -41,30 +41,22 @@ Wide floorDiv(Wide a, Wide b)
 }
 
 // Rounded up, whatever the signs; b > 0.
-Wide ceilDiv(Wide a, Wide b)
-{
-    return -floorDiv(-a, b);
-}
+Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
 
 // Every pixel a pen mode acts on goes through here: the new value of a pixel.
 constexpr Color rasterOp(PenMode mode, Color pixel, Color source)
 {
     switch (mode) {
-    case PenMode::Copy:
-        return source & ColorMask;
-    case PenMode::White:
-        return clWhite;
-    case PenMode::Black:
-        return clBlack;
-    case PenMode::NotXor:
-        return ~(source ^ pixel) & ColorMask;
+    case PenMode::Copy: return source & ColorMask;
+    case PenMode::White: return clWhite;
+    case PenMode::Black: return clBlack;
+    case PenMode::NotXor: return ~(source ^ pixel) & ColorMask;
     }
     return pixel;
 }
 
 // Paints [first, last) in one colour. Callers must clip.
-template <PenMode Mode>
-void spanOp(Color* first, Color* last, Color source)
+template <PenMode Mode> void spanOp(Color* first, Color* last, Color source)
 {
     for (; first != last; ++first)
         *first = rasterOp(Mode, *first, source);
@@ -83,22 +75,13 @@ bool orderBox(int& x1, int& y1, int& x2, int& y2)
 // Calls f with the pen mode as a compile-time constant, so that the loop f runs has its raster
 // operation fixed: one loop per mode, each without a branch, and a black or white pixel stored
 // without being read first.
-template <typename F>
-void withFixedMode(PenMode mode, F&& f)
+template <typename F> void withFixedMode(PenMode mode, F&& f)
 {
     switch (mode) {
-    case PenMode::Copy:
-        f(std::integral_constant<PenMode, PenMode::Copy>{});
-        break;
-    case PenMode::White:
-        f(std::integral_constant<PenMode, PenMode::White>{});
-        break;
-    case PenMode::Black:
-        f(std::integral_constant<PenMode, PenMode::Black>{});
-        break;
-    case PenMode::NotXor:
-        f(std::integral_constant<PenMode, PenMode::NotXor>{});
-        break;
+    case PenMode::Copy: f(std::integral_constant<PenMode, PenMode::Copy>{}); break;
+    case PenMode::White: f(std::integral_constant<PenMode, PenMode::White>{}); break;
+    case PenMode::Black: f(std::integral_constant<PenMode, PenMode::Black>{}); break;
+    case PenMode::NotXor: f(std::integral_constant<PenMode, PenMode::NotXor>{}); break;
     }
 }
 
@@ -109,8 +92,7 @@ Canvas::Canvas(int width, int height)
       height_(std::max(height, 0)),
       pixels_(std::size_t(width_) * std::size_t(height_), clWhite),
       dirty_{0, 0, width_, height_}
-{
-}
+{}
 
 Color Canvas::pixel(int x, int y) const
 {
@@ -121,7 +103,8 @@ Color Canvas::pixel(int x, int y) const
 
 Rect Canvas::onImage(long long left, long long top, long long right, long long bottom) const
 {
-    const Rect r{int(std::max(left, 0LL)), int(std::max(top, 0LL)), int(std::min(right, (long long)width_)),
+    const Rect r{int(std::max(left, 0LL)), int(std::max(top, 0LL)),
+                 int(std::min(right, (long long)width_)),
                  int(std::min(bottom, (long long)height_))};
     return r.isEmpty() ? Rect{} : r;
 }
@@ -141,15 +124,9 @@ inline void Canvas::markDirty(const Rect& changed)
     dirty_.bottom = std::max(dirty_.bottom, changed.bottom);
 }
 
-Rect Canvas::takeDirty()
-{
-    return std::exchange(dirty_, Rect{});
-}
+Rect Canvas::takeDirty() { return std::exchange(dirty_, Rect{}); }
 
-void Canvas::moveTo(int x, int y)
-{
-    penPos_ = Point{x, y};
-}
+void Canvas::moveTo(int x, int y) { penPos_ = Point{x, y}; }
 
 void Canvas::lineTo(int x, int y)
 {
@@ -189,7 +166,10 @@ struct LineSteps {
     // coordinate range need more than 64 bits for the numerator.
     Wide numerator(long long t) const { return Wide(2) * t * minorDelta + steps - 1; }
     long long den() const { return 2 * steps; }
-    long long minorAt(long long t) const { return minor0 + (long long)floorDiv(numerator(t), den()); }
+    long long minorAt(long long t) const
+    {
+        return minor0 + (long long)floorDiv(numerator(t), den());
+    }
     Point pixelAt(long long t, long long minor) const
     {
         const long long major = major0 + majorStep * t;
@@ -282,8 +262,7 @@ void walkStraight(Color* data, LineWalk w, Color pen, Color gap)
 }
 
 // Any other line. Callers must clip.
-template <PenMode Mode, bool Dotted>
-void walkLine(Color* data, LineWalk w, Color pen, Color gap)
+template <PenMode Mode, bool Dotted> void walkLine(Color* data, LineWalk w, Color pen, Color gap)
 {
     for (; w.count > 0; --w.count) {
         data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
@@ -301,7 +280,8 @@ void walkLine(Color* data, LineWalk w, Color pen, Color gap)
 // The box from corner pixel a to corner pixel b, both included.
 Rect boxOf(Point a, Point b)
 {
-    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
+                std::max(a.y, b.y) + 1};
 }
 
 }  // namespace
@@ -324,8 +304,8 @@ void Canvas::drawLine(Point from, Point to)
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
         if (straight && line.xMajor && !dotted)
-            spanOp<Mode>(row(first.y) + std::min(first.x, last.x), row(first.y) + std::max(first.x, last.x) + 1,
-                         penColor);
+            spanOp<Mode>(row(first.y) + std::min(first.x, last.x),
+                         row(first.y) + std::max(first.x, last.x) + 1, penColor);
         else if (straight)
             dotted ? walkStraight<Mode, true>(data, walk, penColor, gapColor)
                    : walkStraight<Mode, false>(data, walk, penColor, gapColor);
@@ -425,7 +405,8 @@ void Canvas::textOut(int x, int y, std::string_view text)
         return;
     const std::vector<Color>& box = run.pixels(brush.color & ColorMask, font.color & ColorMask);
     for (int r = clip.top; r < clip.bottom; ++r)
-        std::copy_n(box.data() + std::size_t(r - y) * std::size_t(run.width) + std::size_t(clip.left - x),
+        std::copy_n(box.data() + std::size_t(r - y) * std::size_t(run.width) +
+                        std::size_t(clip.left - x),
                     clip.right - clip.left, row(r) + clip.left);
     markDirty(clip);
 }

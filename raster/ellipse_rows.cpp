@@ -19,10 +19,13 @@ struct Span {
 class EllipseShape {
 public:
     explicit EllipseShape(const Rect& box)
-        : x1_(box.left), y1_(box.top), y2_(box.bottom), w_((long long)box.right - box.left),
-          h_((long long)box.bottom - box.top), sumX_((long long)box.left + box.right)
-    {
-    }
+        : x1_(box.left),
+          y1_(box.top),
+          y2_(box.bottom),
+          w_((long long)box.right - box.left),
+          h_((long long)box.bottom - box.top),
+          sumX_((long long)box.left + box.right)
+    {}
 
     Span row(long long y) const
     {
@@ -31,7 +34,8 @@ public:
             return s;
         const long long Y = 2 * y + 1 - ((long long)y1_ + y2_);
         // Half-width estimate, then the exact test settles the edge pixels.
-        const double half = double(w_) * std::sqrt(std::max(0.0, 1.0 - double(Y) * double(Y) / (double(h_) * double(h_))));
+        const double half = double(w_) *
+            std::sqrt(std::max(0.0, 1.0 - double(Y) * double(Y) / (double(h_) * double(h_))));
         long long last = (long long)std::floor((half - 1.0 + double(sumX_)) / 2.0);
         last = std::clamp(last, (long long)x1_ - 1, (long long)x1_ + w_ - 1);
         while (last + 1 < x1_ + w_ && inside(last + 1, Y))
@@ -53,7 +57,8 @@ private:
         if (w_ <= Exact && h_ <= Exact)
             return X * X * h_ * h_ + Y * Y * w_ * w_ <= w_ * w_ * h_ * h_;
         using L = long double;
-        return L(X) * L(X) * L(h_) * L(h_) + L(Y) * L(Y) * L(w_) * L(w_) <= L(w_) * L(w_) * L(h_) * L(h_);
+        return L(X) * L(X) * L(h_) * L(h_) + L(Y) * L(Y) * L(w_) * L(w_) <=
+            L(w_) * L(w_) * L(h_) * L(h_);
     }
 
     static constexpr long long Exact = 30000;  // below this the products fit in 64 bits
@@ -70,7 +75,9 @@ const std::vector<EllipseRows::Row>& EllipseRows::rows(const Rect& box, const Re
     rows_.clear();
     painted_ = Rect{};
     const EllipseShape shape(box);
-    auto clampX = [&clip](long long x) { return int(std::clamp(x, (long long)clip.left, (long long)clip.right)); };
+    auto clampX = [&clip](long long x) {
+        return int(std::clamp(x, (long long)clip.left, (long long)clip.right));
+    };
     Span above = shape.row((long long)clip.top - 1);
     Span here = shape.row(clip.top);
     for (int y = clip.top; y < clip.bottom; ++y) {
@@ -81,7 +88,8 @@ const std::vector<EllipseRows::Row>& EllipseRows::rows(const Rect& box, const Re
             const int first = clampX(here.first);
             const int afterLast = clampX(here.last + 1);
             const int inBegin = inFirst > inLast ? afterLast : std::max(first, clampX(inFirst));
-            const int inEnd = inFirst > inLast ? afterLast : std::min(afterLast, clampX(inLast + 1));
+            const int inEnd =
+                inFirst > inLast ? afterLast : std::min(afterLast, clampX(inLast + 1));
             const Row row = inBegin < inEnd ? Row{y, first, inBegin, inEnd, afterLast}
                                             : Row{y, first, afterLast, afterLast, afterLast};
             if (row.first < row.end) {

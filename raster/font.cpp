@@ -75,7 +75,9 @@ struct RasterFont::Impl {
     }
 };
 
-RasterFont::RasterFont(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RasterFont::RasterFont(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl))
+{}
 
 RasterFont::~RasterFont() = default;
 
@@ -96,7 +98,8 @@ const MonoGlyph& RasterFont::glyph(unsigned char byte)
         if (x < 0 || x >= sourceWidth)
             return false;
         const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
-        return bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0 : row[x] >= 128;
+        return bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0
+                                                   : row[x] >= 128;
     };
     // A bold drawn from the regular face strikes each glyph again a pixel further right, as
     // Windows makes bold from a raster face: every stem, a pixel wide in the hinted regular
@@ -172,7 +175,8 @@ TextRun& RasterFont::run(std::string_view text)
                 continue;  // the box is the line: nothing is drawn outside it
             for (int col = 0; col < g.width; ++col) {
                 const int x = penX + g.left + col;
-                if (x >= 0 && x < r.width && g.bits[std::size_t(row) * std::size_t(g.width) + std::size_t(col)] != 0)
+                if (x >= 0 && x < r.width &&
+                    g.bits[std::size_t(row) * std::size_t(g.width) + std::size_t(col)] != 0)
                     r.ink.push_back(TextRun::Ink{x, y});
             }
         }
@@ -189,7 +193,8 @@ class FontRegistry {
 public:
     static FontRegistry& instance()
     {
-        static FontRegistry* registry = new FontRegistry;  // never destroyed: faces outlive canvases
+        static FontRegistry* registry =
+            new FontRegistry;  // never destroyed: faces outlive canvases
         return *registry;
     }
 
@@ -288,15 +293,9 @@ private:
     std::map<std::tuple<std::string, int, int, int>, std::unique_ptr<RasterFont>> faces_;
 };
 
-FontFaceInfo fontFaceInfo(const Font& font)
-{
-    return FontRegistry::instance().info(font);
-}
+FontFaceInfo fontFaceInfo(const Font& font) { return FontRegistry::instance().info(font); }
 
-RasterFont* rasterFont(const Font& font)
-{
-    return FontRegistry::instance().load(font);
-}
+RasterFont* rasterFont(const Font& font) { return FontRegistry::instance().load(font); }
 
 int fontLineHeight(const Font& font)
 {

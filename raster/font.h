@@ -34,9 +34,9 @@ constexpr int FormFontLineHeight = 13;
 
 // Where a face lives, for a front end that wants to show text in the same face.
 struct FontFaceInfo {
-    std::string file;     // empty when no face could be found
-    int faceIndex = 0;    // within the file
-    int pixelSize = 0;    // the em size in pixels
+    std::string file;  // empty when no face could be found
+    int faceIndex = 0;  // within the file
+    int pixelSize = 0;  // the em size in pixels
     // Pixels by which every stroke, glyph and advance is widened (the bold of a face that has
     // none fit for one-bit glyphs); 0 draws the face as it is.
     int emboldenPixels = 0;
@@ -44,8 +44,8 @@ struct FontFaceInfo {
 
 // A glyph as 1-bit coverage, one byte a pixel (0 or 1), rows top down.
 struct MonoGlyph {
-    int left = 0;     // from the pen position to the first column
-    int top = 0;      // from the baseline up to the first row
+    int left = 0;  // from the pen position to the first column
+    int top = 0;  // from the baseline up to the first row
     int width = 0;
     int height = 0;
     int advance = 0;  // whole pixels
@@ -83,7 +83,7 @@ public:
     RasterFont& operator=(const RasterFont&) = delete;
 
     const FontFaceInfo& info() const { return info_; }
-    int ascent() const { return ascent_; }        // baseline below the top of a line
+    int ascent() const { return ascent_; }  // baseline below the top of a line
     int lineHeight() const { return lineHeight_; }
 
     // The glyph for a Windows-1252 byte; rendered once, then kept.

@@ -44,7 +44,8 @@ std::optional<std::string> encodePng(int width, int height, const std::vector<Co
         return std::nullopt;
     }
     std::string out(size, '\0');
-    const int ok = png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr);
+    const int ok =
+        png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr);
     png_image_free(&image);
     if (!ok)
         return std::nullopt;

@@ -21,13 +21,13 @@ constexpr std::size_t TimePartLength = 19;
 bool allDigits(std::string_view s)
 {
     return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool isTimePart(std::string_view s)
 {
     return s.size() == TimePartLength && allDigits(s.substr(0, 8)) && s[8] == '-' &&
-           allDigits(s.substr(9, 6)) && s[15] == '-' && allDigits(s.substr(16, 3));
+        allDigits(s.substr(9, 6)) && s[15] == '-' && allDigits(s.substr(16, 3));
 }
 
 // A stem split into the part before any collision suffix and the suffix's number (1 without one).
@@ -57,18 +57,15 @@ std::optional<StemParts> splitStem(std::string_view stem)
     return parts;
 }
 
-bool exists(const std::string& path)
-{
-    return isRegularFile(path) || isDirectory(path);
-}
+bool exists(const std::string& path) { return isRegularFile(path) || isDirectory(path); }
 
 // ".<record file name>.<anything>": what a write left behind when it was cut short.
 bool isStaleTemporary(std::string_view name)
 {
     if (name.size() < 2 || name[0] != '.')
         return false;
-    for (std::string_view extension : {std::string_view(RecordCsvExtension),
-                                       std::string_view(RecordPngExtension)}) {
+    for (std::string_view extension :
+         {std::string_view(RecordCsvExtension), std::string_view(RecordPngExtension)}) {
         const std::size_t at = name.find(std::string(extension) + ".");
         if (at != std::string_view::npos && RecordStemOf(name.substr(1, at - 1 + extension.size())))
             return true;
@@ -121,7 +118,7 @@ std::string FreeRecordStem(const std::string& directory, const std::string& base
 {
     std::string stem = baseStem;
     for (int n = 2; exists(directory + stem + RecordCsvExtension) ||
-                    exists(directory + stem + RecordPngExtension);
+         exists(directory + stem + RecordPngExtension);
          ++n)
         stem = baseStem + "-" + std::to_string(n);
     return stem;

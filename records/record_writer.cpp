@@ -21,8 +21,7 @@ RecordWriter::RecordWriter(std::string directory, std::int32_t keep)
     : directory_(std::move(directory)),
       keep_(keep < 0 ? 0 : keep),
       thread_([this](Job& job) { write(job); }, MaxWaiting)
-{
-}
+{}
 
 bool RecordWriter::handOver(Job job) { return thread_.handOver(std::move(job)); }
 

@@ -57,8 +57,12 @@ UtcFields RecordUtcFields(std::chrono::system_clock::time_point t)
     const auto day = floor<days>(ms);
     const year_month_day date{day};
     const hh_mm_ss time{ms - day};
-    return {int(date.year()),           unsigned(date.month()),       unsigned(date.day()),
-            int(time.hours().count()),  int(time.minutes().count()),  int(time.seconds().count()),
+    return {int(date.year()),
+            unsigned(date.month()),
+            unsigned(date.day()),
+            int(time.hours().count()),
+            int(time.minutes().count()),
+            int(time.seconds().count()),
             int(time.subseconds().count())};
 }
 

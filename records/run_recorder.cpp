@@ -23,7 +23,9 @@ std::string batchBlock(Var v)
 }  // namespace
 
 RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clock)
-    : directory_(std::move(directory)), keep_(keep < 0 ? 0 : keep), clock_(std::move(clock)),
+    : directory_(std::move(directory)),
+      keep_(keep < 0 ? 0 : keep),
+      clock_(std::move(clock)),
       writer_(directory_, keep_)
 {
     if (!clock_)

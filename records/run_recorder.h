@@ -76,10 +76,10 @@ public:
 
 private:
     enum class State {
-        Idle,          // before the first run
-        Open,          // a run is being recorded
+        Idle,  // before the first run
+        Open,  // a run is being recorded
         ClosedAtEdge,  // written when the curve passed the edge; late marks still come in
-        Ended,         // after shutdown
+        Ended,  // after shutdown
     };
 
     // picture (the graph at the close, with the record's first write) goes into the PNG.
@@ -90,8 +90,8 @@ private:
     std::int32_t keep_;
     WallClock clock_;
     bool following_ = false;  // a RecordClosed is set
-    bool told_ = false;       // the record has been handed over (or refused) once
-    bool refused_ = false;    // its first handover was refused: its late marks go nowhere
+    bool told_ = false;  // the record has been handed over (or refused) once
+    bool refused_ = false;  // its first handover was refused: its late marks go nowhere
     std::uint64_t recordNumber_ = 0;
     State state_ = State::Idle;
     RunRecord record_;

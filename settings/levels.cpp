@@ -18,7 +18,8 @@ namespace konsivo {
 namespace {
 
 constexpr int PanelMargin = 10;
-static_assert(std::size(main_ini::LevelKeys) == LevelBarCount + 1, "a key for every level bar, by tag");
+static_assert(std::size(main_ini::LevelKeys) == LevelBarCount + 1,
+              "a key for every level bar, by tag");
 
 bool isLevelBar(int tag) { return tag >= 1 && tag <= LevelBarCount; }
 

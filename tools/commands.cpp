@@ -18,8 +18,9 @@ int32_t lookUp(LibshPlant* plant, const char* name, LibshVarInfo& info)
 {
     int32_t id = LibshPlantIdent(plant, name);
     if (id == 0 || LibshPlantVarInfo(plant, id, &info) != LIBSH_OK) {
-        std::fprintf(stderr, "konsivo-plant: no variable \"%s\" in %s (konsivo-plant list shows them)\n", name,
-                     LibshSegmentName());
+        std::fprintf(stderr,
+                     "konsivo-plant: no variable \"%s\" in %s (konsivo-plant list shows them)\n",
+                     name, LibshSegmentName());
         return 0;
     }
     return id;
@@ -74,7 +75,8 @@ int commandGet(int argc, char** argv)
         }
         std::printf("%s\n", formatValue(info, value).c_str());
         if (info.offline)
-            std::fprintf(stderr, "konsivo-plant: %s is offline: the program's reads of it fail\n", argv[0]);
+            std::fprintf(stderr, "konsivo-plant: %s is offline: the program's reads of it fail\n",
+                         argv[0]);
         return ExitOk;
     };
     return onVariable(argc, argv, 1, "get NAME", show);
@@ -113,8 +115,9 @@ int commandList(int argc, char**)
         }
         std::string text = formatValue(info, value);
         bool isText = info.type == LIBSH_TYPE_TEXT || info.type == LIBSH_TYPE_BLOCK;
-        std::printf("%-30s %-6s %2u  %s%s\n", info.name, typeName(info.type), unsigned(info.capacity),
-                    isText && text.empty() ? "\"\"" : text.c_str(), info.offline ? "  (offline)" : "");
+        std::printf("%-30s %-6s %2u  %s%s\n", info.name, typeName(info.type),
+                    unsigned(info.capacity), isText && text.empty() ? "\"\"" : text.c_str(),
+                    info.offline ? "  (offline)" : "");
     }
     LibshPlantDestroy(plant);
     return result;

@@ -28,8 +28,9 @@ std::string cp1252ToUtf8(std::string_view bytes)
 std::optional<std::string> utf8ToCp1252(std::string_view text)
 {
     std::optional<std::string> bytes = utf8ToWindows1252(text);
-    if (bytes && std::any_of(bytes->begin(), bytes->end(),
-                             [](char ch) { return undefinedByte(static_cast<unsigned char>(ch)); }))
+    if (bytes && std::any_of(bytes->begin(), bytes->end(), [](char ch) {
+            return undefinedByte(static_cast<unsigned char>(ch));
+        }))
         return std::nullopt;
     return bytes;
 }

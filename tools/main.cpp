@@ -78,6 +78,7 @@ int main(int argc, char** argv)
         return commandWatch(n, rest);
     if (command == "check")
         return commandCheck(n, rest);
-    std::fprintf(stderr, "konsivo-plant: unknown command \"%s\" (konsivo-plant --help)\n", command.c_str());
+    std::fprintf(stderr, "konsivo-plant: unknown command \"%s\" (konsivo-plant --help)\n",
+                 command.c_str());
     return ExitUsage;
 }

@@ -15,8 +15,11 @@ constexpr const char* ConsistencyVar = varName(Var::G_Mixer1_Consistency_Display
 
 }  // namespace
 
-Player::Player(const Scenario& scenario, LibshPlant* plant, std::function<void(double, const std::string&)> report)
-    : scenario_(scenario), plant_(plant), report_(std::move(report))
+Player::Player(const Scenario& scenario, LibshPlant* plant,
+               std::function<void(double, const std::string&)> report)
+    : scenario_(scenario),
+      plant_(plant),
+      report_(std::move(report))
 {
     for (const Step& s : scenario.steps)
         repeatsLeft_.push_back(s.count);
@@ -73,7 +76,7 @@ void Player::play(const Step& step, double t)
         rampTo_ = step.to;
         rampSeconds_ = step.seconds;
         what = "ramp " + formatDouble(step.from) + " to " + formatDouble(step.to) + " in " +
-               formatDouble(step.seconds) + " s";
+            formatDouble(step.seconds) + " s";
         break;
     case Action::Set:
         LibshPlantWriteByName(plant_, step.name.c_str(), step.value.data(), step.value.size());
@@ -81,15 +84,12 @@ void Player::play(const Step& step, double t)
         break;
     case Action::Offline:
     case Action::Online:
-        LibshPlantSetOffline(plant_, LibshPlantIdent(plant_, step.name.c_str()), step.action == Action::Offline);
+        LibshPlantSetOffline(plant_, LibshPlantIdent(plant_, step.name.c_str()),
+                             step.action == Action::Offline);
         what = (step.action == Action::Offline ? "offline " : "online ") + step.name;
         break;
-    case Action::Repeat:
-        what = "repeat from " + formatDouble(step.from);
-        break;
-    case Action::End:
-        what = "end";
-        break;
+    case Action::Repeat: what = "repeat from " + formatDouble(step.from); break;
+    case Action::End: what = "end"; break;
     }
     if (report_)
         report_(t, what);

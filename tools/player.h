@@ -15,7 +15,8 @@ namespace konsivo::plant {
 class Player {
 public:
     // report, when set, is told each step as it is played ("degree 2", "repeat from 0").
-    Player(const Scenario& scenario, LibshPlant* plant, std::function<void(double, const std::string&)> report = {});
+    Player(const Scenario& scenario, LibshPlant* plant,
+           std::function<void(double, const std::string&)> report = {});
 
     // Plays every step due by time t (seconds since the start, never decreasing between calls)
     // and moves a ramp on. Returns false once the scenario is over: its end step, or its last
@@ -38,8 +39,8 @@ private:
     std::function<void(double, const std::string&)> report_;
     std::int32_t mixerId_ = 0, degreeId_ = 0, consistencyId_ = 0;
     std::size_t next_ = 0;
-    double shift_ = 0;               // scenario time = t - shift_, after repeats
-    std::vector<int> repeatsLeft_;   // per step
+    double shift_ = 0;  // scenario time = t - shift_, after repeats
+    std::vector<int> repeatsLeft_;  // per step
     bool ended_ = false;
     bool ramping_ = false;
     double rampStart_ = 0, rampFrom_ = 0, rampTo_ = 0, rampSeconds_ = 0;

@@ -66,7 +66,9 @@ LibshVarInfo infoOf(const PlantVariable& v)
 
 class Parser {
 public:
-    explicit Parser(Scenario& out) : out_(out) {}
+    explicit Parser(Scenario& out)
+        : out_(out)
+    {}
 
     // One line; false with error set when it is wrong.
     bool line(int number, std::string_view text, std::string& error)
@@ -104,8 +106,9 @@ public:
             step.action = Action::End;
             return args.empty() ? add(step) : fail(error, "end takes no arguments");
         }
-        return fail(error, "unknown action \"" + std::string(action) +
-                               "\" (mixer, degree, consistency, ramp, set, offline, online, repeat, end)");
+        return fail(error,
+                    "unknown action \"" + std::string(action) +
+                        "\" (mixer, degree, consistency, ramp, set, offline, online, repeat, end)");
     }
 
 private:
@@ -126,15 +129,19 @@ private:
         bool relative = !text.empty() && text.front() == '+';
         double v = 0;
         if (!parseNumber(text, v) || v < 0)
-            return fail(error, "the time must be seconds such as 12.5 or +2, not \"" + std::string(text) + "\"");
+            return fail(error,
+                        "the time must be seconds such as 12.5 or +2, not \"" + std::string(text) +
+                            "\"");
         t = relative ? previous_ + v : v;
         if (t < previous_)
-            return fail(error, "time " + formatDouble(t) + " comes before the line above (" + formatDouble(previous_) +
-                                   "); steps go in order of time");
+            return fail(error,
+                        "time " + formatDouble(t) + " comes before the line above (" +
+                            formatDouble(previous_) + "); steps go in order of time");
         return true;
     }
 
-    bool count(const std::vector<std::string_view>& args, std::size_t n, const char* usage, std::string& error)
+    bool count(const std::vector<std::string_view>& args, std::size_t n, const char* usage,
+               std::string& error)
     {
         return args.size() == n ? true : fail(error, std::string("usage: at TIME ") + usage);
     }
@@ -158,7 +165,8 @@ private:
         if (!count(args, 1, "degree N", error))
             return false;
         step.action = Action::Degree;
-        if (!parseValue(infoOf(plantVariable(Var::W_Consistency_Degree)), args[0], step.value, error))
+        if (!parseValue(infoOf(plantVariable(Var::W_Consistency_Degree)), args[0], step.value,
+                        error))
             return false;
         return add(step);
     }
@@ -202,7 +210,8 @@ private:
         return add(step);
     }
 
-    bool offline(Step& step, bool off, const std::vector<std::string_view>& args, std::string& error)
+    bool offline(Step& step, bool off, const std::vector<std::string_view>& args,
+                 std::string& error)
     {
         if (!count(args, 1, off ? "offline NAME" : "online NAME", error))
             return false;
@@ -218,7 +227,9 @@ private:
         if (args.empty() || args.size() > 2)
             return fail(error, "usage: at TIME repeat FROM [COUNT]");
         if (!parseNumber(args[0], step.from) || step.from < 0 || step.from >= step.time)
-            return fail(error, "repeat goes back to an earlier time, 0 or more and before " + formatDouble(step.time));
+            return fail(error,
+                        "repeat goes back to an earlier time, 0 or more and before " +
+                            formatDouble(step.time));
         if (args.size() == 2) {
             double n = 0;
             if (!parseNumber(args[1], n) || n < 1 || n != double(int(n)) || n > 1e6)

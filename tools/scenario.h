@@ -27,10 +27,10 @@ struct Step {
     int line = 0;
     double time = 0;
     Action action = Action::End;
-    std::string name;                 // the variable of set, offline, online
-    std::vector<unsigned char> value; // the raw bytes mixer, degree, consistency and set write
+    std::string name;  // the variable of set, offline, online
+    std::vector<unsigned char> value;  // the raw bytes mixer, degree, consistency and set write
     double from = 0, to = 0, seconds = 0;  // ramp; repeat uses from (the time to go back to)
-    int count = -1;                   // repeat: how many more times; -1 for ever
+    int count = -1;  // repeat: how many more times; -1 for ever
 };
 
 struct Scenario {

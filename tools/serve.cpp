@@ -57,11 +57,14 @@ bool parseOptions(int argc, char** argv, Options& o)
             o.verbose = true;
         } else if (a == "--speed" && i + 1 < argc) {
             if (!parseNumber(argv[++i], o.speed) || o.speed <= 0 || o.speed > 1000) {
-                std::fprintf(stderr, "konsivo-plant: --speed takes a factor above 0 and up to 1000\n");
+                std::fprintf(stderr,
+                             "konsivo-plant: --speed takes a factor above 0 and up to 1000\n");
                 return false;
             }
         } else {
-            std::fprintf(stderr, "usage: konsivo-plant serve [--scenario FILE] [--exit-at-end] [--speed F] [--verbose]\n");
+            std::fprintf(stderr,
+                         "usage: konsivo-plant serve [--scenario FILE] [--exit-at-end] [--speed F] "
+                         "[--verbose]\n");
             return false;
         }
     }
@@ -77,7 +80,8 @@ bool parseOptions(int argc, char** argv, Options& o)
 // which never change while the segment lives, are taken once.
 class MarkPrinter {
 public:
-    explicit MarkPrinter(LibshPlant* plant) : plant_(plant)
+    explicit MarkPrinter(LibshPlant* plant)
+        : plant_(plant)
     {
         for (int i = 0; i < 3; ++i) {
             ids_[i] = LibshPlantIdent(plant, MarkVars[i]);
@@ -115,7 +119,8 @@ Clock::time_point nextOnGrid(Clock::time_point start, Clock::time_point now, Clo
 // Sleeps until the steady clock reaches `until`, or a signal comes (the caller looks for a stop).
 void sleepUntil(Clock::time_point until)
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
     if (ns <= 0)
         return;
     timespec ts{};
@@ -138,11 +143,13 @@ int commandServe(int argc, char** argv)
     stopOnSignals();
     LibshPlant* plant = nullptr;
     if (int rc = LibshPlantCreate(nullptr, PlantSpecs.data(), VarCount, &plant); rc != LIBSH_OK) {
-        std::fprintf(stderr, "konsivo-plant: cannot serve %s: %s\n", LibshSegmentName(), codeText(rc).c_str());
+        std::fprintf(stderr, "konsivo-plant: cannot serve %s: %s\n", LibshSegmentName(),
+                     codeText(rc).c_str());
         return ExitFailed;
     }
-    std::fprintf(stderr, "konsivo-plant: serving %s (%d variables)%s%s\n", LibshSegmentName(), VarCount,
-                 options.scenario ? ", playing " : "", options.scenario ? options.scenario : "");
+    std::fprintf(stderr, "konsivo-plant: serving %s (%d variables)%s%s\n", LibshSegmentName(),
+                 VarCount, options.scenario ? ", playing " : "",
+                 options.scenario ? options.scenario : "");
 
     auto report = [&](double t, const std::string& what) {
         if (options.verbose)
@@ -155,7 +162,9 @@ int commandServe(int argc, char** argv)
     MarkPrinter marks(plant);
     const Clock::time_point start = Clock::now();
     const double speed = options.speed;
-    auto scenarioTime = [&](Clock::time_point at) { return std::chrono::duration<double>(at - start).count() * speed; };
+    auto scenarioTime = [&](Clock::time_point at) {
+        return std::chrono::duration<double>(at - start).count() * speed;
+    };
     // A time on the scenario's clock as a wake-up, where it comes before `wake` (a step far off, or
     // none at all, is left to a later wake-up).
     auto earlier = [&](Clock::time_point wake, double scenarioSeconds) {
@@ -181,7 +190,8 @@ int commandServe(int argc, char** argv)
         if (now >= nextBeat) {
             if (LibshPlantHeartbeat(plant) == LIBSH_E_SHRUNK) {
                 std::fprintf(stderr,
-                             "konsivo-plant: the segment %s was cut short under the plant (truncated by another "
+                             "konsivo-plant: the segment %s was cut short under the plant "
+                             "(truncated by another "
                              "process); its values are lost, stopping\n",
                              LibshSegmentName());
                 LibshPlantDestroy(plant);
@@ -197,7 +207,8 @@ int commandServe(int argc, char** argv)
         if (playing) {
             wake = earlier(wake, player->nextStepAt());
             if (player->ramping())
-                wake = earlier(std::min(wake, nextOnGrid(start, now, RampStep)), player->rampEndsAt());
+                wake =
+                    earlier(std::min(wake, nextOnGrid(start, now, RampStep)), player->rampEndsAt());
         }
         sleepUntil(wake);
     }

@@ -12,7 +12,7 @@ namespace konsivo::plant {
 // Exit codes.
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;  // no plant, no such variable, a value that does not fit
-constexpr int ExitUsage = 2;   // a wrong command line or a scenario with an error
+constexpr int ExitUsage = 2;  // a wrong command line or a scenario with an error
 
 // Set by SIGINT and SIGTERM once stopOnSignals() has run.
 bool stopRequested();

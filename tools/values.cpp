@@ -54,7 +54,8 @@ bool parseValue(const LibshVarInfo& info, std::string_view text, std::vector<uns
     case LIBSH_TYPE_DOUBLE: {
         double d = 0;
         if (!parseNumber(text, d)) {
-            error = "a double takes a finite number such as 57.5, not \"" + std::string(text) + "\"";
+            error =
+                "a double takes a finite number such as 57.5, not \"" + std::string(text) + "\"";
             return false;
         }
         out.resize(8);
@@ -70,16 +71,14 @@ bool parseValue(const LibshVarInfo& info, std::string_view text, std::vector<uns
         }
         std::size_t room = info.type == LIBSH_TYPE_TEXT ? info.capacity - 1u : info.capacity;
         if (bytes->size() > room || bytes->find('\0') != std::string::npos) {
-            error = "the text takes " + std::to_string(bytes->size()) + " bytes, the variable holds " +
-                    std::to_string(room);
+            error = "the text takes " + std::to_string(bytes->size()) +
+                " bytes, the variable holds " + std::to_string(room);
             return false;
         }
         out.assign(bytes->begin(), bytes->end());
         return true;
     }
-    default:
-        error = "the variable's type is unknown";
-        return false;
+    default: error = "the variable's type is unknown"; return false;
     }
 }
 

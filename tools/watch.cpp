@@ -53,11 +53,12 @@ int commandWatch(int argc, char** argv)
     double intervalMs = 20;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--interval" && i + 1 < argc && parseNumber(argv[i + 1], intervalMs) && intervalMs >= 1 &&
-            intervalMs <= 10000) {
+        if (a == "--interval" && i + 1 < argc && parseNumber(argv[i + 1], intervalMs) &&
+            intervalMs >= 1 && intervalMs <= 10000) {
             ++i;
         } else {
-            std::fprintf(stderr, "usage: konsivo-plant watch [--interval MS]   (1..10000, default 20)\n");
+            std::fprintf(stderr,
+                         "usage: konsivo-plant watch [--interval MS]   (1..10000, default 20)\n");
             return ExitUsage;
         }
     }

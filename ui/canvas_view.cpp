@@ -22,10 +22,7 @@ constexpr int BandRows = 8;
 // as painting and sending a thousand pixels more.
 constexpr long long JoinSlackPixels = 1024;
 
-long long area(const Rect& r)
-{
-    return (long long)(r.right - r.left) * (r.bottom - r.top);
-}
+long long area(const Rect& r) { return (long long)(r.right - r.left) * (r.bottom - r.top); }
 
 Rect joined(const Rect& a, const Rect& b)
 {
@@ -37,10 +34,7 @@ Rect joined(const Rect& a, const Rect& b)
 // the colour bytes do.
 constexpr std::uint32_t ColourBytes = 0x00FFFFFFu;
 
-bool same(Color drawn, std::uint32_t shown)
-{
-    return ((drawn ^ shown) & ColourBytes) == 0;
-}
+bool same(Color drawn, std::uint32_t shown) { return ((drawn ^ shown) & ColourBytes) == 0; }
 
 // Eight at a time, two to a 64-bit word: the loops over equal pixels take a fraction of the
 // steps one by one would.
@@ -80,7 +74,9 @@ int lastDifferent(const Color* drawn, const std::uint32_t* shown, int from, int 
 }  // namespace
 
 CanvasView::CanvasView(QWidget* parent, Canvas& canvas)
-    : QWidget(parent), canvas_(canvas), image_(canvas.width(), canvas.height(), QImage::Format_RGB32)
+    : QWidget(parent),
+      canvas_(canvas),
+      image_(canvas.width(), canvas.height(), QImage::Format_RGB32)
 {
     // Every paint covers its whole rectangle with the image: nothing beneath needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -110,7 +106,8 @@ void CanvasView::refresh()
         changed += QRect(open.left, open.top, open.right - open.left, open.bottom - open.top);
     };
     for (int top = r.top; top < r.bottom; top += BandRows) {
-        const Rect band = changedPixels(Rect{r.left, top, r.right, std::min(top + BandRows, r.bottom)});
+        const Rect band =
+            changedPixels(Rect{r.left, top, r.right, std::min(top + BandRows, r.bottom)});
         if (band.isEmpty())
             continue;
         if (!open.isEmpty()) {

@@ -28,7 +28,9 @@ QLabel* makeLabel(QWidget* parent, const ControlPlace& place)
 }  // namespace
 
 CorrectionRowsView::CorrectionRowsView(QWidget* parent, FormState& form, Guard guard)
-    : QObject(parent), form_(form), guard_(std::move(guard))
+    : QObject(parent),
+      form_(form),
+      guard_(std::move(guard))
 {
     for (int i = 1; i <= CorrectionRowCount; ++i) {
         const CorrectionRowPlace place = correctionRowPlace(form_.LineHeight, i);

@@ -6,7 +6,8 @@
 
 namespace konsivo {
 
-Gauge::Gauge(QWidget* parent) : QWidget(parent)
+Gauge::Gauge(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -32,9 +32,9 @@ void runShowingErrors(QWidget* owner, const std::function<void()>& f)
 }  // namespace
 
 HandlerGuard::HandlerGuard(QWidget* owner, std::function<void()> afterHandler)
-    : owner_(owner), afterHandler_(std::move(afterHandler))
-{
-}
+    : owner_(owner),
+      afterHandler_(std::move(afterHandler))
+{}
 
 void HandlerGuard::operator()(const std::function<void()>& handler) const
 {

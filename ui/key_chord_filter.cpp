@@ -18,9 +18,10 @@ bool knownUp(const HeldKeys& held, unsigned keyCode)
 }  // namespace
 
 KeyChordFilter::KeyChordFilter(QObject* parent, FormState& form, HeldKeysSource heldNow)
-    : QObject(parent), form_(form), heldNow_(std::move(heldNow))
-{
-}
+    : QObject(parent),
+      form_(form),
+      heldNow_(std::move(heldNow))
+{}
 
 void KeyChordFilter::forgetReleasedKeys()
 {
@@ -60,8 +61,7 @@ bool KeyChordFilter::eventFilter(QObject* watched, QEvent* event)
         form_.KeyCDown = false;
         form_.KeyODown = false;
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

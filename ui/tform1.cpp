@@ -35,11 +35,20 @@ constexpr Place MeasurePlace{0, 180, 57, 17};
 constexpr Place GraphPlace{142, 180, 57, 17};
 constexpr Place LevelPlace{344, 180, 41, 17};
 constexpr std::array<Place, TrackBarCount> TrackBarPlaces{{
-    {392, 56, 17, 121}, {416, 56, 17, 121}, {440, 56, 17, 121}, {464, 56, 17, 121},
-    {488, 56, 17, 121}, {392, 2, 121, 17}, {392, 18, 121, 17},
+    {392, 56, 17, 121},
+    {416, 56, 17, 121},
+    {440, 56, 17, 121},
+    {464, 56, 17, 121},
+    {488, 56, 17, 121},
+    {392, 2, 121, 17},
+    {392, 18, 121, 17},
 }};
 constexpr std::array<Place, LevelBarCount> StaticTextPlaces{{
-    {395, 43, 17, 17}, {419, 43, 17, 17}, {444, 43, 17, 17}, {467, 43, 17, 17}, {490, 43, 17, 17},
+    {395, 43, 17, 17},
+    {419, 43, 17, 17},
+    {444, 43, 17, 17},
+    {467, 43, 17, 17},
+    {490, 43, 17, 17},
 }};
 // Beyond every width the window takes; kept as the form holds them.
 constexpr int HiddenLabelsLeft = 752;
@@ -47,10 +56,7 @@ constexpr std::array<int, 4> HiddenLabelTops{8, 32, 56, 80};
 constexpr int HiddenLabelWidth = 32;
 constexpr int HiddenLabelHeight = 13;
 
-void place(QWidget* w, const Place& p)
-{
-    w->setGeometry(p.left, p.top, p.width, p.height);
-}
+void place(QWidget* w, const Place& p) { w->setGeometry(p.left, p.top, p.width, p.height); }
 
 void showVisible(QWidget* w, bool visible, std::optional<bool>& shown)
 {
@@ -87,7 +93,8 @@ QPushButton* button(QWidget* parent, const std::string& caption, const Place& p)
 
 TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreate)
     : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowMinimizeButtonHint),
       form_(form),
       guard_(this, [this] { showModel(); })
 {
@@ -123,8 +130,9 @@ TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreat
     panel_.assign(trackBars_.begin(), trackBars_.end());
     panel_.insert(panel_.end(), staticTexts_.begin(), staticTexts_.end());
     for (int row = 1; row <= CorrectionRowCount; ++row)
-        panel_.insert(panel_.end(), {rows_->nameLabel(row), rows_->valueLabel(row),
-                                     rows_->upDown(row), rows_->gauge(row)});
+        panel_.insert(
+            panel_.end(),
+            {rows_->nameLabel(row), rows_->valueLabel(row), rows_->upDown(row), rows_->gauge(row)});
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (control->focusPolicy() != Qt::NoFocus)
             focusPolicies_.emplace_back(control, control->focusPolicy());
@@ -137,10 +145,7 @@ TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreat
         timer2_->start();
 }
 
-TForm1::~TForm1()
-{
-    qApp->removeEventFilter(keys_);
-}
+TForm1::~TForm1() { qApp->removeEventFilter(keys_); }
 
 void TForm1::createControls()
 {
@@ -158,15 +163,17 @@ void TForm1::createControls()
 
     for (std::size_t i = 0; i < HiddenLabelTops.size(); ++i) {
         const std::string caption = "Label" + std::to_string(i + 1);
-        staticLabel(this, caption.c_str(),
-                    Place{HiddenLabelsLeft, HiddenLabelTops[i], HiddenLabelWidth, HiddenLabelHeight});
+        staticLabel(
+            this, caption.c_str(),
+            Place{HiddenLabelsLeft, HiddenLabelTops[i], HiddenLabelWidth, HiddenLabelHeight});
     }
 
     measure_ = button(this, form_.Measure.caption, MeasurePlace);
     graph_ = button(this, form_.Graph.caption, GraphPlace);
     level_ = button(this, form_.Level.caption, LevelPlace);
     shownLevelCaption_ = form_.Level.caption;
-    connect(measure_, &QPushButton::clicked, this, [this] { guard_([this] { MeasureClick(form_); }); });
+    connect(measure_, &QPushButton::clicked, this,
+            [this] { guard_([this] { MeasureClick(form_); }); });
     connect(graph_, &QPushButton::clicked, this, [this] { guard_([this] { GraphClick(form_); }); });
     connect(level_, &QPushButton::clicked, this, [this] { guard_([this] { LevelClick(form_); }); });
 
@@ -184,11 +191,12 @@ void TForm1::createControls()
         place(bar, TrackBarPlaces[i]);
         trackBars_[i] = bar;
         // However its value changed, the bar is given the form's position at the next showing.
-        connect(bar, &QAbstractSlider::valueChanged, this, [this, i] { shownBarPositions_[i].reset(); });
+        connect(bar, &QAbstractSlider::valueChanged, this,
+                [this, i] { shownBarPositions_[i].reset(); });
         if (tag == 4) {
             for (std::size_t t = 0; t < 4; ++t)
-                staticTexts_[t] = staticLabel(this, ("S" + std::to_string(t + 1)).c_str(),
-                                              StaticTextPlaces[t]);
+                staticTexts_[t] =
+                    staticLabel(this, ("S" + std::to_string(t + 1)).c_str(), StaticTextPlaces[t]);
         } else if (tag == 5) {
             staticTexts_[4] = staticLabel(this, "S5", StaticTextPlaces[4]);
         }
@@ -200,9 +208,9 @@ void TForm1::setTabOrders()
     // Measure 0, TrackBar1 1, Graph 2, Level 3, TrackBar2..4 4..6, StaticText1..4 7..10,
     // TrackBar5 11, StaticText5 12, TrackBar6 13, TrackBar7 14.
     const std::array<QWidget*, 15> order{
-        measure_, trackBars_[0], graph_, level_, trackBars_[1], trackBars_[2], trackBars_[3],
-        staticTexts_[0], staticTexts_[1], staticTexts_[2], staticTexts_[3],
-        trackBars_[4], staticTexts_[4], trackBars_[5], trackBars_[6],
+        measure_,        trackBars_[0], graph_,          level_,          trackBars_[1],
+        trackBars_[2],   trackBars_[3], staticTexts_[0], staticTexts_[1], staticTexts_[2],
+        staticTexts_[3], trackBars_[4], staticTexts_[4], trackBars_[5],   trackBars_[6],
     };
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

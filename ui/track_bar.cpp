@@ -22,21 +22,14 @@ std::optional<QAbstractSlider::SliderAction> actionForKey(int key)
 {
     switch (key) {
     case Qt::Key_Left:
-    case Qt::Key_Up:
-        return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_Up: return QAbstractSlider::SliderSingleStepSub;
     case Qt::Key_Right:
-    case Qt::Key_Down:
-        return QAbstractSlider::SliderSingleStepAdd;
-    case Qt::Key_PageUp:
-        return QAbstractSlider::SliderPageStepSub;
-    case Qt::Key_PageDown:
-        return QAbstractSlider::SliderPageStepAdd;
-    case Qt::Key_Home:
-        return QAbstractSlider::SliderToMinimum;
-    case Qt::Key_End:
-        return QAbstractSlider::SliderToMaximum;
-    default:
-        return std::nullopt;
+    case Qt::Key_Down: return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_PageUp: return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown: return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home: return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End: return QAbstractSlider::SliderToMaximum;
+    default: return std::nullopt;
     }
 }
 
@@ -142,10 +135,7 @@ void TrackBar::hideEvent(QHideEvent* event)
     QSlider::hideEvent(event);
 }
 
-void TrackBar::setPosition(int position)
-{
-    setValue(position);
-}
+void TrackBar::setPosition(int position) { setValue(position); }
 
 void TrackBar::notify(int position)
 {
@@ -180,8 +170,7 @@ void TrackBar::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const bool besideSlider = event->button() == Qt::LeftButton &&
-                              event->buttons() == Qt::LeftButton && minimum() < maximum() &&
-                              !sliderRect().contains(at);
+        event->buttons() == Qt::LeftButton && minimum() < maximum() && !sliderRect().contains(at);
     if (!besideSlider) {
         // The slider itself: a drag, which the slider runs.
         QSlider::mousePressEvent(event);

@@ -11,16 +11,14 @@
 
 namespace konsivo {
 
-UpDown::UpDown(QWidget* parent) : QWidget(parent)
+UpDown::UpDown(QWidget* parent)
+    : QWidget(parent)
 {
     repeatTimer_.setSingleShot(false);
     connect(&repeatTimer_, &QTimer::timeout, this, &UpDown::repeat);
 }
 
-void UpDown::setPosition(int position)
-{
-    position_ = position;
-}
+void UpDown::setPosition(int position) { position_ = position; }
 
 void UpDown::setRange(int min, int max)
 {
@@ -53,8 +51,8 @@ void UpDown::step()
     if (changing_)
         changing_(position_);
     // A position outside the range (set by the program) comes back to the end nearest the step.
-    position_ = static_cast<int>(
-        std::clamp<std::int64_t>(std::int64_t{position_} + delta, min_, max_));
+    position_ =
+        static_cast<int>(std::clamp<std::int64_t>(std::int64_t{position_} + delta, min_, max_));
     if (stepped_)
         stepped_(delta);
     update();

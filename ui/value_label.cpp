@@ -1,7 +1,7 @@
 #include "ui/value_label.h"
 
-#include <QPaintEvent>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace konsivo {
@@ -9,12 +9,17 @@ namespace konsivo {
 void ValueLabel::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
-    const Key key{text(), palette().color(QPalette::Window).rgba(), palette().color(QPalette::WindowText).rgba(),
-                  width(), height(), ratio};
+    const Key key{text(),
+                  palette().color(QPalette::Window).rgba(),
+                  palette().color(QPalette::WindowText).rgba(),
+                  width(),
+                  height(),
+                  ratio};
     if (auto it = images_.find(key); it != images_.end()) {
         QPainter painter(this);
         const QRect r = event->rect();
-        painter.drawImage(r.topLeft(), it->second, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        painter.drawImage(r.topLeft(), it->second,
+                          QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
         return;
     }
     QLabel::paintEvent(event);

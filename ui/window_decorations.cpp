@@ -46,12 +46,12 @@ void askForFormDecorations(QWidget* window)
     std::array<std::uint32_t, MotifHintsLength> hints{};
     const std::unique_ptr<xcb_get_property_reply_t, FreeReply> current(xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, id, atom->atom, atom->atom, 0, MotifHintsLength),
-        nullptr));
+        xcb_get_property(connection, 0, id, atom->atom, atom->atom, 0, MotifHintsLength), nullptr));
     if (current && current->format == 32) {
-        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(current.get()));
-        const auto count = std::min<std::size_t>(MotifHintsLength,
-                                                 std::size_t(xcb_get_property_value_length(current.get())) / 4);
+        const auto* values =
+            static_cast<const std::uint32_t*>(xcb_get_property_value(current.get()));
+        const auto count = std::min<std::size_t>(
+            MotifHintsLength, std::size_t(xcb_get_property_value_length(current.get())) / 4);
         std::copy(values, values + count, hints.begin());
     }
     hints[0] |= MotifHintsDecorations;

@@ -48,10 +48,9 @@ protected:
     // The program with the working directory cwd (the program folder by default).
     std::unique_ptr<Child> start(const std::string& cwd = "", bool unprivileged = false)
     {
-        return std::make_unique<Child>(
-            std::vector<std::string>{path("konsivo.bin")}, cwd.empty() ? folder : cwd,
-            environment(),
-            root + "/stderr.txt", unprivileged ? root : "");
+        return std::make_unique<Child>(std::vector<std::string>{path("konsivo.bin")},
+                                       cwd.empty() ? folder : cwd, environment(),
+                                       root + "/stderr.txt", unprivileged ? root : "");
     }
     // The program's environment on top of the test's: its segment, the offscreen platform, and
     // what the test adds or replaces.
@@ -116,8 +115,8 @@ protected:
             return v <= max;
         };
         return l.size() >= PrefixLength && l.compare(0, 4, "0 - ") == 0 && digits(4, 2, 23) &&
-               l[6] == ':' && digits(7, 2, 59) && l[9] == ':' && digits(10, 2, 59) &&
-               l[12] == '.' && digits(13, 3, 999) && l.compare(16, 3, " - ") == 0;
+            l[6] == ':' && digits(7, 2, 59) && l[9] == ':' && digits(10, 2, 59) && l[12] == '.' &&
+            digits(13, 3, 999) && l.compare(16, 3, " - ") == 0;
     }
 
     TempDir dir;

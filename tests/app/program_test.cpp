@@ -19,8 +19,8 @@ namespace konsivo {
 namespace {
 
 using test::readFile;
-using test::writeFile;
 using test::statusLine;
+using test::writeFile;
 using Lines = std::vector<std::string>;
 
 class Program : public test::ProgramFolder {
@@ -41,15 +41,16 @@ protected:
 TEST_F(Program, WithoutAMainIniFileStopsAtOnce)
 {
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(logMessages(), (Lines{
-                                 "LogFileName " + logPath(),
-                                 "# IniFile not found " + iniPath(),
-                                 "# Not found StatusFilePath in [General]",
-                                 "finalization",
-                                 "MemShClose 0",
-                                 statusLine(4, 10),  // no status file path: ten attempts
-                                 "#  unwritten status",
-                             }));
+    EXPECT_EQ(logMessages(),
+              (Lines{
+                  "LogFileName " + logPath(),
+                  "# IniFile not found " + iniPath(),
+                  "# Not found StatusFilePath in [General]",
+                  "finalization",
+                  "MemShClose 0",
+                  statusLine(4, 10),  // no status file path: ten attempts
+                  "#  unwritten status",
+              }));
     EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
     EXPECT_FALSE(test::exists(iniPath()));  // nothing is written to a file that is not there
     EXPECT_EQ(stderrText(), "");
@@ -60,15 +61,16 @@ TEST_F(Program, AnEmptyStatusFilePathStopsBeforeAnythingIsCounted)
     const std::string ini = "[General]\r\nStatusFilePath=\r\nSettingsPath=s.ini\r\n";
     writeFile(iniPath(), ini);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(logMessages(), (Lines{
-                                 "LogFileName " + logPath(),
-                                 "IniFile  " + iniPath(),
-                                 "# Not found StatusFilePath in [General]",
-                                 "finalization",
-                                 "MemShClose 0",
-                                 statusLine(4, 10),
-                                 "#  unwritten status",
-                             }));
+    EXPECT_EQ(logMessages(),
+              (Lines{
+                  "LogFileName " + logPath(),
+                  "IniFile  " + iniPath(),
+                  "# Not found StatusFilePath in [General]",
+                  "finalization",
+                  "MemShClose 0",
+                  statusLine(4, 10),
+                  "#  unwritten status",
+              }));
     EXPECT_EQ(readFile(iniPath()), ini);
 }
 
@@ -90,21 +92,23 @@ TEST_F(Program, WithoutSettingsPathStopsAfterStatusOneAndTheCount)
     std::filesystem::create_directories(root + "/status");
     writeIni("; operator's note\r\n[S_Consistency]\r\nS1=40\r\n", false);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(logMessages(), (Lines{
-                                 "LogFileName " + logPath(),
-                                 "IniFile  " + iniPath(),
-                                 "StatusFileName " + statusFile(),
-                                 statusLine(1, 1),
-                                 "# Not found SettingsFilePath in [General]",
-                                 "finalization",
-                                 "MemShClose 0",
-                                 statusLine(4, 1),
-                             }));
+    EXPECT_EQ(logMessages(),
+              (Lines{
+                  "LogFileName " + logPath(),
+                  "IniFile  " + iniPath(),
+                  "StatusFileName " + statusFile(),
+                  statusLine(1, 1),
+                  "# Not found SettingsFilePath in [General]",
+                  "finalization",
+                  "MemShClose 0",
+                  statusLine(4, 1),
+              }));
     EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
     // The count is added to its section; every other line stays as it was.
-    EXPECT_EQ(readFile(iniPath()), "[General]\r\nStatusFilePath=" + statusFile() +
-                                       "\r\n; operator's note\r\n[S_Consistency]\r\nS1=40\r\n"
-                                       "CountFile=1\r\n");
+    EXPECT_EQ(readFile(iniPath()),
+              "[General]\r\nStatusFilePath=" + statusFile() +
+                  "\r\n; operator's note\r\n[S_Consistency]\r\nS1=40\r\n"
+                  "CountFile=1\r\n");
 }
 
 TEST_F(Program, WithoutAPlantStopsAtTheOpen)
@@ -141,8 +145,9 @@ TEST_F(Program, AMissingStatusDirectoryCostsTenAttemptsAndTheStartGoesOn)
     EXPECT_EQ(run(), 0);
     Lines messages = logMessages();
     ASSERT_EQ(messages.size(), 11u);
-    EXPECT_EQ(Lines(messages.begin() + 3, messages.begin() + 6),
-              (Lines{statusLine(1, 10), "#  unwritten status", "SettingsFileName " + settingsFile()}));
+    EXPECT_EQ(
+        Lines(messages.begin() + 3, messages.begin() + 6),
+        (Lines{statusLine(1, 10), "#  unwritten status", "SettingsFileName " + settingsFile()}));
     EXPECT_EQ(Lines(messages.begin() + 7, messages.end()),
               (Lines{"finalization", "MemShClose 0", statusLine(4, 10), "#  unwritten status"}));
     EXPECT_FALSE(test::exists(path("data/konsivo.wrk")));
@@ -152,8 +157,9 @@ TEST_F(Program, RelativePathsAreTakenAgainstTheWorkingDirectory)
 {
     std::string cwd = root + "/elsewhere";
     std::filesystem::create_directories(cwd + "/status");
-    writeFile(iniPath(), "[General]\r\nStatusFilePath=status/../status/k.sta\r\n"
-                         "SettingsPath=./k-settings.ini\r\n");
+    writeFile(iniPath(),
+              "[General]\r\nStatusFilePath=status/../status/k.sta\r\n"
+              "SettingsPath=./k-settings.ini\r\n");
     EXPECT_EQ(run(cwd), 0);
     Lines messages = logMessages();
     ASSERT_GE(messages.size(), 5u);
@@ -184,15 +190,16 @@ TEST_F(Program, AMainIniFileThatCannotBeWrittenEndsInARuntimeErrorAfterFinalizat
     EXPECT_EQ(runUnprivileged(), 217);
     EXPECT_EQ(stderrText(), "Runtime error 217\n");
     // The count (start-up step 14) fails; finalization runs all the same.
-    EXPECT_EQ(logMessages(), (Lines{
-                                 "LogFileName " + logPath(),
-                                 "IniFile  " + iniPath(),
-                                 "StatusFileName " + statusFile(),
-                                 statusLine(1, 1),
-                                 "finalization",
-                                 "MemShClose 0",
-                                 statusLine(4, 1),
-                             }));
+    EXPECT_EQ(logMessages(),
+              (Lines{
+                  "LogFileName " + logPath(),
+                  "IniFile  " + iniPath(),
+                  "StatusFileName " + statusFile(),
+                  statusLine(1, 1),
+                  "finalization",
+                  "MemShClose 0",
+                  statusLine(4, 1),
+              }));
     EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
 }
 
@@ -203,9 +210,10 @@ TEST_F(Program, AMainIniFileWithoutWriteBitsIsReadOnlyForRootToo)
     std::filesystem::create_directories(root + "/status");
     writeIni("[S_Consistency]\r\nCountFile=6\r\n");
     const std::string before = readFile(iniPath());
-    std::filesystem::permissions(iniPath(), std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::group_read |
-                                                std::filesystem::perms::others_read);
+    std::filesystem::permissions(iniPath(),
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
     EXPECT_EQ(run(), 217);
     EXPECT_EQ(stderrText(), "Runtime error 217\n");
     EXPECT_EQ(readFile(iniPath()), before);
@@ -261,12 +269,13 @@ TEST_F(Program, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured)
     const std::string gone = root + "/gone";
     std::filesystem::create_directories(gone);
     std::filesystem::create_directories(root + "/status");
-    writeFile(iniPath(), "[General]\r\nStatusFilePath=" + statusFile() +
-                             "\r\nSettingsPath=./k-settings.ini\r\n");
+    writeFile(iniPath(),
+              "[General]\r\nStatusFilePath=" + statusFile() +
+                  "\r\nSettingsPath=./k-settings.ini\r\n");
     // The shell removes its own working directory, then becomes the program.
-    test::Child program(
-        {"/bin/sh", "-c", "rm -r \"$PWD\" && exec " + path("konsivo.bin")}, gone,
-        {{"LIBSH_SEGMENT", segment}, {"QT_QPA_PLATFORM", "offscreen"}}, root + "/stderr.txt");
+    test::Child program({"/bin/sh", "-c", "rm -r \"$PWD\" && exec " + path("konsivo.bin")}, gone,
+                        {{"LIBSH_SEGMENT", segment}, {"QT_QPA_PLATFORM", "offscreen"}},
+                        root + "/stderr.txt");
     EXPECT_EQ(program.wait(test::RunDeadline), 0) << stderrText();
     Lines messages = logMessages();
     ASSERT_EQ(messages.size(), 9u);
@@ -297,7 +306,8 @@ TEST_F(Program, AReadOnlyProgramFolderStillTakesTheCount)
 // The plant simulator serving this test's segment, stopped (and its segment gone) at the end.
 class PlantProcess {
 public:
-    PlantProcess(const std::string& root, const std::string& segment) : segment_(segment)
+    PlantProcess(const std::string& root, const std::string& segment)
+        : segment_(segment)
     {
         child_ = std::make_unique<test::Child>(
             std::vector<std::string>{test::binDir() + "/konsivo-plant", "serve"}, root,
@@ -313,8 +323,8 @@ public:
     bool ready()
     {
         return test::waitFor([this] { return !child_->running() || test::exists(shmPath()); },
-                                std::chrono::seconds(30)) &&
-               child_->running();
+                             std::chrono::seconds(30)) &&
+            child_->running();
     }
 
 private:
@@ -339,8 +349,8 @@ protected:
         bool windowUp = test::waitFor(
             [&] {
                 return !program->running() ||
-                       (readFile(logPath()).find(" - ***\r\n") != std::string::npos &&
-                        program->catches(SIGTERM));
+                    (readFile(logPath()).find(" - ***\r\n") != std::string::npos &&
+                     program->catches(SIGTERM));
             },
             test::RunDeadline);
         EXPECT_TRUE(windowUp) << readFile(logPath());
@@ -391,7 +401,8 @@ TEST_F(WithPlant, StartUpOpensTheLinkAndIdentifiesTheTenVariables)
                      "StatusFileName " + statusFile(), statusLine(1, 1),
                      "SettingsFileName " + settingsFile(), "MemShOpen 1"}));
     expectIdentLines(messages, 6);
-    EXPECT_EQ(Lines(messages.begin() + 16, messages.begin() + 18), (Lines{statusLine(2, 1), "***"}));
+    EXPECT_EQ(Lines(messages.begin() + 16, messages.begin() + 18),
+              (Lines{statusLine(2, 1), "***"}));
     EXPECT_EQ(Lines(messages.end() - 3, messages.end()),
               (Lines{"finalization", "MemShClose 1", statusLine(4, 1)}));
     // 1 and 2 from start-up, 3 only from a window's end, 4 from finalization.
@@ -448,9 +459,9 @@ TEST_F(WithPlant, WithoutADisplayTheStartEndsThroughFinalizationWithItsOwnExitCo
         Lines messages = logMessages();
         auto star = std::find(messages.begin(), messages.end(), "***");
         ASSERT_NE(star, messages.end()) << c.reason;
-        EXPECT_EQ(Lines(star + 1, messages.end()),
-                  (Lines{"# No display: " + c.reason, "finalization", "MemShClose 1",
-                         statusLine(4, 1)}))
+        EXPECT_EQ(
+            Lines(star + 1, messages.end()),
+            (Lines{"# No display: " + c.reason, "finalization", "MemShClose 1", statusLine(4, 1)}))
             << c.reason;
         EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n") << c.reason;
         // One line, not the toolkit's report of an abort.

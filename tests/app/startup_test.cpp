@@ -27,8 +27,8 @@ namespace konsivo {
 namespace {
 
 using test::readFile;
-using test::writeFile;
 using test::statusLine;
+using test::writeFile;
 using Lines = std::vector<std::string>;
 
 // The status copy's pause after each attempt.
@@ -66,8 +66,9 @@ protected:
 
     void writeIni(const std::string& more = "")
     {
-        writeFile(iniPath(), "[General]\r\nStatusFilePath=" + statusFile() +
-                                 "\r\nSettingsPath=" + settingsFile() + "\r\n" + more);
+        writeFile(iniPath(),
+                  "[General]\r\nStatusFilePath=" + statusFile() +
+                      "\r\nSettingsPath=" + settingsFile() + "\r\n" + more);
     }
     // The plant konsivo-plant serves, made in this process under the test's segment.
     void startPlant()
@@ -136,16 +137,16 @@ TEST_F(StartupInProcess, WithoutAStatusFilePathStopsBeforeAnythingIsCounted)
         if (c.ini)
             writeFile(iniPath(), c.ini);
         EXPECT_EQ(run(), StartupResult::FatalStop);
-        EXPECT_EQ(logMessages(), (Lines{
-                                     "LogFileName " + logPath(),
-                                     c.ini ? "IniFile  " + iniPath()
-                                           : "# IniFile not found " + iniPath(),
-                                     "# Not found StatusFilePath in [General]",
-                                     "finalization",
-                                     "MemShClose 0",
-                                     statusLine(4, 10),  // no status file name: ten attempts
-                                     "#  unwritten status",
-                                 }));
+        EXPECT_EQ(logMessages(),
+                  (Lines{
+                      "LogFileName " + logPath(),
+                      c.ini ? "IniFile  " + iniPath() : "# IniFile not found " + iniPath(),
+                      "# Not found StatusFilePath in [General]",
+                      "finalization",
+                      "MemShClose 0",
+                      statusLine(4, 10),  // no status file name: ten attempts
+                      "#  unwritten status",
+                  }));
         EXPECT_EQ(sleeps, pauses(10));
         if (c.ini)
             EXPECT_EQ(readFile(iniPath()), c.ini);
@@ -227,8 +228,9 @@ TEST_F(StartupInProcess, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured
     const std::filesystem::path before = std::filesystem::current_path();
     const std::string gone = root + "/gone";
     std::filesystem::create_directories(gone + "/status");
-    writeFile(iniPath(), "[General]\r\nStatusFilePath=status/k.sta\r\n"
-                         "SettingsPath=./k-settings.ini\r\n");
+    writeFile(iniPath(),
+              "[General]\r\nStatusFilePath=status/k.sta\r\n"
+              "SettingsPath=./k-settings.ini\r\n");
     std::filesystem::current_path(gone);
     std::filesystem::remove_all(gone);
     const StartupResult result = run();

@@ -73,22 +73,29 @@ TEST(CanvasLine, DottedPenPaintsThreeOnThreeOffWithOpaqueGaps)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"one line", {{0, 1}, {15, 1}}, {"################", "rrr...rrr...rrr#", "################"}},
+        {"one line",
+         {{0, 1}, {15, 1}},
+         {"################", "rrr...rrr...rrr#", "################"}},
         {"the pattern starts anew at every line",
          {{0, 1}, {4, 1}, {12, 1}},
          {"################", "rrr.rrr...rr####", "################"}},
         // Counted along the longer axis, so a steep line dots by rows.
         {"steep", {{0, 0}, {2, 7}}, {"r##", "r##", "#r#", "#.#", "#.#", "#.#", "##r", "###"}},
         // The pattern counts from the start whichever way a line runs.
-        {"leftwards", {{15, 1}, {0, 1}}, {"################", "#rrr...rrr...rrr", "################"}},
-        {"vertical upwards", {{1, 7}, {1, 0}}, {"###", "#r#", "#.#", "#.#", "#.#", "#r#", "#r#", "#r#"}},
+        {"leftwards",
+         {{15, 1}, {0, 1}},
+         {"################", "#rrr...rrr...rrr", "################"}},
+        {"vertical upwards",
+         {{1, 7}, {1, 0}},
+         {"###", "#r#", "#.#", "#.#", "#.#", "#r#", "#r#", "#r#"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int w = int(c.expected[0].size());
         const int h = int(c.expected.size());
         Canvas canvas(w, h);
-        paintGrid(canvas, std::vector<std::string>(std::size_t(h), std::string(std::size_t(w), '#')));
+        paintGrid(canvas,
+                  std::vector<std::string>(std::size_t(h), std::string(std::size_t(w), '#')));
         canvas.pen.color = clRed;
         canvas.pen.style = PenStyle::Dot;
         canvas.moveTo(c.path[0].x, c.path[0].y);
@@ -153,9 +160,11 @@ TEST(CanvasShapes, RectangleAndEllipseStayInsideTheirHalfOpenBox)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"rectangle", [](Canvas& c) { c.rectangle(1, 1, 5, 4); },
+        {"rectangle",
+         [](Canvas& c) { c.rectangle(1, 1, 5, 4); },
          {".......", ".####..", ".#rr#..", ".####..", "......."}},
-        {"rectangle with corners swapped", [](Canvas& c) { c.rectangle(5, 4, 1, 1); },
+        {"rectangle with corners swapped",
+         [](Canvas& c) { c.rectangle(5, 4, 1, 1); },
          {".......", ".####..", ".#rr#..", ".####..", "......."}},
         {"one-pixel rectangles in two corners",
          [](Canvas& c) {
@@ -163,15 +172,20 @@ TEST(CanvasShapes, RectangleAndEllipseStayInsideTheirHalfOpenBox)
              c.rectangle(6, 4, 7, 5);
          },
          {"#......", ".......", ".......", ".......", "......#"}},
-        {"one column", [](Canvas& c) { c.rectangle(2, 1, 3, 4); },
+        {"one column",
+         [](Canvas& c) { c.rectangle(2, 1, 3, 4); },
          {".......", "..#....", "..#....", "..#....", "......."}},
-        {"empty rectangle", [](Canvas& c) { c.rectangle(2, 1, 2, 4); },
+        {"empty rectangle",
+         [](Canvas& c) { c.rectangle(2, 1, 2, 4); },
          {".......", ".......", ".......", ".......", "......."}},
-        {"small ellipse", [](Canvas& c) { c.ellipse(1, 0, 5, 4); },
+        {"small ellipse",
+         [](Canvas& c) { c.ellipse(1, 0, 5, 4); },
          {"..##...", ".#rr#..", ".#rr#..", "..##...", "......."}},
-        {"wide ellipse", [](Canvas& c) { c.ellipse(0, 0, 7, 5); },
+        {"wide ellipse",
+         [](Canvas& c) { c.ellipse(0, 0, 7, 5); },
          {".#####.", "#rrrrr#", "#rrrrr#", "#rrrrr#", ".#####."}},
-        {"empty ellipse", [](Canvas& c) { c.ellipse(3, 1, 3, 4); },
+        {"empty ellipse",
+         [](Canvas& c) { c.ellipse(3, 1, 3, 4); },
          {".......", ".......", ".......", ".......", "......."}},
     };
     for (const Case& c : cases) {
@@ -210,17 +224,28 @@ TEST(CanvasPenModes, ActOnOutlinesAndFillsAlike)
 
 TEST(CanvasPenModes, NotXorTwiceRestoresTheImage)
 {
-    const std::vector<std::string> start = {"#r.b#y..", ".#r.b#y.", "..#r.b#y", "y..#r.b#", "#y..#r.b", "b#y..#r."};
+    const std::vector<std::string> start = {"#r.b#y..", ".#r.b#y.", "..#r.b#y",
+                                            "y..#r.b#", "#y..#r.b", "b#y..#r."};
     struct Case {
         const char* name;
         Draw draw;
     };
     const Case cases[] = {
-        {"line", [](Canvas& c) { c.moveTo(0, 5); c.lineTo(8, 0); }},
-        {"dotted line", [](Canvas& c) { c.pen.style = PenStyle::Dot; c.moveTo(0, 1); c.lineTo(8, 3); }},
+        {"line",
+         [](Canvas& c) {
+             c.moveTo(0, 5);
+             c.lineTo(8, 0);
+         }},
+        {"dotted line",
+         [](Canvas& c) {
+             c.pen.style = PenStyle::Dot;
+             c.moveTo(0, 1);
+             c.lineTo(8, 3);
+         }},
         {"rectangle", [](Canvas& c) { c.rectangle(1, 1, 7, 5); }},
         {"ellipse", [](Canvas& c) { c.ellipse(0, 0, 8, 6); }},
-        {"coloured pen and brush", [](Canvas& c) {
+        {"coloured pen and brush",
+         [](Canvas& c) {
              c.pen.color = Yellow;
              c.brush.color = clBlue;
              c.ellipse(1, 0, 7, 6);
@@ -248,37 +273,65 @@ TEST(CanvasClipping, DrawingPastEveryEdgeMatchesTheSameDrawingOnALargerImage)
         std::function<void(Canvas&, int)> draw;  // offset added to every coordinate
     };
     const Case cases[] = {
-        {"line from far left and above", [](Canvas& c, int o) { c.moveTo(-9 + o, -4 + o); c.lineTo(9 + o, 8 + o); }},
-        {"line from far right and below", [](Canvas& c, int o) { c.moveTo(14 + o, 12 + o); c.lineTo(-3 + o, 1 + o); }},
-        {"steep line off the top and bottom", [](Canvas& c, int o) { c.moveTo(1 + o, -8 + o); c.lineTo(4 + o, 13 + o); }},
-        {"dotted line", [](Canvas& c, int o) {
+        {"line from far left and above",
+         [](Canvas& c, int o) {
+             c.moveTo(-9 + o, -4 + o);
+             c.lineTo(9 + o, 8 + o);
+         }},
+        {"line from far right and below",
+         [](Canvas& c, int o) {
+             c.moveTo(14 + o, 12 + o);
+             c.lineTo(-3 + o, 1 + o);
+         }},
+        {"steep line off the top and bottom",
+         [](Canvas& c, int o) {
+             c.moveTo(1 + o, -8 + o);
+             c.lineTo(4 + o, 13 + o);
+         }},
+        {"dotted line",
+         [](Canvas& c, int o) {
              c.pen.style = PenStyle::Dot;
              c.moveTo(-7 + o, 2 + o);
              c.lineTo(12 + o, 4 + o);
          }},
         // Horizontal and vertical lines take a path of their own; clipped, their dots keep the
         // phase they have where they enter.
-        {"dotted horizontal line leftwards past both sides", [](Canvas& c, int o) {
+        {"dotted horizontal line leftwards past both sides",
+         [](Canvas& c, int o) {
              c.pen.style = PenStyle::Dot;
              c.moveTo(10 + o, 3 + o);
              c.lineTo(-5 + o, 3 + o);
          }},
-        {"dotted vertical line upwards past both ends", [](Canvas& c, int o) {
+        {"dotted vertical line upwards past both ends",
+         [](Canvas& c, int o) {
              c.pen.style = PenStyle::Dot;
              c.moveTo(2 + o, 8 + o);
              c.lineTo(2 + o, -4 + o);
          }},
-        {"dotted vertical line downwards into the image", [](Canvas& c, int o) {
+        {"dotted vertical line downwards into the image",
+         [](Canvas& c, int o) {
              c.pen.style = PenStyle::Dot;
              c.moveTo(5 + o, -2 + o);
              c.lineTo(5 + o, 4 + o);
          }},
-        {"horizontal line ending on the left edge", [](Canvas& c, int o) { c.moveTo(-6 + o, 0 + o); c.lineTo(1 + o, 0 + o); }},
-        {"vertical line on the last column off the bottom", [](Canvas& c, int o) { c.moveTo(5 + o, 4 + o); c.lineTo(5 + o, 9 + o); }},
-        {"rectangle over all edges", [](Canvas& c, int o) { c.rectangle(-2 + o, -3 + o, 8 + o, 9 + o); }},
-        {"rectangle with its corner inside", [](Canvas& c, int o) { c.rectangle(-5 + o, -5 + o, 3 + o, 2 + o); }},
-        {"ellipse over all edges", [](Canvas& c, int o) { c.ellipse(-4 + o, -2 + o, 9 + o, 8 + o); }},
-        {"text from negative coordinates", [](Canvas& c, int o) { c.textOut(-3 + o, -4 + o, "Wg"); }},
+        {"horizontal line ending on the left edge",
+         [](Canvas& c, int o) {
+             c.moveTo(-6 + o, 0 + o);
+             c.lineTo(1 + o, 0 + o);
+         }},
+        {"vertical line on the last column off the bottom",
+         [](Canvas& c, int o) {
+             c.moveTo(5 + o, 4 + o);
+             c.lineTo(5 + o, 9 + o);
+         }},
+        {"rectangle over all edges",
+         [](Canvas& c, int o) { c.rectangle(-2 + o, -3 + o, 8 + o, 9 + o); }},
+        {"rectangle with its corner inside",
+         [](Canvas& c, int o) { c.rectangle(-5 + o, -5 + o, 3 + o, 2 + o); }},
+        {"ellipse over all edges",
+         [](Canvas& c, int o) { c.ellipse(-4 + o, -2 + o, 9 + o, 8 + o); }},
+        {"text from negative coordinates",
+         [](Canvas& c, int o) { c.textOut(-3 + o, -4 + o, "Wg"); }},
         {"text off the right and bottom", [](Canvas& c, int o) { c.textOut(2 + o, 1 + o, "Mix"); }},
     };
     for (const Case& c : cases) {
@@ -332,16 +385,19 @@ TEST(CanvasClipping, EveryLineNearTheImageKeepsItsPixelsWhenClipped)
                             for (int x = 0; x < 6; ++x) {
                                 const Color expected = big.pixel(x + Offset, y + Offset);
                                 ASSERT_EQ(small.pixel(x, y), expected)
-                                    << "at (" << x << ", " << y << ") of the line (" << fx << ", " << fy
-                                    << ") to (" << tx << ", " << ty << ")" << (style ? ", dotted" : "");
+                                    << "at (" << x << ", " << y << ") of the line (" << fx << ", "
+                                    << fy << ") to (" << tx << ", " << ty << ")"
+                                    << (style ? ", dotted" : "");
                                 if (expected == clWhite)
                                     continue;
-                                changed = changed.isEmpty() ? Rect{x, y, x + 1, y + 1}
-                                                            : Rect{std::min(changed.left, x), std::min(changed.top, y),
-                                                                   std::max(changed.right, x + 1), y + 1};
+                                changed = changed.isEmpty()
+                                    ? Rect{x, y, x + 1, y + 1}
+                                    : Rect{std::min(changed.left, x), std::min(changed.top, y),
+                                           std::max(changed.right, x + 1), y + 1};
                             }
                         ASSERT_EQ(small.takeDirty(), changed)
-                            << "the line (" << fx << ", " << fy << ") to (" << tx << ", " << ty << ")";
+                            << "the line (" << fx << ", " << fy << ") to (" << tx << ", " << ty
+                            << ")";
                         drawn += changed.isEmpty() ? 0 : 1;
                     }
     // Most of the lines cross the image; the others must leave it alone.
@@ -368,18 +424,36 @@ TEST(CanvasClipping, CoordinatesAtTheEndsOfTheIntegerRange)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"diagonal through the image", [](Canvas& c) { c.moveTo(Min, Min); c.lineTo(Max, Max); },
+        {"diagonal through the image",
+         [](Canvas& c) {
+             c.moveTo(Min, Min);
+             c.lineTo(Max, Max);
+         },
          {"#....", ".#...", "..#..", "...#.", "....#"}},
-        {"horizontal", [](Canvas& c) { c.moveTo(Min, 2); c.lineTo(Max, 2); },
+        {"horizontal",
+         [](Canvas& c) {
+             c.moveTo(Min, 2);
+             c.lineTo(Max, 2);
+         },
          {".....", ".....", "#####", ".....", "....."}},
         // Row 0 lies just past the line's middle, so x is a hair above 1.5.
-        {"steep, barely slanted", [](Canvas& c) { c.moveTo(1, Min); c.lineTo(2, Max); },
+        {"steep, barely slanted",
+         [](Canvas& c) {
+             c.moveTo(1, Min);
+             c.lineTo(2, Max);
+         },
          {"..#..", "..#..", "..#..", "..#..", "..#.."}},
-        {"rectangle", [](Canvas& c) { c.rectangle(Min, 1, Max, 3); },
+        {"rectangle",
+         [](Canvas& c) { c.rectangle(Min, 1, Max, 3); },
          {".....", "#####", "#####", ".....", "....."}},
-        {"ellipse", [](Canvas& c) { c.ellipse(Min, Min, Max, Max); },
+        {"ellipse",
+         [](Canvas& c) { c.ellipse(Min, Min, Max, Max); },
          {"rrrrr", "rrrrr", "rrrrr", "rrrrr", "rrrrr"}},
-        {"text", [](Canvas& c) { c.textOut(Max, Max, "50"); c.textOut(Min, Min, "50"); },
+        {"text",
+         [](Canvas& c) {
+             c.textOut(Max, Max, "50");
+             c.textOut(Min, Min, "50");
+         },
          {".....", ".....", ".....", ".....", "....."}},
     };
     for (const Case& c : cases) {
@@ -441,7 +515,8 @@ TEST(CanvasText, ColoursFollowEachCallForTheSameText)
         Color ink;
         Color background;
     };
-    const Step steps[] = {{clBlack, clWhite}, {clRed, Yellow}, {clBlue, clWhite}, {clBlack, clWhite}};
+    const Step steps[] = {
+        {clBlack, clWhite}, {clRed, Yellow}, {clBlue, clWhite}, {clBlack, clWhite}};
     Canvas canvas(30, 15);
     const Size box = canvas.textExtent("57");
     for (const Step& step : steps) {
@@ -452,7 +527,8 @@ TEST(CanvasText, ColoursFollowEachCallForTheSameText)
         for (int y = 0; y < box.height; ++y)
             for (int x = 0; x < box.width; ++x) {
                 const Color p = canvas.pixel(x, y);
-                ASSERT_TRUE(p == step.ink || p == step.background) << "expected ink or background at " << x << ", " << y;
+                ASSERT_TRUE(p == step.ink || p == step.background)
+                    << "expected ink or background at " << x << ", " << y;
                 ink += p == step.ink ? 1 : 0;
             }
         EXPECT_GT(ink, 10);
@@ -480,19 +556,57 @@ TEST(CanvasDirty, CoversWhatChangedAndNothingElse)
     };
     const Case cases[] = {
         {"move only", [](Canvas& c) { c.moveTo(3, 3); }, Rect{}},
-        {"line, end left out", [](Canvas& c) { c.moveTo(2, 3); c.lineTo(8, 5); }, Rect{2, 3, 8, 6}},
-        {"line off the image", [](Canvas& c) { c.moveTo(-5, 1); c.lineTo(-1, 9); }, Rect{}},
+        {"line, end left out",
+         [](Canvas& c) {
+             c.moveTo(2, 3);
+             c.lineTo(8, 5);
+         },
+         Rect{2, 3, 8, 6}},
+        {"line off the image",
+         [](Canvas& c) {
+             c.moveTo(-5, 1);
+             c.lineTo(-1, 9);
+         },
+         Rect{}},
         {"clipped rectangle", [](Canvas& c) { c.rectangle(-4, 6, 5, 40); }, Rect{0, 6, 5, 20}},
-        {"two shapes", [](Canvas& c) { c.ellipse(1, 1, 3, 3); c.rectangle(10, 12, 12, 15); }, Rect{1, 1, 12, 15}},
-        {"ellipses in two boxes", [](Canvas& c) { c.ellipse(1, 1, 5, 5); c.ellipse(1, 1, 5, 5); c.ellipse(12, 2, 18, 9); }, Rect{1, 1, 18, 9}},
-        {"line entering through the top", [](Canvas& c) { c.moveTo(0, -3); c.lineTo(12, 3); }, Rect{6, 0, 12, 3}},
-        {"vertical line upwards, clipped at both ends", [](Canvas& c) { c.moveTo(4, 25); c.lineTo(4, -3); }, Rect{4, 0, 5, 20}},
-        {"horizontal line leftwards, end left out", [](Canvas& c) { c.moveTo(9, 2); c.lineTo(3, 2); }, Rect{4, 2, 10, 3}},
-        {"dotted horizontal line, gaps included", [](Canvas& c) {
+        {"two shapes",
+         [](Canvas& c) {
+             c.ellipse(1, 1, 3, 3);
+             c.rectangle(10, 12, 12, 15);
+         },
+         Rect{1, 1, 12, 15}},
+        {"ellipses in two boxes",
+         [](Canvas& c) {
+             c.ellipse(1, 1, 5, 5);
+             c.ellipse(1, 1, 5, 5);
+             c.ellipse(12, 2, 18, 9);
+         },
+         Rect{1, 1, 18, 9}},
+        {"line entering through the top",
+         [](Canvas& c) {
+             c.moveTo(0, -3);
+             c.lineTo(12, 3);
+         },
+         Rect{6, 0, 12, 3}},
+        {"vertical line upwards, clipped at both ends",
+         [](Canvas& c) {
+             c.moveTo(4, 25);
+             c.lineTo(4, -3);
+         },
+         Rect{4, 0, 5, 20}},
+        {"horizontal line leftwards, end left out",
+         [](Canvas& c) {
+             c.moveTo(9, 2);
+             c.lineTo(3, 2);
+         },
+         Rect{4, 2, 10, 3}},
+        {"dotted horizontal line, gaps included",
+         [](Canvas& c) {
              c.pen.style = PenStyle::Dot;
              c.moveTo(-2, 7);
              c.lineTo(5, 7);
-         }, Rect{0, 7, 5, 8}},
+         },
+         Rect{0, 7, 5, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,7 +624,8 @@ TEST(CanvasDirty, TextMarksItsClippedBox)
     canvas.takeDirty();
     const Size box = canvas.textExtent("12");
     canvas.textOut(20, -2, "12");
-    EXPECT_EQ(canvas.takeDirty(), (Rect{20, 0, std::min(20 + box.width, 30), std::min(box.height - 2, 10)}));
+    EXPECT_EQ(canvas.takeDirty(),
+              (Rect{20, 0, std::min(20 + box.width, 30), std::min(box.height - 2, 10)}));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace konsivo {
 
 void PrintTo(const EllipseRows::Row& r, std::ostream* os)
 {
-    *os << "{y " << r.y << ": " << r.first << " [" << r.inFirst << ", " << r.inEnd << ") " << r.end << "}";
+    *os << "{y " << r.y << ": " << r.first << " [" << r.inFirst << ", " << r.inEnd << ") " << r.end
+        << "}";
 }
 
 namespace {
@@ -42,15 +43,16 @@ Rows expectedRows(const Rect& box, const Rect& clip)
             if (!centreInside(box, x, y))
                 continue;
             in.push_back(x);
-            if (centreInside(box, x - 1, y) && centreInside(box, x + 1, y) && centreInside(box, x, y - 1) &&
-                centreInside(box, x, y + 1))
+            if (centreInside(box, x - 1, y) && centreInside(box, x + 1, y) &&
+                centreInside(box, x, y - 1) && centreInside(box, x, y + 1))
                 inner.push_back(x);
         }
         if (in.empty())
             continue;
         const int end = in.back() + 1;
-        rows.push_back(inner.empty() ? EllipseRows::Row{y, in.front(), end, end, end}
-                                     : EllipseRows::Row{y, in.front(), inner.front(), inner.back() + 1, end});
+        rows.push_back(inner.empty()
+                           ? EllipseRows::Row{y, in.front(), end, end, end}
+                           : EllipseRows::Row{y, in.front(), inner.front(), inner.back() + 1, end});
     }
     return rows;
 }
@@ -60,10 +62,12 @@ TEST(EllipseRows, SplitEachRowIntoOutlineAndInside)
     EllipseRows rows;
     // The small ellipse of the canvas's own pictures: ".##.", "#rr#", "#rr#", ".##.".
     const Rect box{0, 0, 4, 4};
-    EXPECT_EQ(rows.rows(box, box), (Rows{{0, 1, 3, 3, 3}, {1, 0, 1, 3, 4}, {2, 0, 1, 3, 4}, {3, 1, 3, 3, 3}}));
+    EXPECT_EQ(rows.rows(box, box),
+              (Rows{{0, 1, 3, 3, 3}, {1, 0, 1, 3, 4}, {2, 0, 1, 3, 4}, {3, 1, 3, 3, 3}}));
     EXPECT_EQ(rows.painted(), box);
     // Clipped to its right half and lower three rows.
-    EXPECT_EQ(rows.rows(box, Rect{2, 1, 4, 4}), (Rows{{1, 2, 2, 3, 4}, {2, 2, 2, 3, 4}, {3, 2, 3, 3, 3}}));
+    EXPECT_EQ(rows.rows(box, Rect{2, 1, 4, 4}),
+              (Rows{{1, 2, 2, 3, 4}, {2, 2, 2, 3, 4}, {3, 2, 3, 3, 3}}));
     EXPECT_EQ(rows.painted(), (Rect{2, 1, 4, 4}));
 }
 
@@ -80,21 +84,24 @@ TEST(EllipseRows, MatchPixelByPixelForEveryBoxAndClip)
                     for (int left = -w; left <= imageW; ++left)
                         for (int top = -h; top <= imageH; ++top) {
                             const Rect box{left, top, left + w, top + h};
-                            const Rect clip{std::max(left, 0), std::max(top, 0), std::min(left + w, imageW),
-                                            std::min(top + h, imageH)};
+                            const Rect clip{std::max(left, 0), std::max(top, 0),
+                                            std::min(left + w, imageW), std::min(top + h, imageH)};
                             if (clip.isEmpty())
                                 continue;
                             const Rows expected = expectedRows(box, clip);
                             Rect painted{};
                             for (const EllipseRows::Row& r : expected)
-                                painted = painted.isEmpty() ? Rect{r.first, r.y, r.end, r.y + 1}
-                                                            : Rect{std::min(painted.left, r.first), painted.top,
-                                                                   std::max(painted.right, r.end), r.y + 1};
+                                painted = painted.isEmpty()
+                                    ? Rect{r.first, r.y, r.end, r.y + 1}
+                                    : Rect{std::min(painted.left, r.first), painted.top,
+                                           std::max(painted.right, r.end), r.y + 1};
                             for (int call = 0; call < 2; ++call) {
                                 ASSERT_EQ(rows.rows(box, clip), expected)
                                     << "box " << testing::PrintToString(box) << " clip "
-                                    << testing::PrintToString(clip) << (call ? ", asked again" : "");
-                                ASSERT_EQ(rows.painted(), painted) << "box " << testing::PrintToString(box);
+                                    << testing::PrintToString(clip)
+                                    << (call ? ", asked again" : "");
+                                ASSERT_EQ(rows.painted(), painted)
+                                    << "box " << testing::PrintToString(box);
                             }
                             ++compared;
                         }

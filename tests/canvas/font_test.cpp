@@ -67,7 +67,8 @@ TEST(Font, WindowsNamesResolveToTheNamedStandInFace)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.bold ? " bold" : ""));
         const FontFaceInfo info = fontFaceInfo(fontOf(c.name, 8, c.bold));
-        EXPECT_NE(info.file.find(c.file), std::string::npos) << "expected " << c.file << " got " << info.file;
+        EXPECT_NE(info.file.find(c.file), std::string::npos)
+            << "expected " << c.file << " got " << info.file;
         EXPECT_EQ(info.emboldenPixels, c.emboldenPixels);
     }
 }
@@ -80,12 +81,10 @@ TEST(Font, PointsBecomePixelsAtNinetySixPerInch)
         int pixels;
     };
     const Case cases[] = {
-        {"MS Sans Serif", 8, 11},
-        {"MS Sans Serif", 7, 9},
+        {"MS Sans Serif", 8, 11}, {"MS Sans Serif", 7, 9},
         {"Small Fonts", 7, 8},  // a pixel smaller than the sans face, as the original was
         {"smallfont", 8, 11},  // no such face on Windows either: its default sans face
-        {"smallfont", 7, 9},
-        {"DejaVu Sans", 12, 16},
+        {"smallfont", 7, 9},      {"DejaVu Sans", 12, 16},
         {"MS Sans Serif", 0, 1},  // never a zero-sized face
     };
     for (const Case& c : cases) {

@@ -79,8 +79,9 @@ inline std::string joined(const std::vector<std::string>& rows)
 }
 
 // The window at (x0, y0) the size of the expected picture looks exactly like it.
-inline ::testing::AssertionResult looksLike(const Canvas& canvas, const std::vector<std::string>& expected,
-                                            int x0 = 0, int y0 = 0)
+inline ::testing::AssertionResult looksLike(const Canvas& canvas,
+                                            const std::vector<std::string>& expected, int x0 = 0,
+                                            int y0 = 0)
 {
     const int width = expected.empty() ? 0 : int(expected[0].size());
     const std::vector<std::string> got = gridOf(canvas, x0, y0, width, int(expected.size()));
@@ -90,7 +91,8 @@ inline ::testing::AssertionResult looksLike(const Canvas& canvas, const std::vec
                 std::ostringstream msg;
                 msg << "first difference at (" << x0 + x << ", " << y0 + y << "): expected '"
                     << expected[y][x] << "' got '" << got[y][x] << "'\nexpected:\n"
-                    << joined(expected) << "got:\n" << joined(got);
+                    << joined(expected) << "got:\n"
+                    << joined(got);
                 return ::testing::AssertionFailure() << msg.str();
             }
     return ::testing::AssertionSuccess();
@@ -114,14 +116,15 @@ inline void paintGrid(Canvas& canvas, const std::vector<std::string>& rows)
 inline ::testing::AssertionResult samePixels(const Canvas& expected, const Canvas& got)
 {
     if (expected.width() != got.width() || expected.height() != got.height())
-        return ::testing::AssertionFailure() << "expected size " << expected.width() << "x" << expected.height()
-                                             << " got " << got.width() << "x" << got.height();
+        return ::testing::AssertionFailure()
+            << "expected size " << expected.width() << "x" << expected.height() << " got "
+            << got.width() << "x" << got.height();
     for (int y = 0; y < got.height(); ++y)
         for (int x = 0; x < got.width(); ++x)
             if (expected.pixel(x, y) != got.pixel(x, y))
                 return ::testing::AssertionFailure()
-                       << "at (" << x << ", " << y << ") expected 0x" << std::hex << expected.pixel(x, y)
-                       << " got 0x" << got.pixel(x, y);
+                    << "at (" << x << ", " << y << ") expected 0x" << std::hex
+                    << expected.pixel(x, y) << " got 0x" << got.pixel(x, y);
     return ::testing::AssertionSuccess();
 }
 

@@ -38,7 +38,8 @@ bool inside(const Rect& r, Point p)
 }
 
 // Every pixel of the line from..to is black on the image, except under the given boxes.
-::testing::AssertionResult lineDrawn(const Canvas& image, Point from, Point to, const std::vector<Rect>& covered = {})
+::testing::AssertionResult lineDrawn(const Canvas& image, Point from, Point to,
+                                     const std::vector<Rect>& covered = {})
 {
     const std::vector<Point> lit = linePixels(from, to);
     if (lit.empty())
@@ -49,8 +50,9 @@ bool inside(const Rect& r, Point p)
             hidden = hidden || inside(r, p);
         if (!hidden && image.pixel(p.x, p.y) != clBlack)
             return ::testing::AssertionFailure()
-                   << "line (" << from.x << ", " << from.y << ") to (" << to.x << ", " << to.y << "): expected black at ("
-                   << p.x << ", " << p.y << ") got 0x" << std::hex << image.pixel(p.x, p.y);
+                << "line (" << from.x << ", " << from.y << ") to (" << to.x << ", " << to.y
+                << "): expected black at (" << p.x << ", " << p.y << ") got 0x" << std::hex
+                << image.pixel(p.x, p.y);
     }
     return ::testing::AssertionSuccess();
 }
@@ -73,7 +75,8 @@ Rect textBox(Point at, const std::string& text, const Font& font)
 }
 
 // The label's box on the image holds exactly that text drawn at that corner, nothing else.
-::testing::AssertionResult labelAt(const Canvas& image, Point at, const std::string& text, const Font& font)
+::testing::AssertionResult labelAt(const Canvas& image, Point at, const std::string& text,
+                                   const Font& font)
 {
     Canvas expected(image.width(), image.height());
     expected.font = font;
@@ -86,8 +89,9 @@ Rect textBox(Point at, const std::string& text, const Font& font)
                 continue;
             if (image.pixel(x, y) != expected.pixel(x, y))
                 return ::testing::AssertionFailure()
-                       << "label \"" << text << "\" at (" << at.x << ", " << at.y << "): at (" << x << ", " << y
-                       << ") expected 0x" << std::hex << expected.pixel(x, y) << " got 0x" << image.pixel(x, y);
+                    << "label \"" << text << "\" at (" << at.x << ", " << at.y << "): at (" << x
+                    << ", " << y << ") expected 0x" << std::hex << expected.pixel(x, y) << " got 0x"
+                    << image.pixel(x, y);
             ink += image.pixel(x, y) == clBlack ? 1 : 0;
         }
     if (ink == 0)
@@ -118,11 +122,16 @@ struct MajorTick {
 // The scale of 100 as it must come out. A label's box starts at its anchor and is as wide as its
 // text in the bold 8-point face: a blank 4 pixels, a digit 7.
 const MajorTick ScaleOf100[] = {
-    {0, {73, 155}, {70, 163}, {60, 163}, " 0", 11},      {10, {43, 131}, {36, 136}, {23, 134}, "10", 14},
-    {20, {30, 95}, {21, 96}, {6, 91}, "20", 14},         {30, {38, 58}, {30, 54}, {16, 45}, "30", 14},
-    {40, {63, 30}, {59, 23}, {48, 12}, "40", 14},        {50, {100, 20}, {100, 11}, {94, -1}, "50", 14},
-    {60, {137, 30}, {141, 23}, {140, 12}, "60", 14},     {70, {162, 58}, {170, 54}, {172, 45}, "70", 14},
-    {80, {170, 95}, {179, 96}, {182, 91}, "80", 14},     {90, {157, 131}, {164, 136}, {165, 134}, "90", 14},
+    {0, {73, 155}, {70, 163}, {60, 163}, " 0", 11},
+    {10, {43, 131}, {36, 136}, {23, 134}, "10", 14},
+    {20, {30, 95}, {21, 96}, {6, 91}, "20", 14},
+    {30, {38, 58}, {30, 54}, {16, 45}, "30", 14},
+    {40, {63, 30}, {59, 23}, {48, 12}, "40", 14},
+    {50, {100, 20}, {100, 11}, {94, -1}, "50", 14},
+    {60, {137, 30}, {141, 23}, {140, 12}, "60", 14},
+    {70, {162, 58}, {170, 54}, {172, 45}, "70", 14},
+    {80, {170, 95}, {179, 96}, {182, 91}, "80", 14},
+    {90, {157, 131}, {164, 136}, {165, 134}, "90", 14},
     {100, {127, 155}, {130, 163}, {128, 163}, "100", 21},
 };
 
@@ -148,9 +157,9 @@ TEST(DialSteps, NormalisesTheFullScale)
         int steps;
     };
     const Case cases[] = {
-        {100, 100}, {10, 100}, {2, 200}, {33, 165}, {250, 50}, {225, 225}, {3000, 120}, {201, 201},
-        {1, 100},   {20, 200}, {21, 105}, {200, 200}, {10000, 80},
-        {0, 0},     {-5, 0},  // no scale at all, rather than a loop that never ends
+        {100, 100},  {10, 100},  {2, 200}, {33, 165}, {250, 50}, {225, 225},
+        {3000, 120}, {201, 201}, {1, 100}, {20, 200}, {21, 105}, {200, 200},
+        {10000, 80}, {0, 0},     {-5, 0},  // no scale at all, rather than a loop that never ends
     };
     for (const Case& c : cases)
         EXPECT_EQ(DialSteps(c.fullScale), c.steps) << "full scale " << c.fullScale;
@@ -164,9 +173,11 @@ TEST(DialLabel, FormatsByTheRangeOfTheFullScale)
         const char* label;
     };
     const Case cases[] = {
-        {10, 0.0, "0.0"},     {10, 10.0, "10.0"},   {2, 0.2, "0.2"},   {1, 0.05, "0.1"},  // 0.05 lies above a half
-        {100, 0.0, " 0"},     {100, 100.0, "100"},  {11, 2.2, " 2"},   {100, 2.5, " 2"},  // ties go to even
-        {250, 0.0, "  0"},    {250, 50.0, " 50"},   {1000, 1000, "1000"},
+        {10, 0.0, "0.0"},      {10, 10.0, "10.0"},   {2, 0.2, "0.2"},
+        {1, 0.05, "0.1"},  // 0.05 lies above a half
+        {100, 0.0, " 0"},      {100, 100.0, "100"},  {11, 2.2, " 2"},
+        {100, 2.5, " 2"},  // ties go to even
+        {250, 0.0, "  0"},     {250, 50.0, " 50"},   {1000, 1000, "1000"},
         {5000, 500.0, " 500"}, {10000, 0.0, "   0"}, {10001, 100.0, ""},
     };
     for (const Case& c : cases)
@@ -186,8 +197,9 @@ TEST_F(DialTest, ScaleOf100HasElevenMajorTicksWithTheirLabels)
         labelBoxes.push_back(textBox(t.labelAt, t.label, labelFont(8)));
     for (const MajorTick& t : ScaleOf100) {
         SCOPED_TRACE(t.value);
-        EXPECT_EQ(textBox(t.labelAt, t.label, labelFont(8)),
-                  (Rect{t.labelAt.x, t.labelAt.y, t.labelAt.x + t.labelWidth, t.labelAt.y + LineHeight}));
+        EXPECT_EQ(
+            textBox(t.labelAt, t.label, labelFont(8)),
+            (Rect{t.labelAt.x, t.labelAt.y, t.labelAt.x + t.labelWidth, t.labelAt.y + LineHeight}));
         EXPECT_EQ(form.Image2.pixel(t.from.x, t.from.y), clBlack);
         EXPECT_TRUE(lineDrawn(form.Image2, t.from, t.to, labelBoxes));
         // The label "50" stands one row above the image: its top row is cut off.
@@ -252,7 +264,8 @@ TEST_F(DialTest, MinorTicksAreShort)
         Point to;
         Point beyond;  // where a major tick would go on
     };
-    const Case cases[] = {{1, {70, 153}, {68, 156}, {67, 158}}, {99, {130, 153}, {132, 156}, {133, 158}}};
+    const Case cases[] = {{1, {70, 153}, {68, 156}, {67, 158}},
+                          {99, {130, 153}, {132, 156}, {133, 158}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_TRUE(lineDrawn(form.Image2, c.from, c.to));
@@ -270,8 +283,19 @@ TEST_F(DialTest, LabelsForOtherFullScales)
         std::vector<std::pair<int, std::string>> labels;  // index into the scale of 100, text
     };
     const Case cases[] = {
-        {10, 8, {{0, "0.0"}, {1, "1.0"}, {2, "2.0"}, {3, "3.0"}, {4, "4.0"}, {5, "5.0"},
-                 {6, "6.0"}, {7, "7.0"}, {8, "8.0"}, {9, "9.0"}, {10, "10.0"}}},
+        {10,
+         8,
+         {{0, "0.0"},
+          {1, "1.0"},
+          {2, "2.0"},
+          {3, "3.0"},
+          {4, "4.0"},
+          {5, "5.0"},
+          {6, "6.0"},
+          {7, "7.0"},
+          {8, "8.0"},
+          {9, "9.0"},
+          {10, "10.0"}}},
         {250, 7, {{0, "  0"}, {2, " 50"}, {4, "100"}, {6, "150"}, {8, "200"}, {10, "250"}}},
     };
     for (const Case& c : cases) {
@@ -348,10 +372,10 @@ TEST_F(DialTest, ShowConsistencyLimitsAndColours)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {110, "110", clBlack, 110},   {111, "110", clLime, 110},     {1e9, "110", clLime, 110},
-        {0, "0", clBlack, 0},         {-1, "-1", clRed, -1},         {-10, "-10", clRed, -10},
-        {-11, "-10", clPurple, -10},  {57, "57", clBlack, 57},       {108.5, "108", clBlack, 108.5},
-        {109.5, "110", clBlack, 109.5}, {-0.4, "0", clRed, -0.4},    {nan, "-10", clPurple, -10},
+        {110, "110", clBlack, 110},     {111, "110", clLime, 110}, {1e9, "110", clLime, 110},
+        {0, "0", clBlack, 0},           {-1, "-1", clRed, -1},     {-10, "-10", clRed, -10},
+        {-11, "-10", clPurple, -10},    {57, "57", clBlack, 57},   {108.5, "108", clBlack, 108.5},
+        {109.5, "110", clBlack, 109.5}, {-0.4, "0", clRed, -0.4},  {nan, "-10", clPurple, -10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -441,7 +465,8 @@ TEST_F(DialTest, FullScaleBelowOneDrawsTheFaceWithoutAScale)
     for (int fullScale : {0, -7}) {
         SCOPED_TRACE(fullScale);
         FormState f;
-        ShowConsistency(f, 0);  // puts an inverted needle on the blank image for the redraw to clear
+        ShowConsistency(f,
+                        0);  // puts an inverted needle on the blank image for the redraw to clear
         DrawDial(f, fullScale);
         FormState face;
         face.Image2.pen.mode = PenMode::Black;

@@ -21,7 +21,7 @@ constexpr int OriginX = 15;
 
 struct Span {
     int from;  // first pixel along the line
-    int to;    // one past the last
+    int to;  // one past the last
 };
 
 std::vector<Color> column(const Canvas& c, int x, Span rows)
@@ -62,8 +62,8 @@ testing::AssertionResult isSolid(const std::vector<Color>& line, Color colour)
 {
     for (std::size_t i = 0; i < line.size(); ++i)
         if (line[i] != colour)
-            return testing::AssertionFailure() << "expected a solid line, pixel " << i << " is "
-                                               << std::hex << line[i];
+            return testing::AssertionFailure()
+                << "expected a solid line, pixel " << i << " is " << std::hex << line[i];
     return testing::AssertionSuccess();
 }
 
@@ -99,11 +99,11 @@ testing::AssertionResult labelAt(Canvas& c, int x, int y, const std::string& tex
     if (left >= x && left <= x + 2 && right < x + ext.width)
         return testing::AssertionSuccess();
     if (left == INT_MAX)
-        return testing::AssertionFailure() << "label \"" << text << "\" at (" << x << ", " << y
-                                           << "): no pixel in its colour";
-    return testing::AssertionFailure() << "label \"" << text << "\" expected at (" << x << ", "
-                                       << y << "), " << ext.width << " wide; its colour spans x "
-                                       << left << " to " << right;
+        return testing::AssertionFailure()
+            << "label \"" << text << "\" at (" << x << ", " << y << "): no pixel in its colour";
+    return testing::AssertionFailure()
+        << "label \"" << text << "\" expected at (" << x << ", " << y << "), " << ext.width
+        << " wide; its colour spans x " << left << " to " << right;
 }
 
 class GraphTest : public testing::Test {

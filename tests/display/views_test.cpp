@@ -133,17 +133,26 @@ TEST_F(ViewsTest, ChordParksAndReturnsTheWindow)
         std::vector<Tick> ticks;
     };
     const Case cases[] = {
-        {"Left 1022: parks, then back once a second while held", 1022,
-         {{true, true, 1024, 1022, 1000}, {true, true, 1022, 1022, 1000},
-          {true, true, 1024, 1022, 1000}, {false, false, 1024, 1022, 100}}},
+        {"Left 1022: parks, then back once a second while held",
+         1022,
+         {{true, true, 1024, 1022, 1000},
+          {true, true, 1022, 1022, 1000},
+          {true, true, 1024, 1022, 1000},
+          {false, false, 1024, 1022, 100}}},
         // 1023 counts as parked already: it goes to HomeLeft, which is 0 before any chord.
-        {"Left 1023 with the chord never used", 1023,
+        {"Left 1023 with the chord never used",
+         1023,
          {{true, true, 0, 0, 1000}, {true, true, 1024, 0, 1000}}},
-        {"Left partly off the desktop", -50, {{true, true, 1024, -50, 1000}, {true, true, -50, -50, 1000}}},
+        {"Left partly off the desktop",
+         -50,
+         {{true, true, 1024, -50, 1000}, {true, true, -50, -50, 1000}}},
         {"C alone", 300, {{true, false, 300, 0, 100}}},
         {"O alone", 300, {{false, true, 300, 0, 100}}},
-        {"released: the short interval comes back", 300,
-         {{true, true, 1024, 300, 1000}, {false, true, 1024, 300, 100}, {false, false, 1024, 300, 100}}},
+        {"released: the short interval comes back",
+         300,
+         {{true, true, 1024, 300, 1000},
+          {false, true, 1024, 300, 100},
+          {false, false, 1024, 300, 100}}},
     };
     for (const Case& c : cases) {
         FormState form;

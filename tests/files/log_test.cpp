@@ -78,8 +78,8 @@ TEST_F(Log, LostLinesAreCountedAndTheLogIsNotCreatedAgain)
     // The next start makes a new log; the count is that of the lines lost so far.
     CreateLogFile();
     WriteLog("gets through");
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"------------------",
-                                                    "3 - 09:05:03.007 - gets through"}));
+    EXPECT_EQ(logLines(),
+              (std::vector<std::string>{"------------------", "3 - 09:05:03.007 - gets through"}));
     EXPECT_EQ(LogFailCount, 3);
 }
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/files_fixture.h"
 #include "platform/ini.h"
+#include "support/files_fixture.h"
 
 namespace konsivo {
 namespace {

@@ -23,10 +23,10 @@
 #include "form/form_state.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
+#include "raster/font.h"
 #include "support/files_fixture.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
-#include "raster/font.h"
 #include "ui/canvas_view.h"
 #include "ui/correction_rows_view.h"
 #include "ui/handler_guard.h"
@@ -38,8 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::guiApp;
-using test::waitUntil;
 using test::readFile;
+using test::waitUntil;
 using test::writeFile;
 
 class Form1Test : public test::FilesFixture {
@@ -135,10 +135,8 @@ TEST_F(Form1Test, ControlsStandAtTheirPlaces)
         QRect place;
     };
     const Case cases[] = {
-        {"Image1", f.Image1(), {2, 0, 384, 177}},
-        {"Image2", f.Image2(), {0, 0, 205, 177}},
-        {"Measure", f.Measure(), {0, 180, 57, 17}},
-        {"Graph", f.Graph(), {142, 180, 57, 17}},
+        {"Image1", f.Image1(), {2, 0, 384, 177}},   {"Image2", f.Image2(), {0, 0, 205, 177}},
+        {"Measure", f.Measure(), {0, 180, 57, 17}}, {"Graph", f.Graph(), {142, 180, 57, 17}},
         {"Level", f.Level(), {344, 180, 41, 17}},
     };
     for (const Case& c : cases)
@@ -163,9 +161,9 @@ TEST_F(Form1Test, TabOrderFollowsTheForm)
     TForm1& f = open();
     // Measure 0, TrackBar1 1, Graph 2, Level 3, TrackBar2..4, (static texts), TrackBar5,
     // TrackBar6, TrackBar7; the static texts take no focus.
-    const std::vector<QWidget*> expected{f.Measure(), f.trackBar(1), f.Graph(), f.Level(),
-                                         f.trackBar(2), f.trackBar(3), f.trackBar(4),
-                                         f.trackBar(5), f.trackBar(6), f.trackBar(7)};
+    const std::vector<QWidget*> expected{f.Measure(),   f.trackBar(1), f.Graph(),     f.Level(),
+                                         f.trackBar(2), f.trackBar(3), f.trackBar(4), f.trackBar(5),
+                                         f.trackBar(6), f.trackBar(7)};
     std::vector<QWidget*> chain;
     QWidget* w = f.Measure();
     for (int guard = 0; guard < 200 && chain.size() < expected.size(); ++guard) {
@@ -236,8 +234,9 @@ std::vector<QWidget*> panelControls(const TForm1& f)
         for (int y = 0; y < shown.height(); ++y)
             if (shown.pixelColor(col, y) != background)
                 return ::testing::AssertionFailure()
-                       << "(" << col << ", " << y << ") is " << shown.pixelColor(col, y).name().toStdString()
-                       << ", the background " << background.name().toStdString();
+                    << "(" << col << ", " << y << ") is "
+                    << shown.pixelColor(col, y).name().toStdString() << ", the background "
+                    << background.name().toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -384,7 +383,8 @@ TEST_F(Form1Test, ChordParksAndBringsBackThroughKeyEvents)
             key(QEvent::KeyRelease, Qt::Key_C, true);
             key(QEvent::KeyPress, Qt::Key_C, true);
         }
-        EXPECT_TRUE(waitUntil([&] { return f.x() == c.backAt; }, 3000)) << c.note << ": got " << f.x();
+        EXPECT_TRUE(waitUntil([&] { return f.x() == c.backAt; }, 3000))
+            << c.note << ": got " << f.x();
         EXPECT_EQ(f.y(), 60) << c.note;
 
         releaseChord();
@@ -535,7 +535,8 @@ TEST_F(Form1Test, FailedPlaceWriteAtTheEndIsShownAndEndsTheSteps)
     f.close();
     f.destroyForm();
     EXPECT_EQ(seen.count, 1);
-    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Unable to write to "))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Unable to write to ")))
+        << seen.text.toStdString();
     EXPECT_FALSE(fs::exists(fileNames().StatusFileName)) << "status 3 is skipped";
 }
 

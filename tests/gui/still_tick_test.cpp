@@ -27,14 +27,18 @@ namespace konsivo {
 namespace {
 
 namespace fs = std::filesystem;
-using test::InProcessPlant;
 using test::guiApp;
+using test::InProcessPlant;
 using test::waitUntil;
 
 // Counts the paint events the widgets of one window get.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    explicit PaintCounter(QWidget* window)
+        : window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
     ~PaintCounter() override { qApp->removeEventFilter(this); }
 
     int paints = 0;
@@ -59,7 +63,7 @@ protected:
         guiApp();
         static std::atomic<int> counter{0};
         dir_ = fs::temp_directory_path() /
-               ("konsivo-still-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("konsivo-still-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(dir_ / "data");
         plant_ = std::make_unique<InProcessPlant>();
         FileNames& names = fileNames();
@@ -89,7 +93,8 @@ protected:
     {
         form1_ = std::make_unique<TForm1>(plant_->form, FormCreate);
         EXPECT_TRUE(waitUntil([&] {
-            return form1_->isVisible() && form1_->windowHandle() && form1_->windowHandle()->isExposed();
+            return form1_->isVisible() && form1_->windowHandle() &&
+                form1_->windowHandle()->isExposed();
         }));
         return *form1_;
     }
@@ -152,7 +157,8 @@ TEST_F(StillTickTest, AValueThatMovesAgainIsRepainted)
     plant_->setDouble(Var::G_Mixer1_Consistency_Display, StillValue + 3);
     ASSERT_TRUE(waitUntil([&] { return counter.paints > 0; }))
         << "the needle and the label moved and nothing was repainted";
-    EXPECT_TRUE(waitUntil([&] { return f.LabelKonz()->text() == QString::number(StillValue + 3); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return f.LabelKonz()->text() == QString::number(StillValue + 3); }));
 }
 
 }  // namespace

@@ -43,15 +43,17 @@ TEST(ValueLabel, PaintsThePixelsOfAPlainLabel)
     plain.move(4, 4);
     cached.move(4, 22);
     window.show();
-    ASSERT_TRUE(test::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
 
     const std::size_t before = cached.keptPictures();  // the first showing's
     struct Step {
         const char* text;
         QColor ink;
     };
-    const Step steps[] = {{"57", Qt::black}, {"-3", Qt::red}, {"110", QColor(0, 255, 0)},
-                          {"57", Qt::black}, {"57", QColor(128, 0, 128)}, {"-3", Qt::red}};
+    const Step steps[] = {{"57", Qt::black},           {"-3", Qt::red},
+                          {"110", QColor(0, 255, 0)},  {"57", Qt::black},
+                          {"57", QColor(128, 0, 128)}, {"-3", Qt::red}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.text);
         style(plain, s.text, s.ink);

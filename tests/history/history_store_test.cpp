@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "history/curve_blob.h"
+#include "records/batch_block.h"
 #include "support/batch_blocks.h"
 #include "support/temp_dir.h"
-#include "records/batch_block.h"
 
 namespace konsivo {
 namespace {
@@ -38,7 +38,7 @@ RunRow sampleRun(std::int64_t start, const std::string& recipe, const std::strin
     r.orderCode = paddedBlock(order);
     r.recipeCode = paddedBlock(recipe);
     r.batchState = std::string(BatchBlockSize, '\x02');  // no text: kept as bytes
-    r.batchVolume = "";                                   // never read
+    r.batchVolume = "";  // never read
     r.corrections[0] = {"Sand", "1.05"};
     r.corrections[7] = {"Kies \xC3\xA4", "0,95"};
     r.marks[0] = {true, 10, 57, "57\xC2\xB0/10s"};
@@ -179,7 +179,9 @@ TEST(HistoryStore, SchemaVersionAndFilesThatAreNoHistory)
 {
     TempDir dir;
     const std::string path = dir.file("h.sqlite");
-    { HistoryStore store(path, HistoryStore::Mode::ReadWrite); }
+    {
+        HistoryStore store(path, HistoryStore::Mode::ReadWrite);
+    }
     auto setVersion = [&](int v) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);

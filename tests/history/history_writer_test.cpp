@@ -55,8 +55,8 @@ TEST(HistoryWriter, RunsAndLateMarksReachTheDatabaseAndOldRunsGo)
         store.insertRun(RunRowOf(recordAt(Now - days{11}, 1), 0, ""));
     }
     Reports reports;
-    HistoryWriter writer(path, 10, [&](const std::string& l) { reports.add(l); },
-                         [] { return Now; });
+    HistoryWriter writer(
+        path, 10, [&](const std::string& l) { reports.add(l); }, [] { return Now; });
     RunRecord r = recordAt(Now, 2);
     writer.recordClosed(r, "stem-a", true);
     r.marks[1] = {true, 100, 90, "90\xB0/100s"};

@@ -22,14 +22,14 @@ namespace {
 using namespace libsh;
 using Bytes = std::vector<unsigned char>;
 
-template <class T>
-void put(Bytes& b, std::size_t at, T v)
+template <class T> void put(Bytes& b, std::size_t at, T v)
 {
     std::memcpy(b.data() + at, &v, sizeof v);
 }
 
 // A well-formed segment of count entries "V0", "V1", ... of the given type and capacity.
-Bytes goodSegment(std::uint32_t count, std::uint8_t type = LIBSH_TYPE_TEXT, std::uint8_t capacity = 64)
+Bytes goodSegment(std::uint32_t count, std::uint8_t type = LIBSH_TYPE_TEXT,
+                  std::uint8_t capacity = 64)
 {
     Bytes b(HeaderSize + count * EntrySize, 0);
     put(b, HeaderMagic, Magic);
@@ -104,21 +104,38 @@ TEST_F(HostileSegmentTest, OpenRefusesBadHeaders)
         int32_t result;
     } cases[] = {
         {"intact", [](Bytes&, std::size_t&) {}, 1},
-        {"empty object, plant still creating it", [](Bytes&, std::size_t& size) { size = 0; }, -LIBSH_E_NO_PLANT},
+        {"empty object, plant still creating it", [](Bytes&, std::size_t& size) { size = 0; },
+         -LIBSH_E_NO_PLANT},
         {"shorter than a header", [](Bytes&, std::size_t& size) { size = 20; }, -LIBSH_E_CORRUPT},
-        {"magic not yet stored", [](Bytes& b, std::size_t&) { put(b, HeaderMagic, 0u); }, -LIBSH_E_NO_PLANT},
-        {"wrong magic", [](Bytes& b, std::size_t&) { put(b, HeaderMagic, 0x12345678u); }, -LIBSH_E_CORRUPT},
-        {"other layout version", [](Bytes& b, std::size_t&) { put(b, HeaderVersion, 2u); }, -LIBSH_E_CORRUPT},
-        {"other entry size", [](Bytes& b, std::size_t&) { put(b, HeaderEntrySize, 64u); }, -LIBSH_E_CORRUPT},
-        {"other header size", [](Bytes& b, std::size_t&) { put(b, HeaderSizeField, 0u); }, -LIBSH_E_CORRUPT},
-        {"count past the object", [](Bytes& b, std::size_t&) { put(b, HeaderCount, 4u); }, -LIBSH_E_CORRUPT},
-        {"count that overflows", [](Bytes& b, std::size_t&) { put(b, HeaderCount, 0xFFFFFFFFu); }, -LIBSH_E_CORRUPT},
-        {"count beyond any table", [](Bytes& b, std::size_t& size) { put(b, HeaderCount, 2000u); size = 2000 * EntrySize + HeaderSize; }, -LIBSH_E_CORRUPT},
+        {"magic not yet stored", [](Bytes& b, std::size_t&) { put(b, HeaderMagic, 0u); },
+         -LIBSH_E_NO_PLANT},
+        {"wrong magic", [](Bytes& b, std::size_t&) { put(b, HeaderMagic, 0x12345678u); },
+         -LIBSH_E_CORRUPT},
+        {"other layout version", [](Bytes& b, std::size_t&) { put(b, HeaderVersion, 2u); },
+         -LIBSH_E_CORRUPT},
+        {"other entry size", [](Bytes& b, std::size_t&) { put(b, HeaderEntrySize, 64u); },
+         -LIBSH_E_CORRUPT},
+        {"other header size", [](Bytes& b, std::size_t&) { put(b, HeaderSizeField, 0u); },
+         -LIBSH_E_CORRUPT},
+        {"count past the object", [](Bytes& b, std::size_t&) { put(b, HeaderCount, 4u); },
+         -LIBSH_E_CORRUPT},
+        {"count that overflows", [](Bytes& b, std::size_t&) { put(b, HeaderCount, 0xFFFFFFFFu); },
+         -LIBSH_E_CORRUPT},
+        {"count beyond any table",
+         [](Bytes& b, std::size_t& size) {
+             put(b, HeaderCount, 2000u);
+             size = 2000 * EntrySize + HeaderSize;
+         },
+         -LIBSH_E_CORRUPT},
         {"table cut short", [](Bytes&, std::size_t& size) { size -= 1; }, -LIBSH_E_CORRUPT},
-        {"closed by its plant", [](Bytes& b, std::size_t&) { put(b, HeaderState, StateClosed); }, -LIBSH_E_NO_PLANT},
-        {"plant process gone", [](Bytes& b, std::size_t&) { put(b, HeaderPid, INT_MAX); }, -LIBSH_E_NO_PLANT},
-        {"no plant process", [](Bytes& b, std::size_t&) { put(b, HeaderPid, 0); }, -LIBSH_E_NO_PLANT},
-        {"huge object, small table", [](Bytes&, std::size_t& size) { size = std::size_t(64) << 20; }, 1},
+        {"closed by its plant", [](Bytes& b, std::size_t&) { put(b, HeaderState, StateClosed); },
+         -LIBSH_E_NO_PLANT},
+        {"plant process gone", [](Bytes& b, std::size_t&) { put(b, HeaderPid, INT_MAX); },
+         -LIBSH_E_NO_PLANT},
+        {"no plant process", [](Bytes& b, std::size_t&) { put(b, HeaderPid, 0); },
+         -LIBSH_E_NO_PLANT},
+        {"huge object, small table",
+         [](Bytes&, std::size_t& size) { size = std::size_t(64) << 20; }, 1},
     };
     for (const Case& c : cases) {
         Bytes b = goodSegment(3);
@@ -134,10 +151,10 @@ TEST_F(HostileSegmentTest, DamagedEntriesFailTheirOwnCallsOnly)
 {
     Bytes b = goodSegment(6);
     std::memset(b.data() + entryAt(0) + EntryName, 'A', LIBSH_MAX_NAME);  // no terminator
-    b[entryAt(1) + EntryCapacity] = 200;                                // text above 64
-    b[entryAt(2) + EntryType] = 9;                                      // unknown type
-    b[entryAt(3) + EntryType] = LIBSH_TYPE_BYTE;                        // a byte of 64
-    b[entryAt(4) + EntryCapacity] = 0;                                  // nothing to hold
+    b[entryAt(1) + EntryCapacity] = 200;  // text above 64
+    b[entryAt(2) + EntryType] = 9;  // unknown type
+    b[entryAt(3) + EntryType] = LIBSH_TYPE_BYTE;  // a byte of 64
+    b[entryAt(4) + EntryCapacity] = 0;  // nothing to hold
     std::memset(b.data() + entryAt(5) + EntryValue, 'z', LIBSH_MAX_VALUE);  // text without end
     forge(b);
     ASSERT_EQ(MemShOpen(nullptr), 1);
@@ -196,8 +213,8 @@ TEST_F(HostileSegmentTest, DamageAfterAttachIsCaughtAtTheNextAccess)
 TEST_F(HostileSegmentTest, RandomDamageNeverEscapesTheCodes)
 {
     std::mt19937 random(20261222);
-    const std::set<int32_t> readCodes = {LIBSH_OK, LIBSH_E_NO_PLANT, LIBSH_E_BAD_IDENT, LIBSH_E_CORRUPT,
-                                         LIBSH_E_BUSY, LIBSH_E_OFFLINE};
+    const std::set<int32_t> readCodes = {LIBSH_OK,        LIBSH_E_NO_PLANT, LIBSH_E_BAD_IDENT,
+                                         LIBSH_E_CORRUPT, LIBSH_E_BUSY,     LIBSH_E_OFFLINE};
     int opened = 0;
     for (int round = 0; round < 300; ++round) {
         Bytes b = goodSegment(4, std::uint8_t(1 + random() % 4), std::uint8_t(random() % 80));

@@ -20,10 +20,8 @@ using konsivo::test::uniqueSegment;
 inline const std::vector<LibshVarSpec>& sampleVars()
 {
     static const std::vector<LibshVarSpec> vars = {
-        {"Byte", LIBSH_TYPE_BYTE, 1},
-        {"Double", LIBSH_TYPE_DOUBLE, 8},
-        {"Text", LIBSH_TYPE_TEXT, 64},
-        {"Block", LIBSH_TYPE_BLOCK, 64},
+        {"Byte", LIBSH_TYPE_BYTE, 1},      {"Double", LIBSH_TYPE_DOUBLE, 8},
+        {"Text", LIBSH_TYPE_TEXT, 64},     {"Block", LIBSH_TYPE_BLOCK, 64},
         {"ShortText", LIBSH_TYPE_TEXT, 4},
     };
     return vars;

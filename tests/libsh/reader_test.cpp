@@ -1,7 +1,7 @@
 // The reader calls against a plant served from the same process.
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
@@ -92,10 +92,10 @@ TEST_F(ReaderTest, TextWritesAreCutAndTerminated)
         const char* written;
         const char* expected;
     } cases[] = {
-        {"ShortText", "abcdef", "abc"},   // capacity 4 holds three bytes and the terminator
+        {"ShortText", "abcdef", "abc"},  // capacity 4 holds three bytes and the terminator
         {"ShortText", "ab", "ab"},
         {"Text", "long text first", "long text first"},
-        {"Text", "x", "x"},               // the tail of the longer text is gone
+        {"Text", "x", "x"},  // the tail of the longer text is gone
         {"Text", "", ""},
     };
     createPlant();
@@ -107,7 +107,8 @@ TEST_F(ReaderTest, TextWritesAreCutAndTerminated)
         ASSERT_EQ(MemShWriteVar(id, in.data()), LIBSH_OK) << c.var << " " << c.written;
         Buffer out = filled(0xEE);
         ASSERT_EQ(LibshPlantRead(plant, id, out.data(), nullptr), LIBSH_OK);
-        EXPECT_STREQ(reinterpret_cast<const char*>(out.data()), c.expected) << c.var << " " << c.written;
+        EXPECT_STREQ(reinterpret_cast<const char*>(out.data()), c.expected)
+            << c.var << " " << c.written;
         LibshVarInfo info{};
         ASSERT_EQ(LibshPlantVarInfo(plant, id, &info), LIBSH_OK);
         EXPECT_EQ(std::memchr(out.data(), 0, info.capacity) != nullptr, true);
@@ -193,8 +194,10 @@ TEST_F(ReaderTest, RememberedNameMissingFromTheNewTableFails)
     ASSERT_EQ(MemShOpen(nullptr), 1);
     int32_t shortText = MemShGetIdentVarName("ShortText");
     ASSERT_NE(shortText, 0);
-    std::vector<LibshVarSpec> other = {{"Byte", LIBSH_TYPE_BYTE, 1}, {"A", LIBSH_TYPE_BYTE, 1},
-                                       {"B", LIBSH_TYPE_BYTE, 1}, {"C", LIBSH_TYPE_BYTE, 1},
+    std::vector<LibshVarSpec> other = {{"Byte", LIBSH_TYPE_BYTE, 1},
+                                       {"A", LIBSH_TYPE_BYTE, 1},
+                                       {"B", LIBSH_TYPE_BYTE, 1},
+                                       {"C", LIBSH_TYPE_BYTE, 1},
                                        {"D", LIBSH_TYPE_BYTE, 1}};
     createPlant(other);
     Buffer b = filled(0x22);
@@ -215,7 +218,8 @@ TEST_F(ReaderTest, PlantCreationRefusesALivePlantAndBadTables)
     createPlant();
     LibshPlant* second = nullptr;
     const auto& vars = sampleVars();
-    EXPECT_EQ(LibshPlantCreate(nullptr, vars.data(), int32_t(vars.size()), &second), LIBSH_E_EXISTS);
+    EXPECT_EQ(LibshPlantCreate(nullptr, vars.data(), int32_t(vars.size()), &second),
+              LIBSH_E_EXISTS);
     EXPECT_EQ(second, nullptr);
 
     std::string longName(LIBSH_MAX_NAME, 'n');
@@ -235,7 +239,8 @@ TEST_F(ReaderTest, PlantCreationRefusesALivePlantAndBadTables)
     std::string other = uniqueSegment();
     for (const Case& c : cases) {
         LibshPlant* p = nullptr;
-        EXPECT_EQ(LibshPlantCreate(other.c_str(), c.vars.data(), int32_t(c.vars.size()), &p), LIBSH_E_BAD_SPEC)
+        EXPECT_EQ(LibshPlantCreate(other.c_str(), c.vars.data(), int32_t(c.vars.size()), &p),
+                  LIBSH_E_BAD_SPEC)
             << c.what;
         EXPECT_EQ(p, nullptr);
     }
@@ -251,7 +256,7 @@ TEST_F(ReaderTest, SegmentIsForOwnerAndGroupOnly)
     ::umask(old);
     int fd = ::shm_open(segment.c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::fstat(fd, &st), 0);
     ::close(fd);
     EXPECT_EQ(st.st_mode & 0777, 0660u);

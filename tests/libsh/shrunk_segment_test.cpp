@@ -109,7 +109,7 @@ TEST_F(ShrunkSegmentTest, EachKindOfCutEndsInACodeAndAReattach)
     struct Case {
         const char* what;
         off_t size;
-        int32_t probe;           // the identifier read after the cut
+        int32_t probe;  // the identifier read after the cut
         int32_t thenOpenResult;  // what the name holds for a new attach afterwards
     } cases[] = {
         {"to nothing", 0, 1, LIBSH_E_NO_PLANT},
@@ -129,11 +129,13 @@ TEST_F(ShrunkSegmentTest, EachKindOfCutEndsInACodeAndAReattach)
         cutTo(segment, c.size);
         int32_t rc = LIBSH_OK;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while ((rc = MemShReadVar(c.probe, b.data())) == LIBSH_OK && std::chrono::steady_clock::now() < end)
+        while ((rc = MemShReadVar(c.probe, b.data())) == LIBSH_OK &&
+               std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(rc, LIBSH_E_SHRUNK);
         EXPECT_EQ(MemShReadVar(c.probe, b.data()), c.thenOpenResult);
-        EXPECT_EQ(LibshPlantHeartbeat(plant), LIBSH_E_SHRUNK) << "the plant's periodic call must notice";
+        EXPECT_EQ(LibshPlantHeartbeat(plant), LIBSH_E_SHRUNK)
+            << "the plant's periodic call must notice";
         MemShClose();
     }
 }
@@ -147,7 +149,8 @@ void touchATruncatedFile()
     if (fd < 0 || ::ftruncate(fd, 4096) != 0)
         ::_exit(90);
     ::unlink(path);
-    auto* p = static_cast<volatile unsigned char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+    auto* p =
+        static_cast<volatile unsigned char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
     if (p == MAP_FAILED || ::ftruncate(fd, 0) != 0)
         ::_exit(91);
     (void)p[0];
@@ -159,7 +162,8 @@ void touchATruncatedFile()
 void attachAndTakeOneFault(const std::string& segment)
 {
     LibshPlant* p = nullptr;
-    if (LibshPlantCreate(nullptr, sampleVars().data(), int32_t(sampleVars().size()), &p) != LIBSH_OK ||
+    if (LibshPlantCreate(nullptr, sampleVars().data(), int32_t(sampleVars().size()), &p) !=
+            LIBSH_OK ||
         MemShOpen(nullptr) != 1)
         ::_exit(93);
     int fd = ::shm_open(segment.c_str(), O_RDWR, 0);
@@ -180,7 +184,7 @@ TEST_F(ShrunkSegmentTest, OtherBusErrorsGoToTheHandlerBefore)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            struct sigaction sa{};
+            struct sigaction sa {};
             sa.sa_handler = exitOnBus;
             sigemptyset(&sa.sa_mask);
             ::sigaction(SIGBUS, &sa, nullptr);

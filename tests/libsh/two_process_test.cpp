@@ -42,7 +42,8 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             LibshPlant* plant = nullptr;
-            if (LibshPlantCreate(nullptr, ProcessVars.data(), int32_t(ProcessVars.size()), &plant) != LIBSH_OK)
+            if (LibshPlantCreate(nullptr, ProcessVars.data(), int32_t(ProcessVars.size()),
+                                 &plant) != LIBSH_OK)
                 ::_exit(90);
             double one = 1.0;
             LibshPlantWriteByName(plant, "Double", &one, 8);
@@ -89,7 +90,8 @@ private:
 };
 
 // Polls cond until it holds or the deadline passes.
-bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(5))
+bool eventually(const std::function<bool()>& cond,
+                std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     auto end = Clock::now() + limit;
     while (Clock::now() < end) {
@@ -154,7 +156,8 @@ struct WriterShared {
     std::atomic<std::uint64_t> writes{0};
     std::atomic<int> stop{0};
 };
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
 
 class TwoProcessTest : public SegmentTest {};
 
@@ -168,7 +171,7 @@ TEST_F(TwoProcessTest, ValuesCrossBothWays)
         char reply[LIBSH_MAX_VALUE] = {};
         bool got = eventually([&] {
             return LibshPlantReadByName(p, "Reply", reply, nullptr) == LIBSH_OK &&
-                   std::strcmp(reply, "57\xB0/30s") == 0;
+                std::strcmp(reply, "57\xB0/30s") == 0;
         });
         return got ? 0 : 1;
     });
@@ -196,7 +199,8 @@ TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
     int readerCpu = -1, writerCpu = -1;
     if (!twoCpus(readerCpu, writerCpu))
         GTEST_SKIP() << "needs two CPUs to run the writer and the reader side by side";
-    void* map = ::mmap(nullptr, sizeof(WriterShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* map = ::mmap(nullptr, sizeof(WriterShared), PROT_READ | PROT_WRITE,
+                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     auto* shared = new (map) WriterShared;
     PlantProcess child([shared, writerCpu](LibshPlant* p) {
@@ -206,7 +210,8 @@ TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
         int32_t text = LibshPlantIdent(p, "Text");
         // Bounded also should the test die before it says stop.
         auto end = Clock::now() + std::chrono::seconds(20);
-        for (std::uint32_t i = 1; !shared->stop.load(std::memory_order_relaxed) && Clock::now() < end; ++i) {
+        for (std::uint32_t i = 1;
+             !shared->stop.load(std::memory_order_relaxed) && Clock::now() < end; ++i) {
             unsigned char v[LIBSH_MAX_VALUE];
             std::memset(v, int(i % 251) + 1, sizeof v);
             if (LibshPlantWrite(p, block, v, sizeof v) != LIBSH_OK)
@@ -293,7 +298,9 @@ TEST_F(TwoProcessTest, PlantThatGoesAndComesBackIsFoundAgain)
         LibshPlantWriteByName(p, "Double", &two, 8);
         // Ends in order once the reader has read it: the reader is told at its next call.
         char reply[LIBSH_MAX_VALUE] = {};
-        eventually([&] { return LibshPlantReadByName(p, "Reply", reply, nullptr) == LIBSH_OK && reply[0] == 'x'; });
+        eventually([&] {
+            return LibshPlantReadByName(p, "Reply", reply, nullptr) == LIBSH_OK && reply[0] == 'x';
+        });
         return 0;
     });
     ASSERT_TRUE(second.waitReady());

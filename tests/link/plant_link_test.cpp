@@ -38,10 +38,7 @@ protected:
         LibshPlantDestroy(plant);
         ::shm_unlink(segment.c_str());
     }
-    std::string log() const
-    {
-        return test::readFile(fileNames().LogFileName);
-    }
+    std::string log() const { return test::readFile(fileNames().LogFileName); }
     void plantSet(Var v, const void* value, std::size_t size)
     {
         ASSERT_EQ(LibshPlantWriteByName(plant, varName(v), value, size), LIBSH_OK);
@@ -92,13 +89,16 @@ TEST_F(PlantLinkTest, FailedReadLogsItsLineAndKeepsTheBuffer)
     ASSERT_EQ(LibshPlantSetOffline(plant, 2, 1), LIBSH_OK);
     EXPECT_FALSE(linkReadTested(Var::G_Mixer1_Consistency_Display));
     EXPECT_EQ(linkDouble(Var::G_Mixer1_Consistency_Display), 41.0);
-    EXPECT_NE(log().find(" - # Error MemShReadVar (7) G_Mixer1_Consistency_Display\r\n"), std::string::npos) << log();
+    EXPECT_NE(log().find(" - # Error MemShReadVar (7) G_Mixer1_Consistency_Display\r\n"),
+              std::string::npos)
+        << log();
 
     // The plant goes away altogether.
     LibshPlantDestroy(plant);
     plant = nullptr;
     EXPECT_FALSE(linkReadTested(Var::W_Consistency_Degree));
-    EXPECT_NE(log().find(" - # Error MemShReadVar (2) W_Consistency_Degree\r\n"), std::string::npos) << log();
+    EXPECT_NE(log().find(" - # Error MemShReadVar (2) W_Consistency_Degree\r\n"), std::string::npos)
+        << log();
     EXPECT_EQ(linkByte(Var::W_Consistency_Degree), 0);
 }
 
@@ -106,7 +106,8 @@ TEST_F(PlantLinkTest, UnidentifiedVariableFailsWithItsCode)
 {
     linkResetForTesting();  // identifiers forgotten: 0
     EXPECT_FALSE(linkReadTested(Var::GI_Mixer1_on));
-    EXPECT_NE(log().find(" - # Error MemShReadVar (3) GI_Mixer1_on\r\n"), std::string::npos) << log();
+    EXPECT_NE(log().find(" - # Error MemShReadVar (3) GI_Mixer1_on\r\n"), std::string::npos)
+        << log();
 }
 
 TEST_F(PlantLinkTest, BatchReadsUseTheirOwnBuffers)
@@ -120,7 +121,8 @@ TEST_F(PlantLinkTest, BatchReadsUseTheirOwnBuffers)
     plantSet(Var::G_Mixer1_Recipe_Code, "C25/30", 7);
     EXPECT_EQ(linkRead(Var::G_Mixer1_Order_Code), 0);
     EXPECT_EQ(linkRead(Var::G_Mixer1_Recipe_Code), 0);  // allocated on demand
-    EXPECT_EQ(linkBytes(Var::G_Mixer1_Order_Code).substr(0, 11), std::string_view("ORDER-4711", 11));
+    EXPECT_EQ(linkBytes(Var::G_Mixer1_Order_Code).substr(0, 11),
+              std::string_view("ORDER-4711", 11));
     EXPECT_EQ(linkBytes(Var::G_Mixer1_Recipe_Code).substr(0, 7), std::string_view("C25/30", 7));
     EXPECT_EQ(linkBytes(Var::G_Mixer1_Order_Code).size(), 64u);
 }
@@ -134,8 +136,9 @@ TEST_F(PlantLinkTest, TextsReachThePlantZeroTerminated)
     } cases[] = {
         {Var::W_Consistency_T1, "57\xB0/30s", "57\xB0/30s"},
         {Var::W_Consistency_T2, "-3\xB0/45s", "-3\xB0/45s"},
-        {Var::W_Consistency_T3, std::string(80, 'x'), std::string(63, 'x')},  // 63 bytes and the zero
-        {Var::W_Consistency_T1, "", ""},                                      // the run start's empty text
+        {Var::W_Consistency_T3, std::string(80, 'x'),
+         std::string(63, 'x')},  // 63 bytes and the zero
+        {Var::W_Consistency_T1, "", ""},  // the run start's empty text
     };
     for (const Case& c : cases) {
         linkWriteText(c.var, c.written);

@@ -66,7 +66,8 @@ TEST(PlantVariables, TextsNameOnlyTheTablesVariables)
         const std::set<std::string> named = variableNamesIn(text);
         EXPECT_FALSE(named.empty()) << path;
         for (const std::string& name : named)
-            EXPECT_TRUE(table.count(name)) << path << " names " << name << ", which the table lacks";
+            EXPECT_TRUE(table.count(name))
+                << path << " names " << name << ", which the table lacks";
     }
 }
 

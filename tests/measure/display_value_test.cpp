@@ -30,7 +30,7 @@ TEST(DisplayValue, RoundsHalvesToEven)
         {0.5, 0},
         {1.5, 2},
         {0.49999999999999994, 0},  // the largest double below one half: a naive +0.5 gives 1
-        {2.5000000000000004, 3},   // just above a tie
+        {2.5000000000000004, 3},  // just above a tie
         {41.7, 42},
         {-41.7, -42},
         {2147483646.5, 2147483646},
@@ -74,8 +74,14 @@ TEST(DisplayValue, StepsOneUnitAndStops)
         std::int32_t expected;
     };
     const Case cases[] = {
-        {0, 58, 1}, {42, 40, 41}, {41, 40, 40}, {40, 40, 40}, {0, -2, -1},
-        {Max32 - 1, Max32, Max32}, {Max32, Max32, Max32}, {Min32 + 1, Min32, Min32},
+        {0, 58, 1},
+        {42, 40, 41},
+        {41, 40, 40},
+        {40, 40, 40},
+        {0, -2, -1},
+        {Max32 - 1, Max32, Max32},
+        {Max32, Max32, Max32},
+        {Min32 + 1, Min32, Min32},
         {Min32, Min32, Min32},
     };
     for (const Case& c : cases)

@@ -110,8 +110,9 @@ TEST_F(MeasureRun, WhichDegreeSequencesStartRuns)
         {"128 alone starts nothing", {{10, 128}}, 0},
         {"0 alone starts nothing", {{10, 0}}, 0},
         {"no class: 5, 127, 129, 255", {{3, 5}, {3, 127}, {3, 129}, {3, 255}}, 0},
-        {"every class 1 to 4, each after a 0", {{1, 1}, {1, 0}, {1, 2}, {1, 0}, {1, 3}, {1, 0},
-                                                 {1, 4}}, 4},
+        {"every class 1 to 4, each after a 0",
+         {{1, 1}, {1, 0}, {1, 2}, {1, 0}, {1, 3}, {1, 0}, {1, 4}},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -197,7 +198,8 @@ TEST_F(MeasureRun, EndBeforeTheSecondTimeMark)
     play({{1, 128}, {16 * TicksPerSecond, 0}});
     EXPECT_EQ(plantTexts(),
               (std::vector<std::string>{mark("57", "30"), mark("57", "45"), mark("57", "60")}));
-    EXPECT_EQ(form.Caption, mark("57", "30") + "    " + mark("57", "45") + "    " + mark("57", "60"));
+    EXPECT_EQ(form.Caption,
+              mark("57", "30") + "    " + mark("57", "45") + "    " + mark("57", "60"));
     EXPECT_FALSE(form.TimeMark2Pending);
     // Labels at 4 pixels a second + 20, 18 pixels above the value's row.
     EXPECT_TRUE(labelAt(140, 90, "57/30", clRed));

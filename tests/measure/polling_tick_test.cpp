@@ -29,7 +29,9 @@ TEST_F(PollingTick, DisplayValueFollowsThePlantOneUnitATick)
         std::vector<std::pair<int, std::int32_t>> ticksThenShown;
     };
     const Case cases[] = {
-        {"57.5 from program start reaches 58 after 58 ticks", 0, 57.5,
+        {"57.5 from program start reaches 58 after 58 ticks",
+         0,
+         57.5,
          {{57, 57}, {1, 58}, {20, 58}}},
         {"42 falling to 40", 42, 40.0, {{1, 41}, {1, 40}, {5, 40}}},
         {"-1.5 heads for -2", 0, -1.5, {{1, -1}, {1, -2}, {5, -2}}},
@@ -89,9 +91,7 @@ TEST_F(PollingTick, FailedReadsLogAndKeepTheLastValue)
         EXPECT_EQ(logLinesNaming(c.name), 3);
         EXPECT_EQ(static_cast<int>(logLines().size()) - linesBefore, 3);
         switch (c.var) {
-        case Var::W_Consistency_Degree:
-            EXPECT_EQ(form.CurrentDegree, DegreeReadFailed);
-            break;
+        case Var::W_Consistency_Degree: EXPECT_EQ(form.CurrentDegree, DegreeReadFailed); break;
         case Var::GI_Mixer1_on:
             EXPECT_TRUE(form.Visible);  // the last byte read said "on"
             break;

@@ -67,7 +67,8 @@ TEST(ReplaceFileContents, RewritesAWritableFileInAReadOnlyDirectory)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.file("ro"));
-    writeFile(dir.file("ro/konsivo.ini"), "[S_Consistency]\r\nCountFile=41\r\nS1=a longer old tail\r\n");
+    writeFile(dir.file("ro/konsivo.ini"),
+              "[S_Consistency]\r\nCountFile=41\r\nS1=a longer old tail\r\n");
     writeFile(dir.file("ro/locked.ini"), "old");
     EXPECT_TRUE(test::asUnprivileged(dir.path(), [&]() -> std::string {
         ::chmod(dir.file("ro/locked.ini").c_str(), 0444);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "support/file_size_limit.h"
 #include "platform/ini.h"
-#include "support/temp_dir.h"
+#include "support/file_size_limit.h"
 #include "support/fsync_count.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
@@ -19,9 +19,9 @@ using test::writeFile;
 
 // The eight factors a release on an up-down writes, and a second section besides.
 const std::vector<IniEntry> Factors = {
-    {"Consist", "R1", "0.35"}, {"Consist", "R2", "0,12"}, {"Consist", "R3", "junk"},
-    {"Consist", "R4", "\" 0.5 \""}, {"Consist", "R5", "0"}, {"Consist", "R6", "0"},
-    {"Consist", "R7", "1"},     {"Consist", "R8", "0.01"}, {"Other", "Key", "x"},
+    {"Consist", "R1", "0.35"},      {"Consist", "R2", "0,12"}, {"Consist", "R3", "junk"},
+    {"Consist", "R4", "\" 0.5 \""}, {"Consist", "R5", "0"},    {"Consist", "R6", "0"},
+    {"Consist", "R7", "1"},         {"Consist", "R8", "0.01"}, {"Other", "Key", "x"},
 };
 
 long filesIn(const std::string& dir)
@@ -47,11 +47,13 @@ TEST(IniWriteEntries, LeavesTheBytesOfTheWritesMadeOneByOne)
          "[consist]\nr2=0.5\n; kept\nR8 = 7\n\n[Next]\nX=1\n", Factors},
         {"blank lines after the section stay after the added keys",
          "[Consist]\r\nV1=Sand\r\n\r\n\r\n[Other]\r\n", Factors},
-        {"the first of two sections of the name",
-         "[Consist]\r\nR1=9\r\n[Consist]\r\nR2=9\r\n", Factors},
-        {"a key written twice: the later value stays", "[Consist]\r\nR1=9\r\n",
+        {"the first of two sections of the name", "[Consist]\r\nR1=9\r\n[Consist]\r\nR2=9\r\n",
+         Factors},
+        {"a key written twice: the later value stays",
+         "[Consist]\r\nR1=9\r\n",
          {{"Consist", "R1", "1"}, {"Consist", "R9", "2"}, {"Consist", "R1", "3"}}},
-        {"a value that grows and one that shrinks", "[S]\r\nA=1\r\nB=123456\r\n",
+        {"a value that grows and one that shrinks",
+         "[S]\r\nA=1\r\nB=123456\r\n",
          {{"S", "A", "12345"}, {"S", "B", ""}}},
     };
     for (const BatchCase& c : cases) {
@@ -113,9 +115,10 @@ TEST(IniWriteEntries, AFailedBatchLeavesTheFileAsItWas)
         test::FileSizeLimit limit(before.size());
         ASSERT_TRUE(limit.set());
         try {
-            iniWriteEntries(path, {{"S_Consistency", "S1", "33"},
-                                   {"S_Consistency", "S2", "44"},
-                                   {"S_Consistency", "TimeControl1", "5"}});
+            iniWriteEntries(path,
+                            {{"S_Consistency", "S1", "33"},
+                             {"S_Consistency", "S2", "44"},
+                             {"S_Consistency", "TimeControl1", "5"}});
             ADD_FAILURE() << "no IniWriteError";
         } catch (const IniWriteError& e) {
             EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
@@ -155,7 +158,7 @@ TEST(IniWriteEntries, ALineEndInAnyEntryIsRefusedBeforeTheFileIsTouched)
 struct StoredCase {
     const char* line;
     const char* stored;  // nullptr: no such entry
-    const char* read;    // what a read gives, for contrast
+    const char* read;  // what a read gives, for contrast
 };
 
 TEST(IniLookupStored, GivesTheValueAsItStandsAndWritingItBackChangesNoByte)
@@ -172,8 +175,8 @@ TEST(IniLookupStored, GivesTheValueAsItStandsAndWritingItBackChangesNoByte)
     for (const StoredCase& c : cases) {
         for (const char* end : {"\r\n", "\n", "\r", ""}) {
             // Without a line end the entry is the file's last line.
-            const std::string text = std::string("[Consist]\r\n") + c.line + end +
-                                     (*end != '\0' ? "V1=a\r\n" : "");
+            const std::string text =
+                std::string("[Consist]\r\n") + c.line + end + (*end != '\0' ? "V1=a\r\n" : "");
             std::string stored = "<untouched>";
             const bool found = iniLookupStored(text, "consist", "r8", stored);
             ASSERT_EQ(found, c.stored != nullptr) << c.line;

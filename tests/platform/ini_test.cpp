@@ -81,23 +81,29 @@ TEST(IniRead, LineEndsSectionBlanksAndDuplicateSections)
         {"CR only", "[S]\rk=1\rm=2\r", "S", "m", "2"},
         {"CR only, first key", "[S]\rk=1\rm=2\r", "S", "k", "1"},
         {"CR only, no final line end", "[S]\rk=1\rm=2", "S", "m", "2"},
-        {"a CR ends the value, the next line is an entry of its own", "[S]\rk=a\rb=2", "S", "k", "a"},
+        {"a CR ends the value, the next line is an entry of its own", "[S]\rk=a\rb=2", "S", "k",
+         "a"},
         {"a header ended by CR", "[S]\r[T]\rk=1\r", "S", "k", Missing},
         {"the section after it", "[S]\r[T]\rk=1\r", "T", "k", "1"},
         {"mixed, CR line", "[S]\r\nk=1\rm=2\n[T]\rk=3\r\n", "S", "m", "2"},
         {"mixed, after an LF", "[S]\r\nk=1\rm=2\n[T]\rk=3\r\n", "T", "k", "3"},
-        {"CR before CR LF ends a line and leaves a blank one", "[S]\r\nk=1\r\r\nm=2\r\n", "S", "m", "2"},
+        {"CR before CR LF ends a line and leaves a blank one", "[S]\r\nk=1\r\r\nm=2\r\n", "S", "m",
+         "2"},
         {"LF then CR", "[S]\n\rk=1", "S", "k", "1"},
         {"CR LF", "[S]\r\nk=1\r\nm=2\r\n", "S", "k", "1"},
-        {"blanks around the name in the brackets", "[ General ]\r\nStatus=1\r\n", "General", "Status", "1"},
+        {"blanks around the name in the brackets", "[ General ]\r\nStatus=1\r\n", "General",
+         "Status", "1"},
         {"a blank after the name", "[General ]\r\nStatus=1\r\n", "general", "Status", "1"},
         {"a tab before the name", "[\tGeneral]\r\nStatus=1\r\n", "General", "Status", "1"},
         {"blanks outside and inside", "  [ general ]  \rStatus=1\r", "General", "Status", "1"},
-        {"a blank inside the name counts", "[Gen eral]\r\nStatus=1\r\n", "General", "Status", Missing},
-        {"the first of two sections of a name", "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=2\r\na=3\r\n", "S", "a", "1"},
-        {"a key only in the second is not read", "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=2\r\na=3\r\n", "S", "b",
+        {"a blank inside the name counts", "[Gen eral]\r\nStatus=1\r\n", "General", "Status",
          Missing},
-        {"the second is the first once blanks are ignored", "[ S ]\r\n[S]\r\nb=2\r\n", "S", "b", Missing},
+        {"the first of two sections of a name", "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=2\r\na=3\r\n", "S",
+         "a", "1"},
+        {"a key only in the second is not read", "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=2\r\na=3\r\n", "S",
+         "b", Missing},
+        {"the second is the first once blanks are ignored", "[ S ]\r\n[S]\r\nb=2\r\n", "S", "b",
+         Missing},
     };
     for (const TextReadCase& c : cases)
         EXPECT_EQ(lookup(c.text, c.section, c.key), c.expected) << c.note;
@@ -127,7 +133,8 @@ TEST(IniRead, ADefaultLosesItsTrailingBlanks)
     };
     for (const Case& c : cases)
         EXPECT_EQ(iniReadString(dir.file(c.file), c.section, c.key, c.defaultValue), c.expected)
-            << c.file << " [" << c.section << "] " << c.key << " default \"" << c.defaultValue << '"';
+            << c.file << " [" << c.section << "] " << c.key << " default \"" << c.defaultValue
+            << '"';
 }
 
 TEST(IniRead, CutsAStringAt1023Characters)
@@ -199,7 +206,9 @@ TEST(IniInteger, AnythingElseReadsAsTheDefault)
 {
     TempDir dir;
     std::string path = dir.file("k.ini");
-    writeFile(path, "[S_Consistency]\r\nS1=  -5  \r\nS2=\r\nS3=ten\r\nS4=$ff\r\nS5=\"7\"\r\nS7=\"\t12\"\r\n");
+    writeFile(
+        path,
+        "[S_Consistency]\r\nS1=  -5  \r\nS2=\r\nS3=ten\r\nS4=$ff\r\nS5=\"7\"\r\nS7=\"\t12\"\r\n");
     EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S1", 99), -5);
     EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S2", 99), 99);  // empty
     EXPECT_EQ(iniReadInteger(path, "S_Consistency", "S3", 99), 99);
@@ -225,35 +234,26 @@ TEST(IniWrite, ChangesOnlyWhatItMust)
         {"value replaced where it stands, other lines byte for byte",
          "; keep me\r\n[General]\r\nStatus=1\r\nOther = x \r\n", "general", "STATUS", "2",
          "; keep me\r\n[General]\r\nStatus=2\r\nOther = x \r\n"},
-        {"the key's spelling and the blanks around = stay",
-         "[General]\r\n  status =  1   \r\n", "General", "Status", "3",
-         "[General]\r\n  status =  3\r\n"},
-        {"an LF line keeps its LF",
-         "[Position]\nLeft=1\nTop=2\n", "Position", "Left", "300",
+        {"the key's spelling and the blanks around = stay", "[General]\r\n  status =  1   \r\n",
+         "General", "Status", "3", "[General]\r\n  status =  3\r\n"},
+        {"an LF line keeps its LF", "[Position]\nLeft=1\nTop=2\n", "Position", "Left", "300",
          "[Position]\nLeft=300\nTop=2\n"},
         {"new key at the end of its section, before the blank line",
-         "[S_Consistency]\r\nS1=1\r\n\r\n[Position]\r\nLeft=5\r\n", "S_Consistency", "CountFile", "1",
-         "[S_Consistency]\r\nS1=1\r\nCountFile=1\r\n\r\n[Position]\r\nLeft=5\r\n"},
-        {"new key in an empty section goes under its header",
-         "[General]\r\n[Position]\r\n", "General", "Status", "1",
-         "[General]\r\nStatus=1\r\n[Position]\r\n"},
-        {"new key in the last section, which has no final line end",
-         "[Position]\r\nLeft=5", "Position", "Top", "7",
-         "[Position]\r\nLeft=5\r\nTop=7\r\n"},
-        {"new section appended without a blank line",
-         "[General]\r\nStatusFilePath=s\r\n", "Position", "Left", "100",
-         "[General]\r\nStatusFilePath=s\r\n[Position]\r\nLeft=100\r\n"},
-        {"new section after a last line without line end",
-         "[General]\r\nA=1", "Position", "Left", "100",
-         "[General]\r\nA=1\r\n[Position]\r\nLeft=100\r\n"},
-        {"empty file",
-         "", "General", "Status", "4", "[General]\r\nStatus=4\r\n"},
-        {"a commented-out key is not the key",
-         "[General]\r\n;Status=1\r\n", "General", "Status", "2",
-         "[General]\r\n;Status=1\r\nStatus=2\r\n"},
-        {"the first of two duplicate keys is written",
-         "[General]\r\nStatus=1\r\nStatus=9\r\n", "General", "Status", "2",
-         "[General]\r\nStatus=2\r\nStatus=9\r\n"},
+         "[S_Consistency]\r\nS1=1\r\n\r\n[Position]\r\nLeft=5\r\n", "S_Consistency", "CountFile",
+         "1", "[S_Consistency]\r\nS1=1\r\nCountFile=1\r\n\r\n[Position]\r\nLeft=5\r\n"},
+        {"new key in an empty section goes under its header", "[General]\r\n[Position]\r\n",
+         "General", "Status", "1", "[General]\r\nStatus=1\r\n[Position]\r\n"},
+        {"new key in the last section, which has no final line end", "[Position]\r\nLeft=5",
+         "Position", "Top", "7", "[Position]\r\nLeft=5\r\nTop=7\r\n"},
+        {"new section appended without a blank line", "[General]\r\nStatusFilePath=s\r\n",
+         "Position", "Left", "100", "[General]\r\nStatusFilePath=s\r\n[Position]\r\nLeft=100\r\n"},
+        {"new section after a last line without line end", "[General]\r\nA=1", "Position", "Left",
+         "100", "[General]\r\nA=1\r\n[Position]\r\nLeft=100\r\n"},
+        {"empty file", "", "General", "Status", "4", "[General]\r\nStatus=4\r\n"},
+        {"a commented-out key is not the key", "[General]\r\n;Status=1\r\n", "General", "Status",
+         "2", "[General]\r\n;Status=1\r\nStatus=2\r\n"},
+        {"the first of two duplicate keys is written", "[General]\r\nStatus=1\r\nStatus=9\r\n",
+         "General", "Status", "2", "[General]\r\nStatus=2\r\nStatus=9\r\n"},
         {"a key only in the second of two sections of a name goes into the first; the second stays",
          "[General]\r\nA=1\r\n[X]\r\n[general]\r\nStatus=1\r\n", "General", "Status", "2",
          "[General]\r\nA=1\r\nStatus=2\r\n[X]\r\n[general]\r\nStatus=1\r\n"},
@@ -265,36 +265,26 @@ TEST(IniWrite, ChangesOnlyWhatItMust)
 TEST(IniWrite, EveryLineEndEndsALineAndStays)
 {
     const WriteCase cases[] = {
-        {"CR only: the value replaced, no second entry",
-         "[S]\rk=1\rm=2\r", "S", "k", "9",
+        {"CR only: the value replaced, no second entry", "[S]\rk=1\rm=2\r", "S", "k", "9",
          "[S]\rk=9\rm=2\r"},
-        {"CR only: a new key after the last non-blank line, in CR LF",
-         "[S]\rk=1\r\r[T]\rx=1\r", "S", "n", "5",
-         "[S]\rk=1\rn=5\r\n\r[T]\rx=1\r"},
-        {"CR only: a new section after a last line ended by CR",
-         "[S]\rk=1\r", "T", "x", "1",
+        {"CR only: a new key after the last non-blank line, in CR LF", "[S]\rk=1\r\r[T]\rx=1\r",
+         "S", "n", "5", "[S]\rk=1\rn=5\r\n\r[T]\rx=1\r"},
+        {"CR only: a new section after a last line ended by CR", "[S]\rk=1\r", "T", "x", "1",
          "[S]\rk=1\r[T]\r\nx=1\r\n"},
-        {"CR only: a last line without line end gets one",
-         "[S]\rk=1", "S", "m", "2",
+        {"CR only: a last line without line end gets one", "[S]\rk=1", "S", "m", "2",
          "[S]\rk=1\r\nm=2\r\n"},
-        {"mixed: the CR line keeps its CR",
-         "[S]\r\nk=1\rm=2\n", "S", "k", "7",
+        {"mixed: the CR line keeps its CR", "[S]\r\nk=1\rm=2\n", "S", "k", "7",
          "[S]\r\nk=7\rm=2\n"},
-        {"mixed: the LF line keeps its LF",
-         "[S]\r\nk=1\rm=2\n", "S", "m", "3",
+        {"mixed: the LF line keeps its LF", "[S]\r\nk=1\rm=2\n", "S", "m", "3",
          "[S]\r\nk=1\rm=3\n"},
-        {"mixed: a value's trailing blanks go, its line end stays",
-         "[S]\nk = 1 \t\rm=2", "S", "k", "4",
-         "[S]\nk = 4\rm=2"},
-        {"CR LF: a CR before the CR LF is a line end of its own and stays",
-         "[S]\r\nk=1\r\r\n", "S", "k", "2",
-         "[S]\r\nk=2\r\r\n"},
-        {"CR LF: a new key before the blank lines",
-         "[S]\r\nk=1\r\n\r\n[T]\r\n", "S", "m", "2",
+        {"mixed: a value's trailing blanks go, its line end stays", "[S]\nk = 1 \t\rm=2", "S", "k",
+         "4", "[S]\nk = 4\rm=2"},
+        {"CR LF: a CR before the CR LF is a line end of its own and stays", "[S]\r\nk=1\r\r\n", "S",
+         "k", "2", "[S]\r\nk=2\r\r\n"},
+        {"CR LF: a new key before the blank lines", "[S]\r\nk=1\r\n\r\n[T]\r\n", "S", "m", "2",
          "[S]\r\nk=1\r\nm=2\r\n\r\n[T]\r\n"},
         {"blanks in the brackets: the value replaced, the header as it stands",
-         "[ General ]\r\nStatus=1\r\n", "General", "Status", "2",
-         "[ General ]\r\nStatus=2\r\n"},
+         "[ General ]\r\nStatus=1\r\n", "General", "Status", "2", "[ General ]\r\nStatus=2\r\n"},
         {"blanks in the brackets: a new key goes into that section",
          "[General ]\r\nA=1\r\n[Position]\r\n", "general", "Status", "2",
          "[General ]\r\nA=1\r\nStatus=2\r\n[Position]\r\n"},
@@ -353,8 +343,7 @@ TEST(IniWrite, AnUnreadableFileIsNotReplaced)
         try {
             iniWriteInteger(path, "S_Consistency", "CountFile", 1);
             return "a file that could not be read was written";
-        } catch (const IniWriteError&) {
-        }
+        } catch (const IniWriteError&) {}
         ::chmod(path.c_str(), 0600);
         return readFile(path) == "[General]\r\nStatusFilePath=keep\r\n" ? "" : "the file changed";
     }));

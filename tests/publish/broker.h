@@ -7,13 +7,13 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <pwd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -136,9 +136,11 @@ public:
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         const std::string out = dir_.file("mosquitto.out");
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
         posix_spawn_file_actions_adddup2(&files, 1, 2);
-        const int spawned = ::posix_spawnp(&pid, "mosquitto", &files, nullptr, argv.data(), environ);
+        const int spawned =
+            ::posix_spawnp(&pid, "mosquitto", &files, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&files);
         if (spawned != 0)
             return;
@@ -194,17 +196,34 @@ private:
         writeFile(dir_.file("mosquitto.conf"),
                   "per_listener_settings false\n"
                   "allow_anonymous false\n"
-                  "password_file " + dir_.file("passwd") + "\n"
-                  "persistence true\n"
-                  "persistence_location " + dir_.path() + "/\n"
-                  "autosave_interval 1\n"
-                  "log_dest file " + dir_.file("mosquitto.log") + "\n"
-                  "user " + (me ? me->pw_name : "root") + "\n"
-                  "listener " + std::to_string(port_) + " 127.0.0.1\n"
-                  "listener " + std::to_string(tlsPort_) + " 127.0.0.1\n"
-                  "cafile " + certs.ca + "\n"
-                  "certfile " + certs.serverCert + "\n"
-                  "keyfile " + certs.serverKey + "\n");
+                  "password_file " +
+                      dir_.file("passwd") +
+                      "\n"
+                      "persistence true\n"
+                      "persistence_location " +
+                      dir_.path() +
+                      "/\n"
+                      "autosave_interval 1\n"
+                      "log_dest file " +
+                      dir_.file("mosquitto.log") +
+                      "\n"
+                      "user " +
+                      (me ? me->pw_name : "root") +
+                      "\n"
+                      "listener " +
+                      std::to_string(port_) +
+                      " 127.0.0.1\n"
+                      "listener " +
+                      std::to_string(tlsPort_) +
+                      " 127.0.0.1\n"
+                      "cafile " +
+                      certs.ca +
+                      "\n"
+                      "certfile " +
+                      certs.serverCert +
+                      "\n"
+                      "keyfile " +
+                      certs.serverKey + "\n");
     }
 
     TempDir dir_;

@@ -24,7 +24,8 @@ constexpr std::int64_t Start = 1798207200000;  // 2026-12-25 14:00:00.000 UTC
 
 TEST(PublishMessages, Mark)
 {
-    const QJsonObject o = parsed(MarkMessage({PublishMarkKind::T3, "57\xB0/20s", 57, 20, Start, Start + 20250}));
+    const QJsonObject o =
+        parsed(MarkMessage({PublishMarkKind::T3, "57\xB0/20s", 57, 20, Start, Start + 20250}));
     EXPECT_EQ(o["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(o["kind"].toString().toStdString(), "T3");
     EXPECT_EQ(o["text"].toString(), QString::fromUtf8("57°/20s"));  // Windows-1252 to UTF-8
@@ -86,7 +87,8 @@ TEST(PublishMessages, State)
         std::int32_t degree;
         QJsonValue klass;
     };
-    const Case cases[] = {{0, QJsonValue::Null}, {1, 1}, {4, 4}, {128, QJsonValue::Null}, {255, QJsonValue::Null}};
+    const Case cases[] = {
+        {0, QJsonValue::Null}, {1, 1}, {4, 4}, {128, QJsonValue::Null}, {255, QJsonValue::Null}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degree);
         const QJsonObject o = parsed(StateMessage({61, c.degree != 0, c.degree, Start + 1000}));

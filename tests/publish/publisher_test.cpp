@@ -36,7 +36,10 @@ using test::TestBroker;
 
 constexpr const char* Prefix = "konsivo/test-pc";
 
-QJsonObject json(const Received& r) { return QJsonDocument::fromJson(QByteArray::fromStdString(r.payload)).object(); }
+QJsonObject json(const Received& r)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(r.payload)).object();
+}
 
 // Quick retries, so that the tests see several of them in a short time.
 PublisherTiming quick()
@@ -106,9 +109,9 @@ struct LogLines {
     }
     std::size_t count(const std::string& part) const
     {
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find(part) != std::string::npos;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
     }
     std::string all() const
     {
@@ -132,18 +135,22 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
     {
         Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
         ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
-        publisher.mark({PublishMarkKind::T1, "57\xB0/10s", 57, 10, run.startUtcMs, run.startUtcMs + 10000});
+        publisher.mark(
+            {PublishMarkKind::T1, "57\xB0/10s", 57, 10, run.startUtcMs, run.startUtcMs + 10000});
         publisher.state({61, true, 2, run.startUtcMs + 11000});
         publisher.runStored();
         ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
-        ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) {
-            return std::count_if(m.begin(), m.end(), [](const Received& r) {
-                       return r.topic.ends_with("/mark");
-                   }) == 1 &&
-                   std::any_of(m.begin(), m.end(), [](const Received& r) {
-                       return r.topic.ends_with("/state") && r.payload.find("\"value\"") != std::string::npos;
-                   });
-        }, 10s));
+        ASSERT_TRUE(subscriber.waitFor(
+            [](const std::vector<Received>& m) {
+                return std::count_if(
+                           m.begin(), m.end(),
+                           [](const Received& r) { return r.topic.ends_with("/mark"); }) == 1 &&
+                    std::any_of(m.begin(), m.end(), [](const Received& r) {
+                           return r.topic.ends_with("/state") &&
+                               r.payload.find("\"value\"") != std::string::npos;
+                       });
+            },
+            10s));
         log.take(publisher);
     }
 
@@ -163,24 +170,27 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
     EXPECT_EQ(r["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(r["runId"], mark["runId"]);
     EXPECT_EQ(r["historyId"].toInteger(), run.historyId);
-    EXPECT_EQ(r["marks"].toObject()["T1"].toObject()["text"].toString(), QString::fromUtf8("57°/10s"));
+    EXPECT_EQ(r["marks"].toObject()["T1"].toObject()["text"].toString(),
+              QString::fromUtf8("57°/10s"));
     EXPECT_EQ(r["curve"].toArray().size(), 3);
 
     // The state: online first, then the value shown; offline, retained, after the orderly stop.
     const std::vector<Received> states = subscriber.on("state");
     ASSERT_GE(states.size(), 2u);
     EXPECT_EQ(json(states.front())["status"].toString(), "online");
-    const auto shown = std::find_if(states.begin(), states.end(), [](const Received& s) {
-        return json(s).contains("value");
-    });
+    const auto shown = std::find_if(states.begin(), states.end(),
+                                    [](const Received& s) { return json(s).contains("value"); });
     ASSERT_NE(shown, states.end());
     EXPECT_EQ(json(*shown)["value"].toInt(), 61);
     EXPECT_EQ(json(*shown)["mixer"].toString(), "on");
     EXPECT_EQ(json(*shown)["class"].toInt(), 2);
-    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) {
-        return !m.empty() && m.back().topic.ends_with("/state") &&
-               m.back().payload.find("offline") != std::string::npos;
-    }, 10s)) << "no offline state after the stop";
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) {
+            return !m.empty() && m.back().topic.ends_with("/state") &&
+                m.back().payload.find("offline") != std::string::npos;
+        },
+        10s))
+        << "no offline state after the stop";
     Subscriber late(broker, Prefix, "late");
     ASSERT_TRUE(late.waitFor([](const std::vector<Received>& m) { return !m.empty(); }, 10s));
     EXPECT_TRUE(late.messages().front().retained);
@@ -218,7 +228,8 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
     ASSERT_TRUE(broker.running());
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
 
-    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return allInOrder(runIds(m), 5); }, 15s))
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) { return allInOrder(runIds(m), 5); }, 15s))
         << ::testing::PrintToString(runIds(subscriber.messages()));
 
     // Runs in flight when the broker dies: it stops reading first, so none of them is taken, and
@@ -237,8 +248,10 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
     broker.start();
     ASSERT_TRUE(broker.running());
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
-    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return allInOrder(runIds(m), 10); }, 15s))
-        << "runs in the order they came: " << ::testing::PrintToString(runIds(subscriber.messages()));
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) { return allInOrder(runIds(m), 10); }, 15s))
+        << "runs in the order they came: "
+        << ::testing::PrintToString(runIds(subscriber.messages()));
     log.take(publisher);
     EXPECT_EQ(log.count("Publish: connected to"), 2u) << log.all();
     EXPECT_EQ(log.count("lost"), 1u) << log.all();
@@ -280,7 +293,8 @@ TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
         publisher.stop();
         log.take(publisher);
         ASSERT_EQ(log.lines.size(), 1u) << log.all();
-        EXPECT_NE(log.lines[0].find("Publish: no connection to " + c.url), std::string::npos) << log.all();
+        EXPECT_NE(log.lines[0].find("Publish: no connection to " + c.url), std::string::npos)
+            << log.all();
         EXPECT_NE(log.lines[0].find(c.reason), std::string::npos) << log.all();
         EXPECT_EQ(log.all().find(BrokerPassword), std::string::npos);
         EXPECT_EQ(backlog.unpublishedCount(), 1u);
@@ -300,7 +314,8 @@ TEST(PublisherBroker, TlsWithTheRightCaCarriesTheRuns)
     Publisher publisher(configFor(broker.tlsUrl(), test::brokerCertificates().ca),
                         rightCredentials(), backlog, quick());
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
-    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return allInOrder(runIds(m), 1); }, 10s));
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) { return allInOrder(runIds(m), 1); }, 10s));
     LogLines log;
     log.take(publisher);
     EXPECT_EQ(log.count("Publish: connected to " + broker.tlsUrl()), 1u) << log.all();
@@ -328,7 +343,8 @@ TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
     constexpr int Marks = 500;
     const auto before = steady_clock::now();
     for (int i = 0; i < Marks; ++i) {
-        publisher.mark({PublishMarkKind::T2, "85\xB0/30s", 85, i, 1798207200000, 1798207200000 + i});
+        publisher.mark(
+            {PublishMarkKind::T2, "85\xB0/30s", 85, i, 1798207200000, 1798207200000 + i});
         publisher.state({85, true, 2, 1798207200000 + i});
     }
     const PublishRun run = backlog.add();
@@ -336,14 +352,24 @@ TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
     // No call waited for the broker (one that did would still be waiting).
     EXPECT_LT(steady_clock::now() - before, 1s);
 
-    ASSERT_TRUE(waitUntil([&] { log.take(publisher); return log.count("lost") == 1; }, 15s)) << log.all();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            log.take(publisher);
+            return log.count("lost") == 1;
+        },
+        15s))
+        << log.all();
     broker.resume();
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
-    ASSERT_TRUE(subscriber.waitFor([&](const std::vector<Received>& m) {
-        return !m.empty() && std::any_of(m.begin(), m.end(), [](const Received& r) {
-            return r.topic.ends_with("/mark") && r.payload.find("\"seconds\":499") != std::string::npos;
-        });
-    }, 15s)) << "the newest mark never came";
+    ASSERT_TRUE(subscriber.waitFor(
+        [&](const std::vector<Received>& m) {
+            return !m.empty() && std::any_of(m.begin(), m.end(), [](const Received& r) {
+                return r.topic.ends_with("/mark") &&
+                    r.payload.find("\"seconds\":499") != std::string::npos;
+            });
+        },
+        15s))
+        << "the newest mark never came";
     const std::size_t marks = subscriber.on("mark").size();
     EXPECT_LE(marks, Publisher::MarksWaiting + Publisher::MarksInFlight);
     EXPECT_GE(marks, Publisher::MarksWaiting);
@@ -370,16 +396,19 @@ TEST(PublisherBroker, AFailingDatabaseAndALateMark)
     EXPECT_TRUE(subscriber.on("run").empty());
 
     backlog.setFailing(false);
-    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return runIds(m).size() == 1; }, 10s));
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) { return runIds(m).size() == 1; }, 10s));
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
 
     backlog.change(1, {true, 30, 85, "85°/30s"});
     publisher.runStored();
-    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) { return runIds(m).size() == 2; }, 10s));
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) { return runIds(m).size() == 2; }, 10s));
     const std::vector<Received> runs = subscriber.on("run");
     EXPECT_EQ(json(runs[0])["runId"], json(runs[1])["runId"]);
     EXPECT_TRUE(json(runs[0])["marks"].toObject()["T2"].isNull());
-    EXPECT_EQ(json(runs[1])["marks"].toObject()["T2"].toObject()["text"].toString(), QString::fromUtf8("85°/30s"));
+    EXPECT_EQ(json(runs[1])["marks"].toObject()["T2"].toObject()["text"].toString(),
+              QString::fromUtf8("85°/30s"));
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
 }
 

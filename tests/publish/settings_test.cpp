@@ -61,8 +61,9 @@ TEST(PublishSettings, SectionDefaultsAndFaults)
     EXPECT_FALSE(off.config);
     EXPECT_EQ(off.fault, "");
 
-    writeFile(ini, "[Publish]\r\nBroker=mqtt://broker.plant\r\nClientId=\r\nCaFile=ca.pem\r\n"
-                   "CredentialsFile=/etc/konsivo/broker.cred\r\n");
+    writeFile(ini,
+              "[Publish]\r\nBroker=mqtt://broker.plant\r\nClientId=\r\nCaFile=ca.pem\r\n"
+              "CredentialsFile=/etc/konsivo/broker.cred\r\n");
     PublishSettings on = ReadPublishSettings(ini, "pc7", folder);
     ASSERT_TRUE(on.config);
     EXPECT_EQ(on.config->broker, (BrokerAddress{false, "broker.plant", 1883}));
@@ -82,7 +83,8 @@ TEST(PublishSettings, SectionDefaultsAndFaults)
     const Fault faults[] = {
         {"Broker=http://broker.plant\r\n",
          "Publish off: Broker http://broker.plant is not mqtt://host:port or mqtts://host:port"},
-        {"Broker=mqtt://b\r\nTopic=konsivo/#\r\n", "Publish off: Topic konsivo/# is no topic prefix"},
+        {"Broker=mqtt://b\r\nTopic=konsivo/#\r\n",
+         "Publish off: Topic konsivo/# is no topic prefix"},
         {"Broker=mqtt://b\r\nTopic=konsivo/+/x\r\n", "Publish off: Topic konsivo/+/x"},
         {"Broker=mqtt://b\r\nTopic=konsivo/\r\n", "Publish off: Topic konsivo/ "},
     };
@@ -110,7 +112,7 @@ TEST(PublishCredentials, OnlyAFileOfItsOwnersOwnIsRead)
         mode_t mode;
         bool read;
     };
-    const Case cases[] = {{0600, true}, {0400, true}, {0644, false}, {0640, false},
+    const Case cases[] = {{0600, true},  {0400, true},  {0644, false}, {0640, false},
                           {0604, false}, {0620, false}, {0602, false}, {0660, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode));
@@ -144,7 +146,7 @@ TEST(PublishCredentials, TheFilesLines)
     const std::string path = dir.file("broker.cred");
     struct Case {
         const char* text;
-        const char* user;      // nullptr: refused
+        const char* user;  // nullptr: refused
         const char* password;
         const char* refusal;
     };

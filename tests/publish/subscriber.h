@@ -33,7 +33,8 @@ public:
         mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
         mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
             if (rc == 0)
-                mosquitto_subscribe(m, nullptr, (static_cast<Subscriber*>(self)->prefix_ + "/#").c_str(), 1);
+                mosquitto_subscribe(m, nullptr,
+                                    (static_cast<Subscriber*>(self)->prefix_ + "/#").c_str(), 1);
         });
         mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
             auto& s = *static_cast<Subscriber*>(self);
@@ -41,14 +42,16 @@ public:
             s.subscribed_ = true;
             s.changed_.notify_all();
         });
-        mosquitto_message_callback_set(mosq_, [](mosquitto*, void* self, const mosquitto_message* m) {
-            auto& s = *static_cast<Subscriber*>(self);
-            std::lock_guard lock(s.mutex_);
-            s.messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload),
-                                                         static_cast<std::size_t>(m->payloadlen)),
-                                   m->retain});
-            s.changed_.notify_all();
-        });
+        mosquitto_message_callback_set(
+            mosq_, [](mosquitto*, void* self, const mosquitto_message* m) {
+                auto& s = *static_cast<Subscriber*>(self);
+                std::lock_guard lock(s.mutex_);
+                s.messages_.push_back({m->topic,
+                                       std::string(static_cast<const char*>(m->payload),
+                                                   static_cast<std::size_t>(m->payloadlen)),
+                                       m->retain});
+                s.changed_.notify_all();
+            });
         mosquitto_connect(mosq_, "127.0.0.1", broker.port(), 5);
         mosquitto_loop_start(mosq_);
     }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "records/batch_block.h"
-#include "support/temp_dir.h"
 #include "records/records_ini.h"
 #include "records/run_record.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
@@ -27,7 +27,7 @@ using konsivo::test::writeFile;
 system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms)
 {
     return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
-           milliseconds{ms};
+        milliseconds{ms};
 }
 
 std::vector<std::string> namesIn(const std::string& dir)
@@ -49,10 +49,19 @@ std::string body(const std::string& csv)
         const std::string line = csv.substr(at, end - at + 1);
         at = end + 1;
         const std::string kind = line.substr(0, line.find(','));
-        static const std::set<std::string> headerKinds = {
-            "format", "start", "end", "class", "level", "time_control_1", "time_control_2",
-            "order_code", "recipe_code", "batch_state", "batch_volume", "correction_name",
-            "correction_factor"};
+        static const std::set<std::string> headerKinds = {"format",
+                                                          "start",
+                                                          "end",
+                                                          "class",
+                                                          "level",
+                                                          "time_control_1",
+                                                          "time_control_2",
+                                                          "order_code",
+                                                          "recipe_code",
+                                                          "batch_state",
+                                                          "batch_volume",
+                                                          "correction_name",
+                                                          "correction_factor"};
         if (!headerKinds.count(kind))
             out += line;
     }
@@ -114,18 +123,19 @@ TEST(RunRecordCsv, HeaderLinesCarryTheVersionTheBatchAndTheSettingsOfTheStart)
     r.corrections[0] = {"Sand", "1.05"};
     r.corrections[7] = {"Kies, grob", "0,95"};
     const std::string csv = RunRecordCsv(r);
-    const std::string expectedStart =
-        "kind,seconds,value,text\n"
-        "format,,2,konsivo run record\n"
-        "start,,,2026-12-22T14:05:12.250Z\n"
-        "end,,,2026-12-22T14:06:48.000Z\n"
-        "class,,2,\n"
-        "level,,85,\n"
-        "time_control_1,,10,\n"
-        "time_control_2,,30,\n"
-        "order_code,,,A-1234\n"
-        "recipe_code,,,C25/30 \xC2\xB0\n"
-        "batch_state,,," + hexOf(r.batchState) + "\n"
+    const std::string expectedStart = "kind,seconds,value,text\n"
+                                      "format,,2,konsivo run record\n"
+                                      "start,,,2026-12-22T14:05:12.250Z\n"
+                                      "end,,,2026-12-22T14:06:48.000Z\n"
+                                      "class,,2,\n"
+                                      "level,,85,\n"
+                                      "time_control_1,,10,\n"
+                                      "time_control_2,,30,\n"
+                                      "order_code,,,A-1234\n"
+                                      "recipe_code,,,C25/30 \xC2\xB0\n"
+                                      "batch_state,,," +
+        hexOf(r.batchState) +
+        "\n"
         "batch_volume,,,\n"
         "correction_name,1,,Sand\n"
         "correction_factor,1,,1.05\n"
@@ -169,7 +179,7 @@ TEST(BatchText, TextWhenZeroTerminatedAndPrintableHexOtherwiseAndBack)
     EXPECT_EQ(BatchBlockOfText("\xC2\xB0"), padded("\xB0"));
     EXPECT_EQ(BatchBlockOfText(""), std::string());
     EXPECT_FALSE(BatchBlockOfText(std::string(64, 'x')));  // no room for the terminator
-    EXPECT_FALSE(BatchBlockOfText("\xE2\x82"));            // no UTF-8
+    EXPECT_FALSE(BatchBlockOfText("\xE2\x82"));  // no UTF-8
 }
 
 TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
@@ -187,8 +197,8 @@ TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
     for (const Case& c : cases) {
         RunRecord r;
         r.marks[1] = {true, 1, 2, c.text};
-        EXPECT_EQ(body(RunRecordCsv(r)), std::string("kind,seconds,value,text\nT1,,,\nT2,1,2,") +
-                                       c.field + "\nT3,,,\n")
+        EXPECT_EQ(body(RunRecordCsv(r)),
+                  std::string("kind,seconds,value,text\nT1,,,\nT2,1,2,") + c.field + "\nT3,,,\n")
             << c.text;
     }
 }
@@ -233,10 +243,8 @@ TEST(RecordNames, OnlyRecordFilesHaveAStem)
 TEST(RecordNames, OrderIsTimeThenCollisionNumber)
 {
     const std::vector<std::string> ordered = {
-        "20251231-235959-999-class4",
-        "20260101-000000-000-class1",
-        "20260101-000000-000-class1-2",
-        "20260101-000000-000-class1-9",
+        "20251231-235959-999-class4",    "20260101-000000-000-class1",
+        "20260101-000000-000-class1-2",  "20260101-000000-000-class1-9",
         "20260101-000000-000-class1-10",  // after -9, although "1" sorts before "9"
         "20260101-000000-001-class1",
     };
@@ -268,9 +276,9 @@ TEST(PruneRecords, KeepsTheNewestPairsAndOnlyTouchesRecordFiles)
 {
     struct Case {
         const char* why;
-        int existing;   // pairs stemAt(0) .. stemAt(existing - 1)
+        int existing;  // pairs stemAt(0) .. stemAt(existing - 1)
         int keep;
-        int own;        // the record just written: stemAt(own)
+        int own;  // the record just written: stemAt(own)
         std::vector<int> left;
     };
     const Case cases[] = {

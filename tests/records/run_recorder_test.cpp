@@ -16,11 +16,11 @@
 #include "files/log.h"
 #include "measure/measure_run.h"
 #include "measure/plant_fixture.h"
-#include "support/file_size_limit.h"
-#include "support/temp_dir.h"
 #include "raster/png.h"
 #include "records/record_files.h"
 #include "settings/levels.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
@@ -96,7 +96,7 @@ std::string markLine(const char* kind, int seconds, const std::string& plantText
     const std::string value = plantText.substr(0, plantText.find('\xB0'));
     EXPECT_EQ(plantText, value + "\xB0/" + std::to_string(seconds) + "s");
     return std::string(kind) + "," + std::to_string(seconds) + "," + value + "," +
-           utf8Mark(std::stoi(value), seconds);
+        utf8Mark(std::stoi(value), seconds);
 }
 
 std::string joined(const std::vector<std::string>& names)
@@ -249,8 +249,9 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
     // 122 ticks from the start to the tick before the next: a point every fifth.
     EXPECT_NEAR(double(first.points.size()), 122 / 5.0, 1.0);
     // The texts in the file are the ones the plant got, in UTF-8.
-    EXPECT_EQ(first.marks, (std::vector<std::string>{markLine("T1", 2, t1), markLine("T2", 5, t2),
-                                                      markLine("T3", 4, t3)}));
+    EXPECT_EQ(first.marks,
+              (std::vector<std::string>{markLine("T1", 2, t1), markLine("T2", 5, t2),
+                                        markLine("T3", 4, t3)}));
     // The graph as it stood when the next run began, before it was cleared.
     const PngImage png = readPng(runs + stem(0, 2) + ".png");
     EXPECT_EQ(png.width, Image1Width);
@@ -261,8 +262,9 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
     recorder->shutdown(form);
     const Csv second = parseCsv(csvOf(1, 3));
     EXPECT_EQ(second.points, seen[1]);
-    EXPECT_EQ(second.marks, (std::vector<std::string>{
-                                markLine("T1", 2, text(Var::W_Consistency_T1)), "T2,,,", "T3,,,"}));
+    EXPECT_EQ(second.marks,
+              (std::vector<std::string>{markLine("T1", 2, text(Var::W_Consistency_T1)), "T2,,,",
+                                        "T3,,,"}));
     EXPECT_TRUE(readPng(runs + stem(1, 3) + ".png").pixels == form.Image1.pixels());
     EXPECT_TRUE(faultLines().empty());
 
@@ -402,7 +404,8 @@ TEST_F(RunRecords, ARunHasFourPointsASecond)
 
 TEST_F(RunRecords, ARecordClosesWhenTheCurvePassesTheRightEdge)
 {
-    form.trackBar(7).setPosition(90);  // the last second a time control can take, still in the image
+    form.trackBar(7).setPosition(
+        90);  // the last second a time control can take, still in the image
     play({{1, 1}});
     while (form.PlotX() < Image1Width)
         play({{1, 1}});
@@ -672,9 +675,8 @@ TEST_F(RunRecords, ClosesOnADiskThatDoesNotAnswerLeaveTheTickAndAreWrittenAtTheE
         gate.reset();
         holdTheDisk();
         std::vector<std::string> toldStems;
-        recorder->setRecordClosed([&](const RunRecord&, const std::string& stem, bool) {
-            toldStems.push_back(stem);
-        });
+        recorder->setRecordClosed(
+            [&](const RunRecord&, const std::string& stem, bool) { toldStems.push_back(stem); });
 
         play({{1, 0}, {1, 3}, {10, 3}, {1, 0}});
         wallClock -= seconds{100};  // the next run starts at the same instant, with the same class
@@ -696,8 +698,8 @@ TEST_F(RunRecords, ClosesOnADiskThatDoesNotAnswerLeaveTheTickAndAreWrittenAtTheE
             recorder.reset();
         form.Runs = nullptr;
         EXPECT_FALSE(gate.timedOut()) << "a tick waited for the disk";
-        std::vector<std::string> want = {class2 + ".csv", class2 + ".png", class3 + "-2.csv",
-                                         class3 + "-2.png", class3 + ".csv",  class3 + ".png"};
+        std::vector<std::string> want = {class2 + ".csv",   class2 + ".png", class3 + "-2.csv",
+                                         class3 + "-2.png", class3 + ".csv", class3 + ".png"};
         std::sort(want.begin(), want.end());
         EXPECT_EQ(namesIn(runs), want);
         EXPECT_EQ(toldStems, (std::vector<std::string>{class3, class3 + "-2", class2, class2}));
@@ -723,7 +725,7 @@ TEST_F(RunRecords, RecordsBeyondTheOnesThatMayWaitAreDroppedAndLogged)
     const int firstDropped = int(RecordWriter::MaxWaiting);
     auto droppedLine = [&](int run) {
         return "# Run record not written " + runs + stem(run, 2) + ": " +
-               std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk";
+            std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk";
     };
     EXPECT_EQ(faultLines(),
               (std::vector<std::string>{droppedLine(firstDropped), droppedLine(firstDropped + 1)}));

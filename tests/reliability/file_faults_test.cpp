@@ -70,8 +70,7 @@ public:
                 break;
         }
         // A partial block may still fit.
-        while (::write(fd, "x", 1) == 1) {
-        }
+        while (::write(fd, "x", 1) == 1) {}
         EXPECT_EQ(errno, ENOSPC);
         ::close(fd);
     }
@@ -103,8 +102,9 @@ bool setImmutable(const std::string& path, bool immutable)
     return ok;
 }
 
-#define NEED_DISK(disk) \
-    if (!(disk).mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)"
+#define NEED_DISK(disk)                                                                            \
+    if (!(disk).mounted())                                                                         \
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root)"
 
 // count " - " HH:MM:SS.mmm " - " message, without the line end.
 bool isLogLine(std::string_view text)
@@ -138,10 +138,11 @@ bool isLogLine(std::string_view text)
         const std::size_t end = content.find("\r\n", at);
         if (end == std::string::npos)
             return ::testing::AssertionFailure()
-                   << "line " << n << " has no line end: \"" << content.substr(at) << "\"";
+                << "line " << n << " has no line end: \"" << content.substr(at) << "\"";
         const std::string text = content.substr(at, end - at);
         if (!isLogLine(text))
-            return ::testing::AssertionFailure() << "line " << n << " is broken: \"" << text << "\"";
+            return ::testing::AssertionFailure()
+                << "line " << n << " is broken: \"" << text << "\"";
         at = end + 2;
         ++n;
     }

@@ -170,8 +170,8 @@ TEST(HostilePlant, PolledVariablesOfAnotherType)
     const std::string consistency(LIBSH_MAX_VALUE - 1, '9');  // the text's longest
     ASSERT_TRUE(p.write(Var::GI_Mixer1_on, mixer.data(), mixer.size()));
     ASSERT_TRUE(p.write(Var::W_Consistency_Degree, degree.data(), degree.size()));
-    ASSERT_TRUE(p.write(Var::G_Mixer1_Consistency_Display, consistency.c_str(),
-                        consistency.size() + 1));
+    ASSERT_TRUE(
+        p.write(Var::G_Mixer1_Consistency_Display, consistency.c_str(), consistency.size() + 1));
     p.tick(3);
 
     EXPECT_TRUE(p.form.Visible);

@@ -17,9 +17,9 @@
 #include <fstream>
 #include <string>
 
+#include "display/graph.h"
 #include "files/log.h"
 #include "measure/measure_run.h"
-#include "display/graph.h"
 #include "reliability_plant.h"
 #include "settings/levels.h"
 
@@ -66,8 +66,8 @@ long soakTicks()
 
 // One cycle of the plant's scenario, 1000 ticks (50 s): idle, a run, its end, idle again.
 constexpr long CycleTicks = 1000;
-constexpr long RunStartsAt = 40;   // degree = class
-constexpr long RunEndsAt = 840;    // degree = 128 after 40 s
+constexpr long RunStartsAt = 40;  // degree = class
+constexpr long RunEndsAt = 840;  // degree = 128 after 40 s
 constexpr long IdleAgainAt = 900;  // degree = 0
 // Every seventh cycle one polled variable stops answering for a while, in turn.
 constexpr long OfflineEvery = 7;
@@ -112,8 +112,7 @@ TEST(Soak, TicksForHoursWithRunsFailedReadsAndSettings)
             p.setByte(Var::W_Consistency_Degree, DegreeNone);
             // The run's three marks reached the plant.
             runsMarked += !p.text(Var::W_Consistency_T1).empty() &&
-                          !p.text(Var::W_Consistency_T2).empty() &&
-                          !p.text(Var::W_Consistency_T3).empty();
+                !p.text(Var::W_Consistency_T2).empty() && !p.text(Var::W_Consistency_T3).empty();
         }
         // The mixer is off for a while between runs.
         if (at == 920 || at == 980)
@@ -150,7 +149,7 @@ TEST(Soak, TicksForHoursWithRunsFailedReadsAndSettings)
         }
         if (i > warmUp && i % 10'000 == 0) {
             peakKiB = std::max(peakKiB, residentKiB());
-    heapPeakKiB = std::max(heapPeakKiB, heapInUseKiB());
+            heapPeakKiB = std::max(heapPeakKiB, heapInUseKiB());
             heapPeakKiB = std::max(heapPeakKiB, heapInUseKiB());
             if (std::getenv("KONSIVO_SOAK_VERBOSE"))
                 std::printf("soak: tick %ld resident %ld KiB, heap %ld KiB\n", i, residentKiB(),

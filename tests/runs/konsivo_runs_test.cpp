@@ -67,7 +67,8 @@ protected:
         const int seconds[3] = {10, 35, 30};
         for (std::size_t i = 0; i < 3; ++i)
             r.marks[i] = {true, seconds[i], marks[i],
-                          std::to_string(marks[i]) + "\xC2\xB0/" + std::to_string(seconds[i]) + "s"};
+                          std::to_string(marks[i]) + "\xC2\xB0/" + std::to_string(seconds[i]) +
+                              "s"};
         for (int i = 0; i < 160; ++i)
             r.points.push_back({i / 4, level * i / (i + 10)});
         store.insertRun(r);
@@ -77,7 +78,7 @@ protected:
     {
         const std::string err = dir.file("stderr");
         const std::string command = std::string(KONSIVO_BIN_DIR) + "/konsivo-runs --db " +
-                                    shellQuoted(db) + " " + args + " 2>" + shellQuoted(err);
+            shellQuoted(db) + " " + args + " 2>" + shellQuoted(err);
         Result r;
         FILE* p = popen(command.c_str(), "r");
         char buf[4096];
@@ -97,9 +98,12 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
 {
     const std::string header =
         "run,start_utc,class,order_code,recipe_code,batch_state,batch_volume,t1,t2,t3\n";
-    const std::string run1 = "1,2026-12-22T12:00:00.000Z,2,A-1234,C25/30,3,\"2,5\",83°/10s,86°/35s,84°/30s\n";
-    const std::string run2 = "2,2026-12-22T13:00:00.000Z,3,B-7,C30/37,3,\"2,5\",80°/10s,99°/35s,88°/30s\n";
-    const std::string run3 = "3,2026-12-23T12:00:00.000Z,2,B-7,C25/30,3,\"2,5\",84°/10s,85°/35s,70°/30s\n";
+    const std::string run1 =
+        "1,2026-12-22T12:00:00.000Z,2,A-1234,C25/30,3,\"2,5\",83°/10s,86°/35s,84°/30s\n";
+    const std::string run2 =
+        "2,2026-12-22T13:00:00.000Z,3,B-7,C30/37,3,\"2,5\",80°/10s,99°/35s,88°/30s\n";
+    const std::string run3 =
+        "3,2026-12-23T12:00:00.000Z,2,B-7,C25/30,3,\"2,5\",84°/10s,85°/35s,70°/30s\n";
     struct Case {
         const char* args;
         std::string out;
@@ -123,7 +127,8 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
     }
 
     const Result table = run("list");
-    EXPECT_EQ(table.out.substr(0, table.out.find('\n')).rfind("run  start_utc", 0), 0u) << table.out;
+    EXPECT_EQ(table.out.substr(0, table.out.find('\n')).rfind("run  start_utc", 0), 0u)
+        << table.out;
     EXPECT_NE(table.out.find("C30/37"), std::string::npos);
     const Result json = run("list --format json --class 3");
     EXPECT_NE(json.out.find("\"order_code\": \"B-7\""), std::string::npos) << json.out;
@@ -134,10 +139,10 @@ TEST_F(KonsivoRuns, ShowAndExportGiveEveryField)
 {
     const Result show = run("show 2");
     ASSERT_EQ(show.code, 0) << show.err;
-    for (const char* line : {"run: 2\n", "start_utc: 2026-12-22T13:00:00.000Z\n", "class: 3\n",
-                             "level: 90\n", "order_code: B-7\n", "recipe_code: C30/37\n",
-                             "t2_value: 99\n", "t2: 99°/35s\n", "points: 160\n",
-                             "\nseconds,value\n0,0\n0,8\n", "\n39,84\n"})
+    for (const char* line :
+         {"run: 2\n", "start_utc: 2026-12-22T13:00:00.000Z\n", "class: 3\n", "level: 90\n",
+          "order_code: B-7\n", "recipe_code: C30/37\n", "t2_value: 99\n", "t2: 99°/35s\n",
+          "points: 160\n", "\nseconds,value\n0,0\n0,8\n", "\n39,84\n"})
         EXPECT_NE(show.out.find(line), std::string::npos) << line << " in\n" << show.out;
 
     const Result csv = run("export --format csv --from 2026-12-23");
@@ -179,7 +184,8 @@ TEST_F(KonsivoRuns, BadInputIsOneLineAndExitTwoAndNothingWritten)
         {"--db " + shellQuoted(dir.file("missing.sqlite")) + " list", "no history database"},
         {"--db " + shellQuoted(dir.file("damaged.sqlite")) + " list", "damaged.sqlite"},
         // --db among the command's options names the database as well as before the command.
-        {"list --format csv --db " + shellQuoted(dir.file("missing.sqlite")), "no history database"},
+        {"list --format csv --db " + shellQuoted(dir.file("missing.sqlite")),
+         "no history database"},
         {"list --db", "--db needs a file"},
         {"report --out " + shellQuoted(dir.file("no/such/dir/r.pdf")), "cannot write"},
         {"report --by colour --out " + shellQuoted(dir.file("r.pdf")), "unknown grouping colour"},
@@ -203,8 +209,9 @@ TEST_F(KonsivoRuns, ImportTakesOldAndNewRecordsOnceAndAllOrNothing)
 {
     const std::string runs = dir.file("runs");
     std::filesystem::create_directory(runs);
-    writeFile(runs + "/20261220-080000-000-class1.csv",
-              "kind,seconds,value,text\npoint,0,5,\npoint,1,9,\nT1,,,\nT2,1,9,9\xC2\xB0/1s\nT3,,,\n");
+    writeFile(
+        runs + "/20261220-080000-000-class1.csv",
+        "kind,seconds,value,text\npoint,0,5,\npoint,1,9,\nT1,,,\nT2,1,9,9\xC2\xB0/1s\nT3,,,\n");
     writeFile(runs + "/20261220-090000-000-class4.csv",
               "kind,seconds,value,text\nformat,,2,konsivo run record\n"
               "start,,,2026-12-20T09:00:00.000Z\nend,,,2026-12-20T09:01:36.000Z\nclass,,4,\n"
@@ -247,8 +254,10 @@ TEST_F(KonsivoRuns, TheReportHasAPageAGroupWithTheLevelLineOfTheOverlay)
                              shellQuoted(pdf));
         ASSERT_EQ(r.code, 0) << r.err;
         const std::string prefix = dir.file(c.by);
-        ASSERT_EQ(std::system(("pdftoppm -r 20 -png " + shellQuoted(pdf) + " " + shellQuoted(prefix)).c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("pdftoppm -r 20 -png " + shellQuoted(pdf) + " " + shellQuoted(prefix)).c_str()),
+            0);
         int pages = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             pages += e.path().filename().string().rfind(std::string(c.by) + "-", 0) == 0;
@@ -259,8 +268,10 @@ TEST_F(KonsivoRuns, TheReportHasAPageAGroupWithTheLevelLineOfTheOverlay)
     std::filesystem::remove(pdf);
     ASSERT_EQ(run("report --out " + shellQuoted(pdf)).code, 0);
     const std::string ppm = dir.file("page");
-    ASSERT_EQ(std::system(("pdftoppm -r 50 -f 1 -l 1 " + shellQuoted(pdf) + " " + shellQuoted(ppm)).c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("pdftoppm -r 50 -f 1 -l 1 " + shellQuoted(pdf) + " " + shellQuoted(ppm)).c_str()),
+        0);
     std::ifstream in(ppm + "-1.ppm", std::ios::binary);
     std::string magic;
     int w = 0, h = 0, max = 0;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "files/file_names.h"
-#include "support/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/fsync_count.h"
 
 namespace konsivo::test {
@@ -101,7 +101,7 @@ TEST_F(CorrectionTest, LoadingTable)
         {"0.35x", ".", 0, "0.35x", true},
         {"1,000.5", ".", 0, "1,000.5", true},
         {"1E400", ".", 0, "1E400", true},
-        {"400", ".", 32767, "400", true},   // 40000 positions do not fit 16 bits
+        {"400", ".", 32767, "400", true},  // 40000 positions do not fit 16 bits
         {"-400", ".", -32768, "-400", true},
         {"327.67", ".", 32767, "327.67", false},
     };
@@ -144,7 +144,8 @@ TEST_F(CorrectionTest, FirstReleaseWithoutASettingsFileCreatesItWithTheEightFact
 
 TEST_F(CorrectionTest, AnUnreadableSettingsFileReadsAsEmptyAndFailsOnlyWhenWritten)
 {
-    fileNames().SettingsFileName = dir_.path();  // a directory: no file can be read or written there
+    fileNames().SettingsFileName =
+        dir_.path();  // a directory: no file can be read or written there
     row(2).nameText = "stale";
     LoadCorrectionRows(form_);
     for (int i = 1; i <= 8; ++i) {
@@ -212,9 +213,9 @@ struct StepCase {
 TEST_F(CorrectionTest, StepsStayWithinTheRangeWithoutWrapping)
 {
     const StepCase cases[] = {
-        {35, +1, 36}, {35, -1, 34}, {100, +1, 100}, {0, -1, 0}, {99, +1, 100}, {1, -1, 0},
-        {150, -1, 100}, {150, +1, 100}, {-20, +1, 0}, {-20, -1, 0}, {32767, +1, 100},
-        {-32768, -1, 0},
+        {35, +1, 36},  {35, -1, 34}, {100, +1, 100},   {0, -1, 0},
+        {99, +1, 100}, {1, -1, 0},   {150, -1, 100},   {150, +1, 100},
+        {-20, +1, 0},  {-20, -1, 0}, {32767, +1, 100}, {-32768, -1, 0},
     };
     for (const StepCase& c : cases) {
         row(2).upDownPosition = c.from;
@@ -273,8 +274,9 @@ TEST_F(CorrectionTest, AFailedWriteLeavesTheFileAndTheGaugeAsTheyWere)
         << "no temporary file left beside it";
 
     UpDownMouseUp(form_, 3);  // the next release writes all eight
-    EXPECT_EQ(readFile(settingsPath_),
-              "[Consist]\r\nR1=0.35\r\nR2=0.12\r\nR3=0.31\r\nR4=0.5\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n");
+    EXPECT_EQ(
+        readFile(settingsPath_),
+        "[Consist]\r\nR1=0.35\r\nR2=0.12\r\nR3=0.31\r\nR4=0.5\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n");
     EXPECT_EQ(row(3).gaugeProgress, 31);
 }
 
@@ -301,7 +303,7 @@ TEST_F(CorrectionTest, AReleaseWritesTheEightFactorsWithOneFsync)
 
 struct KeptCase {
     const char* note;
-    std::string line;   // R8's line as the file holds it
+    std::string line;  // R8's line as the file holds it
     std::string shown;  // what the value label shows
 };
 
@@ -325,8 +327,9 @@ TEST_F(CorrectionTest, AKeptTextIsWrittenBackAsItStoodQuotesIncluded)
         EXPECT_EQ(row(8).upDownPosition, 0) << c.note;
 
         click(1, +1);
-        EXPECT_EQ(readFile(settingsPath_), "[Consist]\r\nR1=0.36\r\n" + c.line +
-                                               "\r\nR2=0\r\nR3=0\r\nR4=0\r\nR5=0\r\nR6=0\r\nR7=0\r\n")
+        EXPECT_EQ(readFile(settingsPath_),
+                  "[Consist]\r\nR1=0.36\r\n" + c.line +
+                      "\r\nR2=0\r\nR3=0\r\nR4=0\r\nR5=0\r\nR6=0\r\nR7=0\r\n")
             << c.note;
         EXPECT_EQ(row(8).valueText, c.shown) << c.note;
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "support/file_size_limit.h"
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "settings_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/fsync_count.h"
 
 namespace konsivo::test {
@@ -55,13 +55,11 @@ TEST_F(LevelsTest, StartPositionsFollowTheStoredValuesClampedToEachBar)
         int position;
     };
     const Case cases[] = {
-        {1, 30, 70},
-        {2, 0, 100},   // bottom
-        {3, 100, 0},   // top
-        {4, 150, 0},   // above the range: the top, the stored level kept
+        {1, 30, 70},  {2, 0, 100},  // bottom
+        {3, 100, 0},  // top
+        {4, 150, 0},  // above the range: the top, the stored level kept
         {5, -5, 100},  // below it: the bottom
-        {6, 20, 20},
-        {7, 120, 90},  // beyond a time bar's 90
+        {6, 20, 20},  {7, 120, 90},  // beyond a time bar's 90
     };
     for (const Case& c : cases) {
         if (c.tag <= LevelBarCount)
@@ -165,7 +163,8 @@ TEST_F(LevelsTest, LevelOpensThePanelAndSaveWritesAllSevenKeys)
     EXPECT_EQ(form_.Width, 741);
     EXPECT_EQ(form_.Level.tag, 1);
     EXPECT_EQ(form_.Level.caption, "Save");
-    EXPECT_EQ(readFile(iniPath_), "[General]\r\nStatusFilePath=s.ini\r\n[S_Consistency]\r\nS1=30\r\n")
+    EXPECT_EQ(readFile(iniPath_),
+              "[General]\r\nStatusFilePath=s.ini\r\n[S_Consistency]\r\nS1=30\r\n")
         << "opening touches no file";
     EXPECT_EQ(opening.count(), 0);
 
@@ -180,9 +179,9 @@ TEST_F(LevelsTest, LevelOpensThePanelAndSaveWritesAllSevenKeys)
     EXPECT_EQ(form_.Width, 395);
     EXPECT_EQ(form_.Level.tag, 0);
     EXPECT_EQ(form_.Level.caption, "Level");
-    const std::pair<const char*, int> expected[] = {{"S1", 30}, {"S2", 0},  {"S3", 100},
-                                                    {"S4", 100}, {"S5", 0}, {"TimeControl1", 20},
-                                                    {"TimeControl2", 90}};
+    const std::pair<const char*, int> expected[] = {
+        {"S1", 30},           {"S2", 0},           {"S3", 100}, {"S4", 100}, {"S5", 0},
+        {"TimeControl1", 20}, {"TimeControl2", 90}};
     for (const auto& [key, value] : expected)
         EXPECT_EQ(saved(key), value) << key;
     EXPECT_EQ(iniReadString(iniPath_, "General", "StatusFilePath", ""), "s.ini");

@@ -39,7 +39,7 @@ TEST(FormatFloatGeneral, Table)
         {1.5e-5, ",", "1,5E-5"},
         {-1e-7, ".", "-1E-7"},
         {123456789012345.0, ".", "123456789012345"},  // 15 integer digits stay fixed
-        {1e15, ".", "1E15"},                          // 16 do not
+        {1e15, ".", "1E15"},  // 16 do not
         {1234567890123456.0, ".", "1.23456789012346E15"},
         {999999999999999.9, ".", "1E15"},  // rounding to 15 digits adds an integer digit
         {1e100, ".", "1E100"},
@@ -101,8 +101,8 @@ TEST(ParseDecimalReal, Table)
         {"-", false, 0},
         {"abc", false, 0},
         {"0.35x", false, 0},
-        {"1 ", false, 0},   // nothing may follow the number
-        {"0,35", false, 0}, // "." is the only decimal point
+        {"1 ", false, 0},  // nothing may follow the number
+        {"0,35", false, 0},  // "." is the only decimal point
         {"1E", false, 0},
         {"1E+", false, 0},
         {"E5", false, 0},

@@ -15,12 +15,12 @@
 #include "platform/ini.h"
 #include "settings/correction.h"
 #include "support/fsync_count.h"
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
 #include "ui/correction_rows_view.h"
 #include "ui/gauge.h"
 #include "ui/track_bar.h"
 #include "ui/updown.h"
-#include "support/qt_app.h"
-#include "support/temp_dir.h"
 
 namespace konsivo::test {
 namespace {
@@ -46,13 +46,11 @@ TEST(GaugeTest, BlackBarFromTheLeftInsideABlackBorder)
         const char* middleRow;
     };
     const Case cases[] = {
-        {0, "#..........#"},
-        {50, "######.....#"},
-        {100, "############"},
-        {150, "############"},  // beyond the maximum: full
-        {-5, "#..........#"},   // below zero: empty
-        {34, "####.......#"},   // 3.4 columns round to 3
-        {36, "#####......#"},   // 3.6 to 4
+        {0, "#..........#"},   {50, "######.....#"},
+        {100, "############"}, {150, "############"},  // beyond the maximum: full
+        {-5, "#..........#"},  // below zero: empty
+        {34, "####.......#"},  // 3.4 columns round to 3
+        {36, "#####......#"},  // 3.6 to 4
     };
     for (const Case& c : cases) {
         gauge.setProgress(c.progress);
@@ -197,9 +195,8 @@ TEST_F(TrackBarTest, AHeldClickBesideTheSliderRepeatsUntilReleasedOrHidden)
 bool sliderCovers(const TrackBar& bar, int along)
 {
     const QRect slider = bar.sliderRect();
-    return bar.orientation() == Qt::Horizontal
-               ? slider.left() <= along && along <= slider.right()
-               : slider.top() <= along && along <= slider.bottom();
+    return bar.orientation() == Qt::Horizontal ? slider.left() <= along && along <= slider.right()
+                                               : slider.top() <= along && along <= slider.bottom();
 }
 
 void movePointer(QWidget* widget, QPoint to)
@@ -213,7 +210,8 @@ TEST_F(TrackBarTest, AHeldPressPagesToThePointerThenWaitsWithoutNotifying)
 {
     auto bar = make(2, 0);
     QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(4, 60));
-    ASSERT_TRUE(waitUntil([&] { return sliderCovers(*bar, 60); })) << "the slider reaches the pointer";
+    ASSERT_TRUE(waitUntil([&] { return sliderCovers(*bar, 60); }))
+        << "the slider reaches the pointer";
     ASSERT_FALSE(notified_.empty());
     for (std::size_t i = 0; i < notified_.size(); ++i)
         EXPECT_EQ(notified_[i], 10 * int(i + 1)) << "each notification is a step that moved";
@@ -308,10 +306,7 @@ protected:
         fileNames().SettingsFileName = settingsPath_;
         form_.setGeometry(0, 0, 741, 203);
     }
-    void TearDown() override
-    {
-        view_.reset();
-    }
+    void TearDown() override { view_.reset(); }
 
     void create(const std::string& settings)
     {

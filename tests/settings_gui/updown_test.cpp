@@ -43,12 +43,9 @@ TEST_F(UpDownTest, ClicksStepByOneWithinTheRange)
         int to;
     };
     const Case cases[] = {
-        {"raise", 35, true, 36},
-        {"lower", 35, false, 34},
-        {"top stays", 100, true, 100},
-        {"bottom stays", 0, false, 0},
-        {"below the range", -7, true, 0},
-        {"above the range", 150, false, 100},
+        {"raise", 35, true, 36},          {"lower", 35, false, 34},
+        {"top stays", 100, true, 100},    {"bottom stays", 0, false, 0},
+        {"below the range", -7, true, 0}, {"above the range", 150, false, 100},
     };
     for (const Case& c : cases) {
         changing_.clear();

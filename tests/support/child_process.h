@@ -37,7 +37,7 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
 
 struct ChildSetup {
     std::vector<std::string> argv;  // argv[0] is the program's path
-    std::string cwd;                // empty: the test's own
+    std::string cwd;  // empty: the test's own
     std::map<std::string, std::string> env;  // on top of the test's
     // Collected: stdout and stderr go to out and err, stdin is the test's. Otherwise stdin and
     // stdout are /dev/null and stderr goes to stderrFile.
@@ -95,8 +95,7 @@ public:
           const std::map<std::string, std::string>& env, const std::string& stderrFile,
           const std::string& handOver = "")
         : Child(ChildSetup{argv, cwd, env, false, stderrFile, handOver})
-    {
-    }
+    {}
     ~Child()
     {
         if (running()) {

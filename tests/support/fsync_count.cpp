@@ -48,9 +48,9 @@ std::size_t syncedCount()
 }  // namespace
 
 FsyncCount::FsyncCount(const std::string& dir)
-    : dir_(std::filesystem::weakly_canonical(dir).string()), first_(syncedCount())
-{
-}
+    : dir_(std::filesystem::weakly_canonical(dir).string()),
+      first_(syncedCount())
+{}
 
 int FsyncCount::count() const
 {

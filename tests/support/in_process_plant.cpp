@@ -13,10 +13,7 @@
 
 namespace konsivo::test {
 
-std::vector<LibshVarSpec> usualPlantTable()
-{
-    return {PlantSpecs.begin(), PlantSpecs.end()};
-}
+std::vector<LibshVarSpec> usualPlantTable() { return {PlantSpecs.begin(), PlantSpecs.end()}; }
 
 InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
 {
@@ -83,7 +80,7 @@ std::string InProcessPlant::text(Var v)
 bool InProcessPlant::setOffline(Var v, bool offline)
 {
     return LibshPlantSetOffline(plant_, LibshPlantIdent(plant_, varName(v)), offline ? 1 : 0) ==
-           LIBSH_OK;
+        LIBSH_OK;
 }
 
 void InProcessPlant::tick(int n)
@@ -112,7 +109,7 @@ int InProcessPlant::failedReadLines(const std::string& name, int code) const
     int n = 0;
     for (const std::string& line : logLines())
         n += line.size() >= tail.size() &&
-             line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
     return n;
 }
 

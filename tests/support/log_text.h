@@ -13,7 +13,7 @@ namespace konsivo::test {
 inline std::string statusLine(int code, int count)
 {
     return "Write status [" + std::to_string(code) + "]              count (" +
-           std::to_string(count) + ")";
+        std::to_string(count) + ")";
 }
 
 // The messages after the hyphen line; fails the test on an empty log, a line without CR LF, or a

@@ -17,7 +17,9 @@ namespace konsivo::test {
 
 class TempDir {
 public:
-    TempDir() : TempDir(std::filesystem::temp_directory_path(), "konsivo-test-") {}
+    TempDir()
+        : TempDir(std::filesystem::temp_directory_path(), "konsivo-test-")
+    {}
     TempDir(const std::filesystem::path& parent, const std::string& prefix)
     {
         static std::atomic<int> counter{0};

@@ -32,7 +32,7 @@ inline bool becomeUnprivileged(const std::string& folder)
         if (::lchown(entry.path().c_str(), UnprivilegedUser, UnprivilegedGroup) != 0)
             return false;
     return !error && ::setgroups(0, nullptr) == 0 && ::setgid(UnprivilegedGroup) == 0 &&
-           ::setuid(UnprivilegedUser) == 0;
+        ::setuid(UnprivilegedUser) == 0;
 }
 
 // Runs check with an ordinary user's rights over folder; check returns "" when all is well, or
@@ -62,7 +62,8 @@ inline ::testing::AssertionResult asUnprivileged(const std::string& folder,
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << (message.empty() ? "the check's process died" : message);
+    return ::testing::AssertionFailure()
+        << (message.empty() ? "the check's process died" : message);
 }
 
 }  // namespace konsivo::test

@@ -63,12 +63,19 @@ TEST_F(KonsivoPlantTest, HelpNamesEveryCommandAndBadCommandLinesAreRefused)
 {
     Result help = runTool({"--help"});
     EXPECT_EQ(help.code, 0);
-    for (const char* word : {"serve", "--scenario", "--exit-at-end", "set", "get", "list", "watch", "LIBSH_SEGMENT"})
+    for (const char* word :
+         {"serve", "--scenario", "--exit-at-end", "set", "get", "list", "watch", "LIBSH_SEGMENT"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     struct Case {
         std::vector<std::string> args;
-    } cases[] = {{{}}, {{"frobnicate"}}, {{"set", "GI_Mixer1_on"}}, {{"get"}}, {{"list", "x"}},
-                 {{"serve", "--speed", "0"}}, {{"serve", "--exit-at-end"}}, {{"watch", "--interval", "x"}}};
+    } cases[] = {{{}},
+                 {{"frobnicate"}},
+                 {{"set", "GI_Mixer1_on"}},
+                 {{"get"}},
+                 {{"list", "x"}},
+                 {{"serve", "--speed", "0"}},
+                 {{"serve", "--exit-at-end"}},
+                 {{"watch", "--interval", "x"}}};
     for (const Case& c : cases) {
         Result r = runTool(c.args);
         EXPECT_EQ(r.code, 2) << (c.args.empty() ? "(none)" : c.args[0]);
@@ -78,8 +85,10 @@ TEST_F(KonsivoPlantTest, HelpNamesEveryCommandAndBadCommandLinesAreRefused)
 
 TEST_F(KonsivoPlantTest, CommandsFailClearlyWithoutAPlant)
 {
-    for (std::vector<std::string> args : {std::vector<std::string>{"list"}, {"get", "GI_Mixer1_on"},
-                                          {"set", "GI_Mixer1_on", "1"}, {"watch"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"list"},
+                                          {"get", "GI_Mixer1_on"},
+                                          {"set", "GI_Mixer1_on", "1"},
+                                          {"watch"}}) {
         Result r = runTool(args);
         EXPECT_EQ(r.code, 1) << args[0];
         EXPECT_NE(r.err.find("no plant serves the segment"), std::string::npos) << r.err;
@@ -175,7 +184,7 @@ TEST_F(KonsivoPlantTest, ValuesThatDoNotFitAreRefused)
         {"G_Mixer1_Consistency_Display", "fast", "finite number"},
         {"G_Mixer1_Consistency_Display", "inf", "finite number"},
         {"W_Consistency_T1", std::string(64, 'x'), "holds 63"},  // the terminator needs a byte
-        {"W_Consistency_T1", "\xE2\x82", "not UTF-8"},            // cut off in mid-character
+        {"W_Consistency_T1", "\xE2\x82", "not UTF-8"},  // cut off in mid-character
         {"W_Consistency_T1", "✓", "Windows-1252 lacks"},
         {"W_Consistency_T1", "\xC2\x9D", "Windows-1252 lacks"},  // an undefined byte's C1 control
         {"NoSuchVariable", "1", "no variable \"NoSuchVariable\""},
@@ -234,16 +243,22 @@ TEST_F(KonsivoPlantTest, ScenarioErrorsAreRefusedWithTheirLineNumber)
         {"no at", "# comment\ndegree 2\n", "line 2: a step begins with \"at TIME\""},
         {"bad time", "at soon degree 2\n", "line 1: the time must be seconds"},
         {"negative time", "at -1 degree 2\n", "line 1: the time must be seconds"},
-        {"time goes back", "at 5 degree 2\nat 4 degree 0\n", "line 2: time 4 comes before the line above (5)"},
-        {"degree out of range", "at 0 degree 300\n", "line 1: a byte takes a whole number from 0 to 255"},
+        {"time goes back", "at 5 degree 2\nat 4 degree 0\n",
+         "line 2: time 4 comes before the line above (5)"},
+        {"degree out of range", "at 0 degree 300\n",
+         "line 1: a byte takes a whole number from 0 to 255"},
         {"mixer word", "at 0 mixer maybe\n", "line 1: mixer is on or off"},
         {"ramp short", "at 0 ramp 0 50\n", "line 1: usage: at TIME ramp FROM TO SECONDS"},
         {"ramp negative", "at 0 ramp 0 50 -2\n", "line 1: ramp takes two numbers and a duration"},
-        {"unknown variable", "at 0 set G_Mixer2_Order_Code x\n", "line 1: no variable \"G_Mixer2_Order_Code\""},
-        {"text too long", "at 0 set W_Consistency_T1 " + std::string(70, 'y') + "\n", "line 1: the text takes 70 bytes"},
-        {"set without value", "at 0 set W_Consistency_T1\n", "line 1: usage: at TIME set NAME VALUE"},
+        {"unknown variable", "at 0 set G_Mixer2_Order_Code x\n",
+         "line 1: no variable \"G_Mixer2_Order_Code\""},
+        {"text too long", "at 0 set W_Consistency_T1 " + std::string(70, 'y') + "\n",
+         "line 1: the text takes 70 bytes"},
+        {"set without value", "at 0 set W_Consistency_T1\n",
+         "line 1: usage: at TIME set NAME VALUE"},
         {"offline unknown", "at 0 offline Nope\n", "line 1: no variable \"Nope\""},
-        {"repeat forward", "at 0 degree 1\nat 3 repeat 5\n", "line 2: repeat goes back to an earlier time"},
+        {"repeat forward", "at 0 degree 1\nat 3 repeat 5\n",
+         "line 2: repeat goes back to an earlier time"},
         {"repeat count", "at 3 repeat 0 1.5\n", "line 1: the repeat count is a whole number"},
         {"end with arguments", "at 3 end now\n", "line 1: end takes no arguments"},
         {"extra argument", "at 0 degree 2 3\n", "line 1: usage: at TIME degree N"},
@@ -252,9 +267,11 @@ TEST_F(KonsivoPlantTest, ScenarioErrorsAreRefusedWithTheirLineNumber)
         std::string path = file("bad.scn", c.text);
         Result r = runTool({"check", path});
         EXPECT_EQ(r.code, 2) << c.what;
-        EXPECT_NE(r.err.find(path + ": " + c.expected), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(path + ": " + c.expected), std::string::npos)
+            << c.what << ": " << r.err;
     }
-    Result r = runTool({"serve", "--scenario", file("bad.scn", "at 0 degree 1\nat 1 jump\n"), "--exit-at-end"});
+    Result r = runTool(
+        {"serve", "--scenario", file("bad.scn", "at 0 degree 1\nat 1 jump\n"), "--exit-at-end"});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("line 2: unknown action \"jump\""), std::string::npos) << r.err;
     EXPECT_EQ(runTool({"list"}).code, 1) << "a refused scenario must not leave a plant";
@@ -263,7 +280,8 @@ TEST_F(KonsivoPlantTest, ScenarioErrorsAreRefusedWithTheirLineNumber)
 TEST_F(KonsivoPlantTest, ShippedScenariosAreValid)
 {
     int n = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(KONSIVO_SOURCE_DIR) / "tools/scenarios")) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(KONSIVO_SOURCE_DIR) / "tools/scenarios")) {
         if (entry.path().extension() != ".scn")
             continue;
         ++n;
@@ -288,8 +306,8 @@ TEST_F(KonsivoPlantTest, ScenarioIsPlayedInTimeOrder)
                             "at 1.4 online W_Consistency_Degree\n"
                             "at 1.6 ramp 0 100 2\n"
                             "at +2.4 end\n");
-    server = std::make_unique<PlantTool>(std::vector<std::string>{
-        "serve", "--scenario", path, "--speed", "2", "--exit-at-end"});
+    server = std::make_unique<PlantTool>(
+        std::vector<std::string>{"serve", "--scenario", path, "--speed", "2", "--exit-at-end"});
     auto start = Clock::now();
     while (MemShOpen(nullptr) != 1 && Clock::now() - start < 10s)
         std::this_thread::sleep_for(1ms);
@@ -323,7 +341,8 @@ TEST_F(KonsivoPlantTest, ScenarioIsPlayedInTimeOrder)
             last = now;
         }
         double d = 0;
-        if (MemShReadVar(value, b) == LIBSH_OK && (std::memcpy(&d, b, 8), ramp.empty() || d != ramp.back()))
+        if (MemShReadVar(value, b) == LIBSH_OK &&
+            (std::memcpy(&d, b, 8), ramp.empty() || d != ramp.back()))
             ramp.push_back(d);
         std::this_thread::sleep_for(1ms);
     }

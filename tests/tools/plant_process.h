@@ -18,12 +18,15 @@ inline std::string plantBinary() { return konsivo::test::binDir() + "/konsivo-pl
 // A running konsivo-plant; its stdout and stderr are collected as they come.
 class PlantTool {
 public:
-    explicit PlantTool(std::vector<std::string> args) : child_(setup(std::move(args))) {}
+    explicit PlantTool(std::vector<std::string> args)
+        : child_(setup(std::move(args)))
+    {}
 
     void signal(int sig) { child_.signal(sig); }
 
     // Collects output for up to `limit`, returning early once stdout holds `text`.
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool waitForOutput(const std::string& text,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         return child_.waitForOutput(text, limit);
     }
@@ -93,7 +96,8 @@ inline std::vector<std::string> words(const std::string& line)
         if (start == std::string::npos)
             break;
         std::size_t end = line.find(' ', start);
-        out.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        out.push_back(
+            line.substr(start, end == std::string::npos ? std::string::npos : end - start));
         at = end == std::string::npos ? line.size() : end;
     }
     return out;

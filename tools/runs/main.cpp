@@ -65,8 +65,9 @@ void parse(QCommandLineParser& parser, const QStringList& args,
     if (!parser.parse(args))
         throw RunsError{parser.errorText()};
     if (parser.positionalArguments().size() != positionals)
-        throw RunsError{positionals == 0 ? "unexpected argument " + parser.positionalArguments().value(0)
-                                         : "expected " + QString::number(positionals) + " argument"};
+        throw RunsError{positionals == 0
+                            ? "unexpected argument " + parser.positionalArguments().value(0)
+                            : "expected " + QString::number(positionals) + " argument"};
 }
 
 QString formatOf(const QCommandLineParser& p, const QStringList& allowed)
@@ -126,7 +127,8 @@ QString table(const QStringList& columns, const std::vector<QStringList>& rows)
     auto line = [&](const QStringList& r) {
         QString l;
         for (qsizetype i = 0; i < r.size(); ++i)
-            l += (i ? "  " : "") + r[i].leftJustified(i + 1 < r.size() ? widths[std::size_t(i)] : 0);
+            l +=
+                (i ? "  " : "") + r[i].leftJustified(i + 1 < r.size() ? widths[std::size_t(i)] : 0);
         return l + '\n';
     };
     QString out = line(columns);
@@ -235,7 +237,7 @@ QString report(const QString& db, const QStringList& args)
     o.plant = p.value("plant");
     const RunFilter filter = filterOf(p);
     o.period = (p.isSet("from") ? p.value("from") : QString("the first run")) + " to " +
-               (p.isSet("to") ? p.value("to") : QString("the last run"));
+        (p.isSet("to") ? p.value("to") : QString("the last run"));
     const std::vector<RunRow> runs = openStore(db, HistoryStore::Mode::ReadOnly)->runs(filter);
     WriteReport(runs, o);
     return {};
@@ -324,8 +326,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "konsivo-runs: %s\n", message.toUtf8().constData());
     });
     std::unique_ptr<QCoreApplication> app = wantsGui
-                                                ? std::make_unique<QGuiApplication>(argc, argv)
-                                                : std::make_unique<QCoreApplication>(argc, argv);
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     try {
         const QString out = runCommand(QCoreApplication::arguments());
         const QByteArray bytes = out.toUtf8();

@@ -11,20 +11,11 @@ namespace {
 
 const char* const MarkNames[RunMarkCount] = {"t1", "t2", "t3"};
 
-QString text(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-QString batch(const std::string& block)
-{
-    return text(BatchText(block));
-}
+QString batch(const std::string& block) { return text(BatchText(block)); }
 
-QString number(std::int64_t n)
-{
-    return QString::number(n);
-}
+QString number(std::int64_t n) { return QString::number(n); }
 
 }  // namespace
 
@@ -35,14 +26,14 @@ QString utcText(std::int64_t utcMs)
 
 QStringList listColumns()
 {
-    return {"run", "start_utc", "class", "order_code", "recipe_code", "batch_state",
-            "batch_volume", "t1", "t2", "t3"};
+    return {"run",         "start_utc",    "class", "order_code", "recipe_code",
+            "batch_state", "batch_volume", "t1",    "t2",         "t3"};
 }
 
 QStringList listValues(const RunRow& row)
 {
-    QStringList v{number(row.runId), utcText(row.startUtcMs), number(row.degree),
-                  batch(row.orderCode), batch(row.recipeCode), batch(row.batchState),
+    QStringList v{number(row.runId),     utcText(row.startUtcMs), number(row.degree),
+                  batch(row.orderCode),  batch(row.recipeCode),   batch(row.batchState),
                   batch(row.batchVolume)};
     for (const HistoryMark& m : row.marks)
         v << text(m.text);
@@ -51,27 +42,31 @@ QStringList listValues(const RunRow& row)
 
 QStringList exportColumns()
 {
-    QStringList c{"run", "start_utc", "end_utc", "class", "level", "time_control_1",
-                  "time_control_2", "order_code", "recipe_code", "batch_state", "batch_volume"};
+    QStringList c{"run",         "start_utc",      "end_utc",        "class",
+                  "level",       "time_control_1", "time_control_2", "order_code",
+                  "recipe_code", "batch_state",    "batch_volume"};
     for (const char* m : MarkNames)
         c << QString("%1_seconds").arg(m) << QString("%1_value").arg(m) << m;
     for (std::size_t i = 1; i <= RunCorrectionRows; ++i)
         c << QString("correction_%1_name").arg(i) << QString("correction_%1_factor").arg(i);
-    c << "points" << "record";
+    c << "points"
+      << "record";
     return c;
 }
 
 QStringList exportValues(const RunRow& row)
 {
-    QStringList v{number(row.runId),          utcText(row.startUtcMs), utcText(row.endUtcMs),
-                  number(row.degree),         number(row.level),       number(row.timeControl1),
-                  number(row.timeControl2),   batch(row.orderCode),    batch(row.recipeCode),
-                  batch(row.batchState),      batch(row.batchVolume)};
+    QStringList v{number(row.runId),        utcText(row.startUtcMs), utcText(row.endUtcMs),
+                  number(row.degree),       number(row.level),       number(row.timeControl1),
+                  number(row.timeControl2), batch(row.orderCode),    batch(row.recipeCode),
+                  batch(row.batchState),    batch(row.batchVolume)};
     for (const HistoryMark& m : row.marks) {
         if (m.taken)
             v << number(m.seconds) << number(m.value) << text(m.text);
         else
-            v << "" << "" << "";
+            v << ""
+              << ""
+              << "";
     }
     for (const HistoryCorrection& c : row.corrections)
         v << text(c.name) << text(c.factor);
@@ -99,8 +94,8 @@ QJsonObject runJson(const RunRow& row)
             o[MarkNames[i]] = QJsonValue::Null;
             continue;
         }
-        o[MarkNames[i]] = QJsonObject{{"seconds", m.seconds}, {"value", m.value},
-                                      {"text", text(m.text)}};
+        o[MarkNames[i]] =
+            QJsonObject{{"seconds", m.seconds}, {"value", m.value}, {"text", text(m.text)}};
     }
     QJsonArray corrections;
     for (const HistoryCorrection& c : row.corrections)

@@ -101,8 +101,8 @@ RunRow readRecord(const QString& text, const std::string& stem)
     RunRow row;
     row.recordStem = stem;
     // A version-1 record: the name tells the start (UTC) and the class.
-    const QDateTime named = QDateTime::fromString(QString::fromStdString(stem.substr(0, 19)),
-                                                  "yyyyMMdd-HHmmss-zzz");
+    const QDateTime named =
+        QDateTime::fromString(QString::fromStdString(stem.substr(0, 19)), "yyyyMMdd-HHmmss-zzz");
     if (!named.isValid())
         throw BadRecord{"bad name"};
     row.startUtcMs = QDateTime(named.date(), named.time(), Qt::UTC).toMSecsSinceEpoch();

@@ -3,8 +3,8 @@
 // histogram of the end mark's values; the period, the plant's name and page numbers on every page.
 
 #include <QDateTime>
-#include <QPageSize>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -77,18 +77,23 @@ Stats statsOf(const std::vector<const RunRow*>& runs, std::size_t mark, std::int
     return s;
 }
 
-QString fixed(double v)
-{
-    return QString::number(v, 'f', 1);
-}
+QString fixed(double v) { return QString::number(v, 'f', 1); }
 
 class Page {
 public:
-    Page(QPainter& p, const QRect& area) : p_(p), area_(area) {}
+    Page(QPainter& p, const QRect& area)
+        : p_(p),
+          area_(area)
+    {}
 
     void table(const std::vector<const RunRow*>& runs, std::int32_t tolerance, int top)
     {
-        const QStringList head{"Mark", "Runs", "Mean", "Min", "Max", "Std dev",
+        const QStringList head{"Mark",
+                               "Runs",
+                               "Mean",
+                               "Min",
+                               "Max",
+                               "Std dev",
                                QString("Outside \u00b1%1").arg(tolerance)};
         const int rowHeight = p_.fontMetrics().height() + 10;
         const int col = area_.width() / int(head.size());
@@ -109,8 +114,9 @@ public:
             if (s.count == 0)
                 row(y, {m.name, "0", "-", "-", "-", "-", "0"});
             else
-                row(y, {m.name, QString::number(s.count), fixed(s.mean), fixed(s.min),
-                        fixed(s.max), fixed(s.deviation), QString::number(s.outside)});
+                row(y,
+                    {m.name, QString::number(s.count), fixed(s.mean), fixed(s.min), fixed(s.max),
+                     fixed(s.deviation), QString::number(s.outside)});
             y += rowHeight;
         }
     }
@@ -185,14 +191,15 @@ public:
         const double width = double(box.width()) / (last - first + 1);
         for (const auto& [bin, n] : bins) {
             const double h = double(n) / most * (box.height() - 60);
-            const QRectF bar(box.left() + (bin - first) * width + 2, box.bottom() - h,
-                             width - 4, h);
+            const QRectF bar(box.left() + (bin - first) * width + 2, box.bottom() - h, width - 4,
+                             h);
             p_.fillRect(bar, BarColour);
             p_.drawText(QRectF(bar.left(), box.bottom() + 6, width, 40), Qt::AlignHCenter,
                         QString::number(bin * HistogramBin));
         }
-        p_.drawText(QRectF(box.left(), box.top() - 50, box.width(), 40), Qt::AlignLeft,
-                    QString("T2 values, %1 units a bar; tallest %2 runs").arg(HistogramBin).arg(most));
+        p_.drawText(
+            QRectF(box.left(), box.top() - 50, box.width(), 40), Qt::AlignLeft,
+            QString("T2 values, %1 units a bar; tallest %2 runs").arg(HistogramBin).arg(most));
     }
 
 private:
@@ -242,16 +249,18 @@ void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options)
             big.setBold(true);
             p.setFont(big);
             p.drawText(QRect(area.left(), area.top(), area.width(), 90), Qt::AlignLeft,
-                       "Consistency runs" + (options.plant.isEmpty() ? QString() : " \u2013 " + options.plant));
+                       "Consistency runs" +
+                           (options.plant.isEmpty() ? QString() : " \u2013 " + options.plant));
             p.setFont(font);
             p.drawText(QRect(area.left(), area.top() + 100, area.width(), 60), Qt::AlignLeft,
-                       "Period: " + options.period + "    " + g.title + "    runs: " +
-                           QString::number(g.runs.size()));
+                       "Period: " + options.period + "    " + g.title +
+                           "    runs: " + QString::number(g.runs.size()));
             Page content(p, area);
             content.table(g.runs, options.tolerance, area.top() + 200);
             const QRect graph(area.left() + 120, area.top() + 620, area.width() - 160, 1200);
-            p.drawText(QRect(graph.left(), graph.top() - 60, graph.width(), 50), Qt::AlignLeft,
-                       "Curves over the graph's axes (seconds, consistency); the level line in red");
+            p.drawText(
+                QRect(graph.left(), graph.top() - 60, graph.width(), 50), Qt::AlignLeft,
+                "Curves over the graph's axes (seconds, consistency); the level line in red");
             content.overlay(g.runs, graph);
             const QRect bars(area.left() + 120, graph.bottom() + 260, area.width() - 160, 700);
             content.histogram(g.runs, bars);
