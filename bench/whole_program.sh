@@ -172,7 +172,10 @@ fi
 ! wanted moving-graph || measure_load moving-graph moving graph
 
 # --- Micro benchmarks.
-"${pin[@]}" "$bin/konsivo_bench" --benchmark_repetitions=5 --benchmark_format=json >"$tmp/bench.json" 2>"$tmp/bench.err"
+# Only the benchmarks the table names: the others (a year of history, the slow disk) take minutes.
+"${pin[@]}" "$bin/konsivo_bench" --benchmark_repetitions=5 --benchmark_format=json \
+  --benchmark_filter='^BM_(Timer|ShowConsistency|DrawDial|NeedleUpdateTimesCheaperThanRedraw|MemShReadVar_)' \
+  >"$tmp/bench.json" 2>"$tmp/bench.err"
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1)
 echo "Konsivo figures, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs ($cpu_model), pinned to $cores"
