@@ -242,8 +242,7 @@ void TForm1::showModel()
             width->second = labelKonz_->fontMetrics().horizontalAdvance(text);
         labelKonz_->resize(width->second, LabelKonzPlace.height);
     }
-    if (!labelKonzColorShown_ || form_.LabelKonz.color != shownLabelKonzColor_) {
-        labelKonzColorShown_ = true;
+    if (shownLabelKonzColor_ != form_.LabelKonz.color) {
         shownLabelKonzColor_ = form_.LabelKonz.color;
         QPalette palette = labelKonz_->palette();
         palette.setColor(QPalette::Window, Qt::white);

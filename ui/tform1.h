@@ -96,8 +96,7 @@ private:
     std::string shownLabelKonz_;
     static constexpr std::size_t MaxLabelKonzWidths = 256;
     std::unordered_map<std::string, int> labelKonzWidths_;
-    Color shownLabelKonzColor_ = 0;
-    bool labelKonzColorShown_ = false;
+    std::optional<Color> shownLabelKonzColor_;
     std::string shownLevelCaption_;
     std::optional<bool> shownImage1Visible_;
     std::optional<bool> shownImage2Visible_;

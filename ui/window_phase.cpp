@@ -90,7 +90,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
         watch.checkAfter(form1.Timer2());
         QTimer second;
         if (wiring.everySecond) {
-            second.setTimerType(Qt::PreciseTimer);
+            // Coarse: the once-a-second work may fall on a wakeup the ticks make anyway.
             second.callOnTimeout([&] { wiring.everySecond(*form); });
             second.start(1000);
         }
