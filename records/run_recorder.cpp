@@ -23,10 +23,8 @@ std::string batchBlock(Var v)
 }  // namespace
 
 RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clock)
-    : directory_(std::move(directory)),
-      keep_(keep < 0 ? 0 : keep),
-      clock_(std::move(clock)),
-      writer_(directory_, keep_)
+    : clock_(std::move(clock)),
+      writer_(std::move(directory), keep)
 {
     if (!clock_)
         clock_ = [] { return std::chrono::system_clock::now(); };
@@ -34,7 +32,7 @@ RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clo
 
 void RunRecorder::runStarted(const FormState& form)
 {
-    if ((keep_ == 0 && !following_) || state_ == State::Ended)
+    if ((keep() == 0 && !following_) || state_ == State::Ended)
         return;
     if (state_ == State::Open)
         handOver(form);
@@ -105,11 +103,11 @@ void RunRecorder::handOver(const FormState& form)
     if (refused_)
         return;
     RecordWriter::Job job{recordNumber_, first, record_, std::nullopt};
-    if (first && keep_ > 0)
+    if (first && keep() > 0)
         job.picture = form.Image1;
     if (!writer_.handOver(std::move(job))) {
         refused_ = refused_ || first;
-        WriteLog("# Run record not written " + directory_ +
+        WriteLog("# Run record not written " + directory() +
                  RecordBaseStem(record_.start, record_.degree) + ": " +
                  std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk");
     }

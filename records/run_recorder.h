@@ -69,8 +69,8 @@ public:
         writer_.setGateForTesting(std::move(gate));
     }
 
-    std::int32_t keep() const { return keep_; }
-    const std::string& directory() const { return directory_; }
+    std::int32_t keep() const { return writer_.keep(); }
+    const std::string& directory() const { return writer_.directory(); }
     // The run now being recorded, for tests.
     const RunRecord& current() const { return record_; }
 
@@ -85,8 +85,6 @@ private:
     // At the close, the graph as it stands goes into the PNG and the run's age sets its end.
     void handOver(const FormState& form);
 
-    std::string directory_;
-    std::int32_t keep_;
     WallClock clock_;
     bool following_ = false;  // a RecordClosed is set
     bool refused_ = false;  // its first handover was refused: its late marks go nowhere
