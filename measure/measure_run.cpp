@@ -62,7 +62,8 @@ void startRun(FormState& form)
     RedrawGraphForRun(form, form.CurrentDegree, form.trackBar(TimeBar1).position,
                       form.trackBar(TimeBar2).position, form.LevelValues[form.CurrentDegree]);
 
-    // The plant expects these to be fetched at every start; nothing here uses them.
+    // The plant expects these to be fetched at every start; the run's record takes them at its
+    // close.
     linkRead(Var::G_Mixer1_Order_Code);
     linkRead(Var::G_Mixer1_Recipe_Code);
     linkRead(Var::G_Mixer1_Batch_State);
@@ -121,10 +122,10 @@ void AdvancePlot(FormState& form)
         form.PlotTickCount = 0;
         DrawCurveSegment(form, form.PlotX(), form.DisplayValue);
         tellCurvePoint(form);
-        takeTimeMark(form, 6, form.TimeMark1Pending, clRed, form.TextT1, Var::W_Consistency_T1,
-                     RunMark::T1);
-        takeTimeMark(form, 7, form.TimeMark2Pending, clBlue, form.TextT3, Var::W_Consistency_T3,
-                     RunMark::T3);
+        takeTimeMark(form, TimeBar1, form.TimeMark1Pending, clRed, form.TextT1,
+                     Var::W_Consistency_T1, RunMark::T1);
+        takeTimeMark(form, TimeBar2, form.TimeMark2Pending, clBlue, form.TextT3,
+                     Var::W_Consistency_T3, RunMark::T3);
         // Labels may have moved the pen; the next segment starts from this point.
         GraphMoveTo(form, form.PlotX(), form.DisplayValue);
         if (form.PlotX() > form.Image1.width())

@@ -249,30 +249,22 @@ LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, 
     return w;
 }
 
-// The short path of vertical lines (and dotted horizontal ones): one pixel a major step, no
-// minor coordinate to follow. Callers must clip.
-template <PenMode Mode, bool Dotted>
-void walkStraight(Color* data, LineWalk w, Color pen, Color gap)
-{
-    for (; w.count > 0; --w.count, w.index += w.majorStep) {
-        data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
-        if (Dotted && ++w.phase == DotPeriod)
-            w.phase = 0;
-    }
-}
-
-// Any other line. Callers must clip.
-template <PenMode Mode, bool Dotted> void walkLine(Color* data, LineWalk w, Color pen, Color gap)
+// Any line. Straight ones (vertical lines, and dotted horizontal ones) take a pixel a major step
+// with no minor coordinate to follow, so their loop leaves that out. Callers must clip.
+template <PenMode Mode, bool Dotted, bool Straight>
+void walkLine(Color* data, LineWalk w, Color pen, Color gap)
 {
     for (; w.count > 0; --w.count) {
         data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
         if (Dotted && ++w.phase == DotPeriod)
             w.phase = 0;
         w.index += w.majorStep;
-        w.remainder += w.inc;
-        if (w.remainder >= w.den) {
-            w.remainder -= w.den;
-            w.index += w.minorStep;
+        if constexpr (!Straight) {
+            w.remainder += w.inc;
+            if (w.remainder >= w.den) {
+                w.remainder -= w.den;
+                w.index += w.minorStep;
+            }
         }
     }
 }
@@ -307,11 +299,11 @@ void Canvas::drawLine(Point from, Point to)
             spanOp<Mode>(row(first.y) + std::min(first.x, last.x),
                          row(first.y) + std::max(first.x, last.x) + 1, penColor);
         else if (straight)
-            dotted ? walkStraight<Mode, true>(data, walk, penColor, gapColor)
-                   : walkStraight<Mode, false>(data, walk, penColor, gapColor);
+            dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor)
+                   : walkLine<Mode, false, true>(data, walk, penColor, gapColor);
         else
-            dotted ? walkLine<Mode, true>(data, walk, penColor, gapColor)
-                   : walkLine<Mode, false>(data, walk, penColor, gapColor);
+            dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor)
+                   : walkLine<Mode, false, false>(data, walk, penColor, gapColor);
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
     markDirty(boxOf(first, last));

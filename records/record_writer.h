@@ -45,6 +45,9 @@ public:
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
 
+    const std::string& directory() const { return directory_; }
+    std::int32_t keep() const { return keep_; }
+
     // Set before the first handover.
     void setRecordClosed(RecordClosed closed) { closed_ = std::move(closed); }
     // Tests: runs on the writer's thread before each job, so a test can hold the disk back.

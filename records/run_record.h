@@ -38,7 +38,7 @@
 
 namespace konsivo {
 
-constexpr std::size_t RunCorrectionRows = 8;
+constexpr std::size_t RunCorrectionRows = CorrectionRowCount;
 constexpr std::int32_t RunRecordFormatVersion = 2;
 
 struct RunRecordPoint {

@@ -23,10 +23,8 @@ std::string batchBlock(Var v)
 }  // namespace
 
 RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clock)
-    : directory_(std::move(directory)),
-      keep_(keep < 0 ? 0 : keep),
-      clock_(std::move(clock)),
-      writer_(directory_, keep_)
+    : clock_(std::move(clock)),
+      writer_(std::move(directory), keep)
 {
     if (!clock_)
         clock_ = [] { return std::chrono::system_clock::now(); };
@@ -34,22 +32,21 @@ RunRecorder::RunRecorder(std::string directory, std::int32_t keep, WallClock clo
 
 void RunRecorder::runStarted(const FormState& form)
 {
-    if ((keep_ == 0 && !following_) || state_ == State::Ended)
+    if ((keep() == 0 && !following_) || state_ == State::Ended)
         return;
     if (state_ == State::Open)
-        handOver(&form.Image1, form.ElapsedSeconds);
+        handOver(form);
     record_ = RunRecord{};
     record_.start = clock_();
     record_.degree = form.CurrentDegree;
     if (form.CurrentDegree < form.LevelValues.size())
         record_.level = form.LevelValues[form.CurrentDegree];
-    record_.timeControl1 = form.TrackBar[5].position;
-    record_.timeControl2 = form.TrackBar[6].position;
+    record_.timeControl1 = form.TrackBar[TimeBar1 - 1].position;
+    record_.timeControl2 = form.TrackBar[TimeBar2 - 1].position;
     for (std::size_t i = 0; i < RunCorrectionRows; ++i)
         record_.corrections[i] = {form.Rows[i].nameText, form.Rows[i].valueText};
     record_.points.reserve(PointsReserved);
     ++recordNumber_;
-    told_ = false;
     refused_ = false;
     state_ = State::Open;
 }
@@ -71,46 +68,46 @@ void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::stri
     m.value = form.DisplayValue;
     m.text = text;
     if (state_ == State::ClosedAtEdge)
-        handOver(nullptr, form.ElapsedSeconds);
+        handOver(form);
 }
 
 void RunRecorder::rightEdgeReached(const FormState& form)
 {
     if (state_ != State::Open)
         return;
-    handOver(&form.Image1, form.ElapsedSeconds);
+    handOver(form);
     state_ = State::ClosedAtEdge;
 }
 
 void RunRecorder::shutdown(const FormState& form)
 {
     if (state_ == State::Open)
-        handOver(&form.Image1, form.ElapsedSeconds);
+        handOver(form);
     state_ = State::Ended;
     writer_.waitIdle();
 }
 
-void RunRecorder::handOver(const Canvas* picture, std::int32_t elapsedSeconds)
+void RunRecorder::handOver(const FormState& form)
 {
-    const bool first = !told_;
+    // An open record is closing; one closed at the edge is rewritten for a late mark.
+    const bool first = state_ == State::Open;
     if (first) {
         // The run's age as the tick counts it: a wall clock set meanwhile moves neither end.
-        record_.end = record_.start + std::chrono::seconds{elapsedSeconds};
+        record_.end = record_.start + std::chrono::seconds{form.ElapsedSeconds};
         record_.orderCode = batchBlock(Var::G_Mixer1_Order_Code);
         record_.recipeCode = batchBlock(Var::G_Mixer1_Recipe_Code);
         record_.batchState = batchBlock(Var::G_Mixer1_Batch_State);
         record_.batchVolume = batchBlock(Var::G_Mixer1_Batch_Volume);
     }
-    told_ = true;
     // A late mark cannot make a record of one that never reached the writer: it has no picture.
     if (refused_)
         return;
     RecordWriter::Job job{recordNumber_, first, record_, std::nullopt};
-    if (first && keep_ > 0 && picture)
-        job.picture = *picture;
+    if (first && keep() > 0)
+        job.picture = form.Image1;
     if (!writer_.handOver(std::move(job))) {
         refused_ = refused_ || first;
-        WriteLog("# Run record not written " + directory_ +
+        WriteLog("# Run record not written " + directory() +
                  RecordBaseStem(record_.start, record_.degree) + ": " +
                  std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk");
     }

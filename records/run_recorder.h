@@ -69,8 +69,8 @@ public:
         writer_.setGateForTesting(std::move(gate));
     }
 
-    std::int32_t keep() const { return keep_; }
-    const std::string& directory() const { return directory_; }
+    std::int32_t keep() const { return writer_.keep(); }
+    const std::string& directory() const { return writer_.directory(); }
     // The run now being recorded, for tests.
     const RunRecord& current() const { return record_; }
 
@@ -82,15 +82,11 @@ private:
         Ended,  // after shutdown
     };
 
-    // picture (the graph at the close, with the record's first write) goes into the PNG.
-    // elapsedSeconds: the run's age at its close.
-    void handOver(const Canvas* picture, std::int32_t elapsedSeconds);
+    // At the close, the graph as it stands goes into the PNG and the run's age sets its end.
+    void handOver(const FormState& form);
 
-    std::string directory_;
-    std::int32_t keep_;
     WallClock clock_;
     bool following_ = false;  // a RecordClosed is set
-    bool told_ = false;  // the record has been handed over (or refused) once
     bool refused_ = false;  // its first handover was refused: its late marks go nowhere
     std::uint64_t recordNumber_ = 0;
     State state_ = State::Idle;
