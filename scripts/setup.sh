@@ -16,9 +16,9 @@ packages=(
   # The publisher's tests run a real broker, with TLS made by openssl.
   mosquitto mosquitto-clients openssl jq
 )
-# libFuzzer builds (fuzz/README.md) need clang and its run-time libraries.
+# libFuzzer builds (fuzz/README.md) need clang's run-time libraries as well.
 if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
+  packages+=(libclang-rt-14-dev)
 fi
 if [ "${1:-}" = "--bench" ]; then
   packages+=(linux-perf)

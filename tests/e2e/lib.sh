@@ -104,11 +104,22 @@ e2e_wait_window() {
   e2e_wait 5 e2e_window_viewable "$E2E_WINDOW" || e2e_fail "the window $1 is not shown"
 }
 
-# e2e_start_plant: the plant simulator on a segment of this test's own; sets LIBSH_SEGMENT.
+# e2e_start_plant [ARGS...]: the plant simulator on a segment of this test's own; sets
+# LIBSH_SEGMENT.
 e2e_start_plant() {
   export LIBSH_SEGMENT=/konsivo-e2e-$$-$RANDOM
-  "$E2E_BIN/konsivo-plant" serve "$@" >"$E2E_TMP/plant.log" 2>&1 &
-  E2E_PIDS+=($!)
+  : >"$E2E_TMP/plant.log"
+  e2e_serve_plant "$E2E_TMP/plant.log" "$@"
+}
+
+# e2e_serve_plant LOG [ARGS...]: a plant simulator on the LIBSH_SEGMENT already set, its output
+# added to LOG; E2E_PLANT_PID. For tests that end the plant and start another on the same segment.
+e2e_serve_plant() {
+  local log=$1
+  shift
+  "$E2E_BIN/konsivo-plant" serve "$@" >>"$log" 2>&1 &
+  E2E_PLANT_PID=$!
+  E2E_PIDS+=($E2E_PLANT_PID)
   e2e_wait 10 "$E2E_BIN/konsivo-plant" list || e2e_fail "the plant simulator did not come up"
 }
 
@@ -136,6 +147,8 @@ e2e_run_program() {
   E2E_PROGRAM_PID=$!
   E2E_PIDS+=($E2E_PROGRAM_PID)
 }
+
+e2e_program_alive() { kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; }
 
 # e2e_wait_program_exit SECONDS: waits for the program to end; its exit code in E2E_EXIT_CODE.
 e2e_wait_program_exit() {

@@ -10,14 +10,6 @@ e2e_init "${1:?usage: plant_restart_test.sh BIN_DIR}"
 e2e_start_x 1280x800
 export LIBSH_SEGMENT=/konsivo-e2e-restart-$$-$RANDOM
 
-# start_plant: a plant simulator of its own on LIBSH_SEGMENT; PLANT_PID.
-start_plant() {
-  "$E2E_BIN/konsivo-plant" serve >>"$E2E_TMP/plant.log" 2>&1 &
-  PLANT_PID=$!
-  E2E_PIDS+=($PLANT_PID)
-  e2e_wait 10 "$E2E_BIN/konsivo-plant" list || e2e_fail "the plant simulator did not come up"
-}
-
 # Mark times of 1 s and 2 s keep the runs short.
 e2e_program_folder Left=100 Top=100
 printf '[General]\r\nStatusFilePath=%s\r\nSettingsPath=%s\r\n[S_Consistency]\r\nS1=40\r\nTimeControl1=1\r\nTimeControl2=2\r\n' \
@@ -28,17 +20,14 @@ failed_reads() {
 }
 text_is() { [ "$(plant_get "$1")" = "$2" ]; }
 text_not_empty() { [ -n "$(plant_get "$1")" ]; }
-program_alive() { kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; }
 
 # --- The first plant, and a run in progress.
-start_plant
+e2e_serve_plant "$E2E_TMP/plant.log"
 plant_set GI_Mixer1_on 1
 plant_set G_Mixer1_Consistency_Display 30
 e2e_run_program
-e2e_wait 20 bash -c '[ -n "$(xdotool search --name "^Consistency\$" 2>/dev/null)" ]' ||
-  e2e_fail "no window titled Consistency"
-win=$(e2e_window Consistency)
-e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window is not shown"
+e2e_wait_window Consistency
+win=$E2E_WINDOW
 
 plant_set W_Consistency_Degree 1
 # Both time marks are taken before the plant dies, so that every mark the new plant sees belongs
@@ -51,8 +40,8 @@ e2e_note "first run: T1 $(plant_get W_Consistency_T1), T3 $(plant_get W_Consiste
 [ "$(failed_reads W_Consistency_Degree)" = 0 ] || e2e_fail "failed reads before the plant died"
 
 # --- The plant dies without a word; its process is reaped, as its service manager would.
-kill -KILL "$PLANT_PID"
-wait "$PLANT_PID" 2>/dev/null || true
+kill -KILL "$E2E_PLANT_PID"
+wait "$E2E_PLANT_PID" 2>/dev/null || true
 # Ten ticks' worth of failed reads: every tick logs all three.
 enough_failed_reads() {
   local v
@@ -61,13 +50,13 @@ enough_failed_reads() {
   done
 }
 e2e_wait 10 enough_failed_reads || e2e_fail "the program logged no failed reads while the plant was away"
-program_alive || e2e_fail "the program ended when the plant died"
+e2e_program_alive || e2e_fail "the program ended when the plant died"
 e2e_window_viewable "$win" || e2e_fail "the window went away with the plant"
 away=$(failed_reads W_Consistency_Degree)
 e2e_note "plant away: $away failed degree reads logged"
 
 # --- A new plant under the same name: the program attaches to it at its next read.
-start_plant
+e2e_serve_plant "$E2E_TMP/plant.log"
 plant_set GI_Mixer1_on 1
 plant_set G_Mixer1_Consistency_Display 60
 plant_set W_Consistency_Degree 0
@@ -79,7 +68,7 @@ reads_stopped_failing() {
   [ "$a" = "$b" ]
 }
 e2e_wait 10 reads_stopped_failing || e2e_fail "the reads still fail against the new plant"
-program_alive || e2e_fail "the program ended"
+e2e_program_alive || e2e_fail "the program ended"
 
 # The degree read 0 (latch released) in the ticks above; the next class starts a run, whose marks
 # carry the new plant's value (the shown value climbs from about 30 to 60 in 1.5 s).

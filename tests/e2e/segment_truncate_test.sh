@@ -13,29 +13,18 @@ e2e_start_x 1280x800
 export LIBSH_SEGMENT=/konsivo-e2e-truncate-$$-$RANDOM
 segment_file=/dev/shm/${LIBSH_SEGMENT#/}
 
-# start_plant LOG: a plant simulator of its own on LIBSH_SEGMENT; PLANT_PID.
-start_plant() {
-  "$E2E_BIN/konsivo-plant" serve >"$1" 2>&1 &
-  PLANT_PID=$!
-  E2E_PIDS+=($PLANT_PID)
-  e2e_wait 10 "$E2E_BIN/konsivo-plant" list || e2e_fail "the plant simulator did not come up"
-}
-
 failed_reads() {
   e2e_log_messages | grep -c "^# Error MemShReadVar ($1) [A-Za-z0-9_]*\$" || true
 }
-program_alive() { kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; }
-plant_ended() { ! kill -0 "$PLANT_PID" 2>/dev/null; }
+plant_ended() { ! kill -0 "$E2E_PLANT_PID" 2>/dev/null; }
 
 e2e_program_folder Left=100 Top=100
-start_plant "$E2E_TMP/plant1.log"
+e2e_serve_plant "$E2E_TMP/plant1.log"
 plant_set GI_Mixer1_on 1
 plant_set G_Mixer1_Consistency_Display 30
 e2e_run_program
-e2e_wait 20 bash -c '[ -n "$(xdotool search --name "^Consistency\$" 2>/dev/null)" ]' ||
-  e2e_fail "no window titled Consistency"
-win=$(e2e_window Consistency)
-e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window is not shown"
+e2e_wait_window Consistency
+win=$E2E_WINDOW
 "$E2E_BIN/konsivo-plant" watch >"$E2E_TMP/watch.log" 2>&1 &
 WATCH_PID=$!
 E2E_PIDS+=($WATCH_PID)
@@ -48,7 +37,7 @@ truncate -s 0 "$segment_file"
 
 e2e_wait 10 plant_ended || e2e_fail "the plant simulator kept serving a cut segment"
 plant_code=0
-wait "$PLANT_PID" || plant_code=$?
+wait "$E2E_PLANT_PID" || plant_code=$?
 [ "$plant_code" = 1 ] || e2e_fail "the simulator ended with $plant_code, wanted 1 (not a signal)"
 # Under the sanitizers a SIGBUS death also exits 1: the report tells it apart.
 ! grep -qE "AddressSanitizer|DEADLYSIGNAL" "$E2E_TMP/plant1.log" || e2e_fail "the simulator died: $(cat "$E2E_TMP/plant1.log")"
@@ -57,7 +46,7 @@ grep -q "was cut short under the plant" "$E2E_TMP/plant1.log" ||
 
 enough_failed_reads() { [ "$(failed_reads 11)" -ge 1 ] && [ "$(failed_reads 2)" -ge 30 ]; }
 e2e_wait 10 enough_failed_reads || e2e_fail "the program logged no failed reads after the cut"
-program_alive || e2e_fail "the program died of the cut segment"
+e2e_program_alive || e2e_fail "the program died of the cut segment"
 kill -0 "$WATCH_PID" 2>/dev/null || e2e_fail "the watch died of the cut segment"
 e2e_wait 5 grep -q "plant gone" "$E2E_TMP/watch.log" || e2e_fail "the watch did not report the plant gone"
 # The last values stay: the mixer still reads as on, so the window stays shown.
@@ -65,7 +54,7 @@ e2e_window_viewable "$win" || e2e_fail "the window went away with the cut segmen
 e2e_note "after the cut: $(failed_reads 11) read(s) with code 11, $(failed_reads 2) with code 2, simulator exit 1"
 
 # --- A new simulator: the program reads again, without a restart.
-start_plant "$E2E_TMP/plant2.log"
+e2e_serve_plant "$E2E_TMP/plant2.log"
 plant_set GI_Mixer1_on 1
 plant_set G_Mixer1_Consistency_Display 60
 reads_stopped_failing() {

@@ -59,10 +59,8 @@ e2e_program_folder Left=130 Top=90
 
 # --- First run: place, dial, mixer, chord, closing while parked.
 e2e_run_program
-e2e_wait 20 bash -c '[ -n "$(xdotool search --name "^Consistency\$" 2>/dev/null)" ]' ||
-  e2e_fail "no window titled Consistency"
-win=$(e2e_window Consistency)
-e2e_wait 5 e2e_window_viewable "$win" || e2e_fail "the window is not shown"
+e2e_wait_window Consistency
+win=$E2E_WINDOW
 geometry=$(e2e_window_geometry "$win")
 [ "$geometry" = "130 90 205 203" ] || e2e_fail "window at $geometry, wanted 130 90 205 203"
 e2e_note "window at its saved place, 205 x 203"

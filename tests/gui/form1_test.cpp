@@ -39,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::guiApp;
 using test::readFile;
+using test::timerTicks;
 using test::waitUntil;
 using test::writeFile;
 
@@ -87,15 +88,7 @@ protected:
         key(QEvent::KeyRelease, Qt::Key_O);
     }
     // Runs the loop until Timer2 has ticked n more times (its handler has run for each).
-    bool timer2Ticks(TForm1& f, int n)
-    {
-        int ticks = 0;
-        QMetaObject::Connection counting =
-            QObject::connect(f.Timer2(), &QTimer::timeout, &f, [&ticks] { ++ticks; });
-        const bool ticked = waitUntil([&] { return ticks >= n; });
-        QObject::disconnect(counting);
-        return ticked;
-    }
+    bool timer2Ticks(TForm1& f, int n) { return timerTicks(*f.Timer2(), n); }
 
     // A held chord steps at this interval here instead of once a second.
     static constexpr int ChordIntervalMs = 50;

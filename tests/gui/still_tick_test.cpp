@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::guiApp;
 using test::InProcessPlant;
+using test::timerTicks;
 using test::waitUntil;
 
 // Counts the paint events the widgets of one window get.
@@ -100,15 +101,7 @@ protected:
     }
 
     // Runs the loop until Timer1 has ticked n more times; false if it has not.
-    bool ticks(TForm1& f, int n)
-    {
-        int ticked = 0;
-        QMetaObject::Connection counting =
-            QObject::connect(f.Timer1(), &QTimer::timeout, &f, [&ticked] { ++ticked; });
-        const bool done = waitUntil([&] { return ticked >= n; });
-        QObject::disconnect(counting);
-        return done;
-    }
+    bool ticks(TForm1& f, int n) { return timerTicks(*f.Timer1(), n); }
 
     // The shown value has reached the plant's and what those ticks painted has been painted.
     bool settled(TForm1& f)

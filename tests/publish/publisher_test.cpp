@@ -99,6 +99,15 @@ bool waitUntil(const std::function<bool()>& done, milliseconds limit)
     return true;
 }
 
+// n more runs in the history, each announced as the recorder announces a stored run.
+void storeRuns(MemoryBacklog& backlog, Publisher& publisher, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        backlog.add();
+        publisher.runStored();
+    }
+}
+
 // The publisher's log lines so far, gathered as the window's timer gathers them.
 struct LogLines {
     std::vector<std::string> lines;
@@ -220,10 +229,7 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
     std::this_thread::sleep_for(600ms);
     log.take(publisher);
     EXPECT_EQ(log.count("Publish: no connection to " + broker.url()), 1u) << log.all();
-    for (int i = 0; i < 2; ++i) {
-        backlog.add();
-        publisher.runStored();
-    }
+    storeRuns(backlog, publisher, 2);
     broker.start();
     ASSERT_TRUE(broker.running());
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
@@ -235,16 +241,10 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
     // Runs in flight when the broker dies: it stops reading first, so none of them is taken, and
     // then it is killed; more runs come while it is down.
     broker.pause();
-    for (int i = 0; i < 3; ++i) {
-        backlog.add();
-        publisher.runStored();
-    }
+    storeRuns(backlog, publisher, 3);
     std::this_thread::sleep_for(200ms);  // the three go out to the broker that does not read
     broker.kill();
-    for (int i = 0; i < 2; ++i) {
-        backlog.add();
-        publisher.runStored();
-    }
+    storeRuns(backlog, publisher, 2);
     broker.start();
     ASSERT_TRUE(broker.running());
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));

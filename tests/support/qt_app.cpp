@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <QDeadlineTimer>
+#include <QTimer>
 
 namespace konsivo::test {
 
@@ -32,6 +33,17 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+bool timerTicks(QTimer& timer, int n, int timeoutMs)
+{
+    int ticks = 0;
+    // Connected last, so it runs after the handlers under test on every tick.
+    const QMetaObject::Connection counting =
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
+    const bool ticked = waitUntil([&] { return ticks >= n; }, timeoutMs);
+    QObject::disconnect(counting);
+    return ticked;
 }
 
 }  // namespace konsivo::test

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+class QTimer;
+
 namespace konsivo::test {
 
 QApplication& guiApp();
@@ -18,5 +20,9 @@ struct UsesGuiApp {
 // Runs the event loop until done() holds or timeoutMs passes; returns done(). One pass of the
 // loop at a time, so that a test sees every state a timer leaves.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+
+// Runs the event loop until timer has fired n more times, the handlers connected before this call
+// having run for each; false if it has not within timeoutMs.
+bool timerTicks(QTimer& timer, int n, int timeoutMs = 3000);
 
 }  // namespace konsivo::test
