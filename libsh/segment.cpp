@@ -346,7 +346,6 @@ static bool copyName(unsigned char* e, char (&out)[LIBSH_MAX_NAME])
 bool Segment::entryName(std::uint32_t index, char (&out)[LIBSH_MAX_NAME]) const
 {
     bool terminated = false;
-    out[0] = '\0';
     if (!touch([&] { terminated = copyName(entry(index), out); }))
         out[0] = '\0';
     return terminated;

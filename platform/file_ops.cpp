@@ -228,14 +228,10 @@ bool copyFileOver(const std::string& source, const std::string& target)
 {
     if (target.empty())
         return false;
-    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat from {};
     struct stat to {};
-    const bool same = ::fstat(fd, &from) == 0 && ::stat(target.c_str(), &to) == 0 &&
+    const bool same = ::stat(source.c_str(), &from) == 0 && ::stat(target.c_str(), &to) == 0 &&
         from.st_dev == to.st_dev && from.st_ino == to.st_ino;
-    ::close(fd);
     // Copying a file onto itself would leave nothing to copy once the source is deleted.
     if (same)
         return false;

@@ -275,15 +275,7 @@ bool iniReadStored(const std::string& path, std::string_view section, std::strin
 void iniWriteString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value)
 {
-    checkOneLine(section);
-    checkOneLine(key);
-    checkOneLine(value);
-    std::string text;
-    if (std::error_code error = readFileContents(path, text);
-        error && error != std::errc::no_such_file_or_directory)
-        throw IniWriteError(path);  // never replace a file whose contents could not be read
-    if (replaceFileContents(path, iniUpdatedText(text, section, key, value)))
-        throw IniWriteError(path);
+    iniWriteEntries(path, {{std::string(section), std::string(key), std::string(value)}});
 }
 
 void iniWriteInteger(const std::string& path, std::string_view section, std::string_view key,

@@ -191,8 +191,7 @@ int commandServe(int argc, char** argv)
             if (LibshPlantHeartbeat(plant) == LIBSH_E_SHRUNK) {
                 std::fprintf(stderr,
                              "konsivo-plant: the segment %s was cut short under the plant "
-                             "(truncated by another "
-                             "process); its values are lost, stopping\n",
+                             "(truncated by another process); its values are lost, stopping\n",
                              LibshSegmentName());
                 LibshPlantDestroy(plant);
                 return ExitFailed;
