@@ -39,7 +39,7 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
 
 RunPublishing::~RunPublishing() { stop(); }
 
-void RunPublishing::afterTick(const RunRecord& current)
+void RunPublishing::marksTaken(const RunRecord& current)
 {
     if (current.start != runStart_) {
         runStart_ = current.start;
