@@ -24,7 +24,7 @@ public:
     {
         recorder_.markTaken(form, mark, text);
         if (publishing_)
-            publishing_->afterTick(recorder_.current());
+            publishing_->marksTaken(recorder_.current());
     }
     void rightEdgeReached(const FormState& form) override { recorder_.rightEdgeReached(form); }
     void shutdown(const FormState& form) override { recorder_.shutdown(form); }

@@ -191,12 +191,15 @@ std::int64_t calibrationId(sqlite3* db, const RunRow& row)
         const std::string n = std::to_string(i);
         where += (i == 1 ? "" : " AND ") + ("name" + n + " = ?") + " AND factor" + n + " = ?";
     }
+    const auto bindCorrections = [&row](Statement& s) {
+        for (std::size_t i = 0; i < RunCorrectionRows; ++i) {
+            s.bindText(static_cast<int>(2 * i + 1), row.corrections[i].name);
+            s.bindText(static_cast<int>(2 * i + 2), row.corrections[i].factor);
+        }
+    };
     {
         Statement find(db, "SELECT id FROM calibrations WHERE " + where);
-        for (std::size_t i = 0; i < RunCorrectionRows; ++i) {
-            find.bindText(static_cast<int>(2 * i + 1), row.corrections[i].name);
-            find.bindText(static_cast<int>(2 * i + 2), row.corrections[i].factor);
-        }
+        bindCorrections(find);
         if (find.step())
             return find.integer(0);
     }
@@ -204,10 +207,7 @@ std::int64_t calibrationId(sqlite3* db, const RunRow& row)
                   "INSERT INTO calibrations (name1, factor1, name2, factor2, name3, factor3, name4,"
                   " factor4, name5, factor5, name6, factor6, name7, factor7, name8, factor8)"
                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (std::size_t i = 0; i < RunCorrectionRows; ++i) {
-        add.bindText(static_cast<int>(2 * i + 1), row.corrections[i].name);
-        add.bindText(static_cast<int>(2 * i + 2), row.corrections[i].factor);
-    }
+    bindCorrections(add);
     add.step();
     return sqlite3_last_insert_rowid(db);
 }
@@ -244,12 +244,22 @@ void bindRunFields(Statement& s, const RunRow& row, std::int64_t calibration)
     s.bindText(i++, row.recordStem);
 }
 
-constexpr const char* RunFieldNames =
-    "start_utc_ms, end_utc_ms, class, level, time_control_1, time_control_2,"
-    " order_code, recipe_code, batch_state, batch_volume, order_text, recipe_text, calibration_id,"
-    " t1_seconds, t1_value, t1_text, t2_seconds, t2_value, t2_text, t3_seconds, t3_value, t3_text,"
-    " points, record_stem";
-constexpr int RunFieldCount = 24;
+constexpr const char* RunFieldNames[] = {
+    "start_utc_ms",   "end_utc_ms",  "class",          "level",       "time_control_1",
+    "time_control_2", "order_code",  "recipe_code",    "batch_state", "batch_volume",
+    "order_text",     "recipe_text", "calibration_id", "t1_seconds",  "t1_value",
+    "t1_text",        "t2_seconds",  "t2_value",       "t2_text",     "t3_seconds",
+    "t3_value",       "t3_text",     "points",         "record_stem"};
+constexpr int RunFieldCount = static_cast<int>(std::size(RunFieldNames));
+
+// The field names, each followed by suffix, comma-separated.
+std::string runFieldList(const char* suffix)
+{
+    std::string list;
+    for (const char* name : RunFieldNames)
+        list += (list.empty() ? "" : ", ") + std::string(name) + suffix;
+    return list;
+}
 
 RunRow rowAt(const Statement& s)
 {
@@ -295,17 +305,12 @@ std::vector<RunRow> rowsOf(Statement& s)
     return rows;
 }
 
-std::int64_t msSinceEpoch(std::chrono::system_clock::time_point t)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
-
 }  // namespace
 
 RunRow RunRowOf(const RunRecord& record, std::int64_t endUtcMs, const std::string& recordStem)
 {
     RunRow row;
-    row.startUtcMs = msSinceEpoch(record.start);
+    row.startUtcMs = RecordUtcMs(record.start);
     row.endUtcMs = endUtcMs;
     row.degree = record.degree;
     row.level = record.level;
@@ -421,8 +426,7 @@ std::int64_t HistoryStore::insertLocked(const RunRow& row)
     std::string marks;
     for (int i = 0; i < RunFieldCount; ++i)
         marks += i == 0 ? "?" : ", ?";
-    Statement s(db_,
-                std::string("INSERT INTO runs (") + RunFieldNames + ") VALUES (" + marks + ")");
+    Statement s(db_, "INSERT INTO runs (" + runFieldList("") + ") VALUES (" + marks + ")");
     bindRunFields(s, row, calibration);
     s.step();
     return sqlite3_last_insert_rowid(db_);
@@ -433,16 +437,7 @@ void HistoryStore::updateRun(std::int64_t runId, const RunRow& row)
     std::lock_guard lock(mutex_);
     Transaction t(db_);
     const std::int64_t calibration = calibrationId(db_, row);
-    std::string sets = "published = 0";
-    std::string names = RunFieldNames;
-    for (std::size_t at = 0; at != std::string::npos;) {
-        const std::size_t comma = names.find(',', at);
-        std::string name = names.substr(at, comma == std::string::npos ? comma : comma - at);
-        name.erase(0, name.find_first_not_of(' '));
-        sets += ", " + name + " = ?";
-        at = comma == std::string::npos ? comma : comma + 1;
-    }
-    Statement s(db_, "UPDATE runs SET " + sets + " WHERE id = ?");
+    Statement s(db_, "UPDATE runs SET published = 0, " + runFieldList(" = ?") + " WHERE id = ?");
     bindRunFields(s, row, calibration);
     s.bind(RunFieldCount + 1, runId);
     s.step();

@@ -16,11 +16,6 @@ const char* faultName(HistoryFault kind)
     }
 }
 
-std::int64_t msSinceEpoch(std::chrono::system_clock::time_point t)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
-
 }  // namespace
 
 HistoryWriter::HistoryWriter(std::string path, std::int32_t days, Report report, WallClock clock)
@@ -39,7 +34,7 @@ void HistoryWriter::recordClosed(const RunRecord& record, const std::string& ste
 {
     if (days_ == 0)
         return;
-    thread_->handOver(Job{RunRowOf(record, msSinceEpoch(record.end), stem), first});
+    thread_->handOver(Job{RunRowOf(record, RecordUtcMs(record.end), stem), first});
 }
 
 void HistoryWriter::waitIdle()
@@ -61,7 +56,7 @@ void HistoryWriter::write(const Job& job)
         const auto now = std::chrono::steady_clock::now();
         if (!pruned_ || now >= nextPrune_) {
             const auto cutoff = clock_() - std::chrono::days{days_};
-            store_->pruneBefore(msSinceEpoch(cutoff));
+            store_->pruneBefore(RecordUtcMs(cutoff));
             pruned_ = true;
             nextPrune_ = now + PruneInterval;
         }

@@ -1,12 +1,12 @@
 #include "publish/messages.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
 #include "platform/cp1252.h"
+#include "records/run_record.h"
 
 namespace konsivo {
 
@@ -42,11 +42,7 @@ QJsonValue classOf(std::int32_t degree)
 
 }  // namespace
 
-std::string UtcTimeText(std::int64_t utcMs)
-{
-    // A time in UTC proper (not in a zone of offset 0) is written with "Z".
-    return QDateTime::fromMSecsSinceEpoch(utcMs).toUTC().toString(Qt::ISODateWithMs).toStdString();
-}
+std::string UtcTimeText(std::int64_t utcMs) { return RecordUtcText(RecordUtcTime(utcMs)); }
 
 const char* MarkKindName(PublishMarkKind kind)
 {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "publish/messages.h"
+#include "records/run_record.h"
 
 namespace konsivo {
 
@@ -27,11 +28,6 @@ constexpr std::size_t LogLinesKept = 100;
 constexpr std::size_t AckedUnmarkedKept = 64;
 // The library's own limit sits above ours, so that ours is the one that holds.
 constexpr int LibraryInFlight = 64;
-
-std::int64_t nowUtcMs()
-{
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -428,8 +424,9 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
         state = std::exchange(p.state_, std::nullopt);
     }
     p.log("Publish: connected to " + p.url_ + " as " + p.config_.clientId);
-    p.publish(StateTopic, state ? StateMessage(*state) : OnlineMessage(nowUtcMs()), 1, true,
-              nullptr);
+    p.publish(StateTopic,
+              state ? StateMessage(*state) : OnlineMessage(RecordUtcMs(system_clock::now())), 1,
+              true, nullptr);
     p.backlogDue_ = true;
 }
 

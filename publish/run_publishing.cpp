@@ -7,15 +7,6 @@
 
 namespace konsivo {
 
-namespace {
-
-std::int64_t utcMs(std::chrono::system_clock::time_point t)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
-
-}  // namespace
-
 std::unique_ptr<RunPublishing> RunPublishing::FromIni(const std::string& iniPath,
                                                       const std::string& programFolder,
                                                       const std::string& historyPath, Log log)
@@ -48,7 +39,7 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
 
 RunPublishing::~RunPublishing() { stop(); }
 
-void RunPublishing::afterTick(const RunRecord& current)
+void RunPublishing::marksTaken(const RunRecord& current)
 {
     if (current.start != runStart_) {
         runStart_ = current.start;
@@ -60,14 +51,15 @@ void RunPublishing::afterTick(const RunRecord& current)
             continue;
         reported_[i] = true;
         publisher_.mark({static_cast<PublishMarkKind>(i), m.text, m.value, m.seconds,
-                         utcMs(current.start), utcMs(std::chrono::system_clock::now())});
+                         RecordUtcMs(current.start),
+                         RecordUtcMs(std::chrono::system_clock::now())});
     }
 }
 
 void RunPublishing::everySecond(const FormState& form)
 {
     publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree,
-                      utcMs(std::chrono::system_clock::now())});
+                      RecordUtcMs(std::chrono::system_clock::now())});
     writeLog();
 }
 

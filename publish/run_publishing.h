@@ -1,6 +1,6 @@
 #pragma once
 // The publisher as the window uses it: made from [Publish] (publish_config.h) with the history
-// database as its backlog, told of each tick, each second and each stored run, on the GUI
+// database as its backlog, told of each mark, each second and each stored run, on the GUI
 // thread. Every call returns at once; the network is the publisher thread's alone.
 
 #include <chrono>
@@ -31,8 +31,8 @@ public:
     // stop().
     ~RunPublishing();
 
-    // After each tick: the marks the run being recorded has taken since the last call.
-    void afterTick(const RunRecord& current);
+    // After a mark is taken: the marks the run being recorded has taken since the last call.
+    void marksTaken(const RunRecord& current);
     // Once a second: the state shown, and the publisher's log lines.
     void everySecond(const FormState& form);
     // A closed record has gone to the history.

@@ -75,6 +75,16 @@ std::string RecordUtcText(std::chrono::system_clock::time_point t)
     return text;
 }
 
+std::int64_t RecordUtcMs(std::chrono::system_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+std::chrono::system_clock::time_point RecordUtcTime(std::int64_t utcMs)
+{
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(utcMs));
+}
+
 std::string RunRecordCsv(const RunRecord& record)
 {
     std::string out = CsvHeader;

@@ -77,6 +77,10 @@ struct RunRecord {
 // "2026-12-22T14:05:12.250Z"
 std::string RecordUtcText(std::chrono::system_clock::time_point t);
 
+// Milliseconds since 1970-01-01 00:00 UTC: how the history and the messages keep a time.
+std::int64_t RecordUtcMs(std::chrono::system_clock::time_point t);
+std::chrono::system_clock::time_point RecordUtcTime(std::int64_t utcMs);
+
 // A time's date and time of day in UTC, to the millisecond: what record names and texts are made of.
 struct UtcFields {
     int year = 0;

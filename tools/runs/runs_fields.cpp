@@ -1,9 +1,9 @@
 #include "tools/runs/runs_fields.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 
 #include "records/batch_block.h"
+#include "records/run_record.h"
 
 namespace konsivo::runs {
 
@@ -21,7 +21,7 @@ QString number(std::int64_t n) { return QString::number(n); }
 
 QString utcText(std::int64_t utcMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
+    return QString::fromStdString(RecordUtcText(RecordUtcTime(utcMs)));
 }
 
 QStringList listColumns()
