@@ -1,6 +1,7 @@
 // Writes the seed corpus of the segment fuzz target: the bytes of a real plant's segment with the
-// ten variables, taken from /dev/shm while the plant serves it, and copies of it that are cut short
-// or have one field broken the way a hostile or half-written segment might.
+// ten variables, taken from /dev/shm while the plant serves it, the same table in the older layout
+// version that a plant of an older library still serves, and copies of it that are cut short or
+// have one field broken the way a hostile or half-written segment might.
 //
 //   fuzz-segment-seeds OUTPUT_DIR
 
@@ -42,6 +43,32 @@ constexpr std::array<LibshVarSpec, konsivo::VarCount> TenVariables = [] {
 }();
 
 std::size_t entryAt(std::size_t index) { return libsh::HeaderSize + index * libsh::EntrySize; }
+
+// The fields of the layout the plant creates.
+const libsh::EntryLayout& Fields = *libsh::entryLayout(libsh::LayoutVersion);
+
+// The same segment in another layout version: every entry's fields moved to where that version
+// keeps them.
+std::string inLayout(const std::string& bytes, std::uint32_t version)
+{
+    const libsh::EntryLayout& to = *libsh::entryLayout(version);
+    std::string out(bytes.size(), '\0');
+    std::memcpy(out.data(), bytes.data(), libsh::HeaderSize);
+    std::memcpy(out.data() + libsh::HeaderVersion, &version, sizeof version);
+    for (std::size_t at = libsh::HeaderSize; at + libsh::EntrySize <= bytes.size();
+         at += libsh::EntrySize) {
+        auto move = [&](std::size_t from, std::size_t into, std::size_t size) {
+            std::memcpy(out.data() + at + into, bytes.data() + at + from, size);
+        };
+        move(Fields.name, to.name, LIBSH_MAX_NAME);
+        move(Fields.type, to.type, 1);
+        move(Fields.capacity, to.capacity, 1);
+        move(Fields.offline, to.offline, 1);
+        move(Fields.seq, to.seq, 8);
+        move(Fields.value, to.value, LIBSH_MAX_VALUE);
+    }
+    return out;
+}
 
 template <class T> void put(std::string& bytes, std::size_t offset, T value)
 {
@@ -109,6 +136,7 @@ int main(int argc, char** argv)
         seeds.push_back({std::move(seedName), std::move(b)});
     };
     seeds.push_back({"plant_ten_variables", real});
+    seeds.push_back({"plant_ten_variables_layout_1", inLayout(real, 1)});
     for (std::size_t cut : {std::size_t{0}, std::size_t{16}, libsh::HeaderSize - 1,
                             libsh::HeaderSize, entryAt(1) - 1, entryAt(5) + 70, real.size() - 1})
         seeds.push_back({"cut_" + std::to_string(cut), real.substr(0, cut)});
@@ -120,32 +148,33 @@ int main(int argc, char** argv)
     variant("magic_wrong",
             [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderMagic, 0x12345678u); });
     variant("magic_unset", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderMagic, 0); });
-    variant("version_two", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderVersion, 2); });
+    variant("version_unknown",
+            [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderVersion, 3); });
+    variant("version_one", [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderVersion, 1); });
     variant("entry_size_small",
             [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderEntrySize, 64); });
     variant("state_closed",
             [](std::string& b) { put<std::uint32_t>(b, libsh::HeaderState, libsh::StateClosed); });
     variant("pid_zero", [](std::string& b) { put<std::int32_t>(b, libsh::HeaderPid, 0); });
     variant("capacity_too_big",
-            [](std::string& b) { b[entryAt(3) + libsh::EntryCapacity] = char(200); });
-    variant("capacity_zero", [](std::string& b) { b[entryAt(7) + libsh::EntryCapacity] = 0; });
-    variant("text_capacity_four", [](std::string& b) { b[entryAt(7) + libsh::EntryCapacity] = 4; });
-    variant("double_capacity_one",
-            [](std::string& b) { b[entryAt(1) + libsh::EntryCapacity] = 1; });
-    variant("type_unknown", [](std::string& b) { b[entryAt(0) + libsh::EntryType] = 9; });
+            [](std::string& b) { b[entryAt(3) + Fields.capacity] = char(200); });
+    variant("capacity_zero", [](std::string& b) { b[entryAt(7) + Fields.capacity] = 0; });
+    variant("text_capacity_four", [](std::string& b) { b[entryAt(7) + Fields.capacity] = 4; });
+    variant("double_capacity_one", [](std::string& b) { b[entryAt(1) + Fields.capacity] = 1; });
+    variant("type_unknown", [](std::string& b) { b[entryAt(0) + Fields.type] = 9; });
     variant("name_unterminated", [](std::string& b) {
-        std::memset(b.data() + entryAt(2) + libsh::EntryName, 'W', LIBSH_MAX_NAME);
+        std::memset(b.data() + entryAt(2) + Fields.name, 'W', LIBSH_MAX_NAME);
     });
     variant("name_duplicate", [](std::string& b) {
-        std::memcpy(b.data() + entryAt(9) + libsh::EntryName,
-                    b.data() + entryAt(7) + libsh::EntryName, LIBSH_MAX_NAME);
+        std::memcpy(b.data() + entryAt(9) + Fields.name, b.data() + entryAt(7) + Fields.name,
+                    LIBSH_MAX_NAME);
     });
     variant("text_unterminated", [](std::string& b) {
-        std::memset(b.data() + entryAt(7) + libsh::EntryValue, 'x', LIBSH_MAX_VALUE);
+        std::memset(b.data() + entryAt(7) + Fields.value, 'x', LIBSH_MAX_VALUE);
     });
     variant("write_in_progress",
-            [](std::string& b) { put<std::uint64_t>(b, entryAt(2) + libsh::EntrySeq, 7); });
-    variant("all_online", [](std::string& b) { b[entryAt(9) + libsh::EntryOffline] = 0; });
+            [](std::string& b) { put<std::uint64_t>(b, entryAt(2) + Fields.seq, 7); });
+    variant("all_online", [](std::string& b) { b[entryAt(9) + Fields.offline] = 0; });
 
     for (const Seed& s : seeds)
         if (!save(dir, s.name, s.bytes)) {

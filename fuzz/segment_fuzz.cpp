@@ -5,6 +5,9 @@
 // input that opens is also served a second time as a restarted plant would serve it, closed and
 // created anew with its entries moved one place on, and the identifiers are read again.
 //
+// The input may be of any layout version the library reads: the expectations take each entry's
+// fields from where the header's version puts them.
+//
 // The header's process id is the one field the target sets itself (when the input has a non-zero
 // one): the library lets go of a segment whose plant process is gone, and without a live process
 // nothing past the header would be reached. A zero id stays, for that path.
@@ -100,6 +103,16 @@ std::string currentBytes()
     return bytes;
 }
 
+// Where the entries' fields lie, by the header's layout version. Only a segment that opened is
+// looked into, and one that opened must have a version the library knows.
+const libsh::EntryLayout& fieldsOf(std::string_view segment)
+{
+    const libsh::EntryLayout* layout = libsh::entryLayout(u32At(segment, libsh::HeaderVersion));
+    check(layout != nullptr, "an opened segment has a known layout version",
+          std::to_string(u32At(segment, libsh::HeaderVersion)));
+    return *layout;
+}
+
 // The entry the segment bytes hold for a table index, when it lies inside them.
 std::string_view entryBytes(std::string_view segment, std::size_t index)
 {
@@ -109,19 +122,19 @@ std::string_view entryBytes(std::string_view segment, std::size_t index)
     return segment.substr(at, libsh::EntrySize);
 }
 
-std::string_view entryName(std::string_view entry)
+std::string_view entryName(const libsh::EntryLayout& fields, std::string_view entry)
 {
-    std::string_view field = entry.substr(libsh::EntryName, LIBSH_MAX_NAME);
+    std::string_view field = entry.substr(fields.name, LIBSH_MAX_NAME);
     std::size_t end = field.find('\0');
     return end == std::string_view::npos ? std::string_view() : field.substr(0, end);
 }
 
 // The number of bytes a read of the entry copies, or 0 when its type and capacity do not agree
 // (a byte of capacity 1, a double of 8, a text or block of 1 to 64): a damaged entry.
-std::size_t valueSize(std::string_view entry)
+std::size_t valueSize(const libsh::EntryLayout& fields, std::string_view entry)
 {
-    auto type = static_cast<unsigned char>(entry[libsh::EntryType]);
-    auto capacity = static_cast<unsigned char>(entry[libsh::EntryCapacity]);
+    auto type = static_cast<unsigned char>(entry[fields.type]);
+    auto capacity = static_cast<unsigned char>(entry[fields.capacity]);
     switch (type) {
     case LIBSH_TYPE_BYTE: return capacity == 1 ? 1 : 0;
     case LIBSH_TYPE_DOUBLE: return capacity == 8 ? 8 : 0;
@@ -131,18 +144,19 @@ std::size_t valueSize(std::string_view entry)
     }
 }
 
-std::uint64_t sequence(std::string_view entry)
+std::uint64_t sequence(const libsh::EntryLayout& fields, std::string_view entry)
 {
     std::uint64_t seq = 0;
-    std::memcpy(&seq, entry.data() + libsh::EntrySeq, sizeof seq);
+    std::memcpy(&seq, entry.data() + fields.seq, sizeof seq);
     return seq;
 }
 
 // The first table index in segment whose entry holds name, or -1.
 long firstEntryNamed(std::string_view segment, std::uint32_t count, std::string_view name)
 {
+    const libsh::EntryLayout& fields = fieldsOf(segment);
     for (std::size_t i = 0; i < count; ++i)
-        if (entryName(entryBytes(segment, i)) == name)
+        if (entryName(fields, entryBytes(segment, i)) == name)
             return long(i);
     return -1;
 }
@@ -182,29 +196,35 @@ int expectedCode(const Link& link, std::string_view segment, std::int32_t ident,
         return LIBSH_E_BAD_IDENT;
     std::string_view entry = entryBytes(segment, std::size_t(index));
     check(!entry.empty(), "an opened segment holds its whole table", std::to_string(index));
-    if (access == Access::Read && entry[libsh::EntryOffline] != 0)
+    const libsh::EntryLayout& fields = fieldsOf(segment);
+    if (access == Access::Read && entry[fields.offline] != 0)
         return LIBSH_E_OFFLINE;
-    if (valueSize(entry) == 0)
+    if (valueSize(fields, entry) == 0)
         return LIBSH_E_CORRUPT;
-    if (sequence(entry) & 1)
+    if (sequence(fields, entry) & 1)
         return LIBSH_E_BUSY;
     return LIBSH_OK;
 }
 
 // Where a byte of the segment lies, for the messages.
-std::string placeOf(std::size_t offset)
+std::string placeOf(std::string_view segment, std::size_t offset)
 {
     if (offset < libsh::HeaderSize)
         return "header byte " + std::to_string(offset);
+    const libsh::EntryLayout* fields = libsh::entryLayout(u32At(segment, libsh::HeaderVersion));
     std::size_t in = offset - libsh::HeaderSize;
     std::size_t within = in % libsh::EntrySize;
-    const char* field = within < libsh::EntryType ? "name"
-        : within == libsh::EntryType              ? "type"
-        : within == libsh::EntryCapacity          ? "capacity"
-        : within == libsh::EntryOffline           ? "offline mark"
-        : within < libsh::EntrySeq                ? "spare bytes"
-        : within < libsh::EntryValue              ? "sequence counter"
-                                                  : "value";
+    auto inside = [within](std::size_t at, std::size_t size) {
+        return within >= at && within < at + size;
+    };
+    const char* field = !fields                  ? "field"
+        : inside(fields->name, LIBSH_MAX_NAME)   ? "name"
+        : inside(fields->type, 1)                ? "type"
+        : inside(fields->capacity, 1)            ? "capacity"
+        : inside(fields->offline, 1)             ? "offline mark"
+        : inside(fields->seq, 8)                 ? "sequence counter"
+        : inside(fields->value, LIBSH_MAX_VALUE) ? "value"
+                                                 : "spare bytes";
     return "entry " + std::to_string(in / libsh::EntrySize) + " " + field + " (byte " +
         std::to_string(within) + ")";
 }
@@ -221,7 +241,7 @@ void checkSegment(const std::string& want, const std::string& got, const char* w
     std::size_t at = std::size_t(diff.first - want.begin());
     std::string_view w(want), g(got);
     std::size_t from = at - at % 8;
-    check(false, what, call + ", " + placeOf(at) + ": " + std::string(w.substr(from, 8)),
+    check(false, what, call + ", " + placeOf(want, at) + ": " + std::string(w.substr(from, 8)),
           std::string(g.substr(from, 8)));
 }
 
@@ -244,11 +264,12 @@ void checkRead(const Link& link, std::int32_t ident, const char* when)
                   std::to_string(i));
         return;
     }
+    const libsh::EntryLayout& fields = fieldsOf(before);
     std::string_view entry = entryBytes(before, std::size_t(index));
-    std::size_t size = valueSize(entry);
-    std::string_view value = entry.substr(libsh::EntryValue, size);
+    std::size_t size = valueSize(fields, entry);
+    std::string_view value = entry.substr(fields.value, size);
     std::string_view got(reinterpret_cast<const char*>(buffer.get()), size);
-    bool text = entry[libsh::EntryType] == LIBSH_TYPE_TEXT;
+    bool text = entry[fields.type] == LIBSH_TYPE_TEXT;
     if (text && value.find('\0') == std::string_view::npos) {
         // An unterminated text comes cut and terminated.
         check(got.substr(0, size - 1) == value.substr(0, size - 1) && got[size - 1] == '\0',
@@ -263,11 +284,12 @@ void checkRead(const Link& link, std::int32_t ident, const char* when)
 
 // What a read returns after a write of text into the entry: the type's size of the text, a text
 // cut before its terminator or at capacity - 1 and padded with zeros.
-std::string writtenValue(std::string_view entry, const char (&text)[LIBSH_MAX_VALUE])
+std::string writtenValue(const libsh::EntryLayout& fields, std::string_view entry,
+                         const char (&text)[LIBSH_MAX_VALUE])
 {
-    std::size_t size = valueSize(entry);
+    std::size_t size = valueSize(fields, entry);
     std::string value(text, size);
-    if (entry[libsh::EntryType] == LIBSH_TYPE_TEXT) {
+    if (entry[fields.type] == LIBSH_TYPE_TEXT) {
         std::size_t keep = std::min(std::strlen(text), size - 1);
         value.replace(keep, std::string::npos, size - keep, '\0');
     }
@@ -291,12 +313,13 @@ void checkedWrite(const Link& link, std::int32_t ident, const char (&text)[LIBSH
     std::string expected = before;
     if (rc == LIBSH_OK) {
         std::size_t at = libsh::HeaderSize + std::size_t(index) * libsh::EntrySize;
+        const libsh::EntryLayout& fields = fieldsOf(before);
         std::string_view entry = entryBytes(before, std::size_t(index));
-        std::uint64_t seq = sequence(entry) + 2;
-        std::memcpy(expected.data() + at + libsh::EntrySeq, &seq, sizeof seq);
-        std::string value = writtenValue(entry, text);
+        std::uint64_t seq = sequence(fields, entry) + 2;
+        std::memcpy(expected.data() + at + fields.seq, &seq, sizeof seq);
+        std::string value = writtenValue(fields, entry, text);
         value.resize((value.size() + 7) / 8 * 8, '\0');
-        expected.replace(at + libsh::EntryValue, value.size(), value);
+        expected.replace(at + fields.value, value.size(), value);
     }
     checkSegment(expected, currentBytes(), "a write changes its own entry's counter and value only",
                  call);

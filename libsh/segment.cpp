@@ -194,11 +194,14 @@ int Segment::attach(const std::string& name)
         pid = field<std::int32_t>(base_, HeaderPid).load(std::memory_order_relaxed);
     });
 
+    // The version chooses the entry's field offsets here, once: every later access goes through
+    // them, and each layout keeps its fields inside the entry (layout.h), so the bound checks
+    // below hold for every version alike.
+    const EntryLayout* layout = entryLayout(version);
     int rc = LIBSH_OK;
     if (!copied || magic == 0)
         rc = LIBSH_E_NO_PLANT;  // still being filled in
-    else if (magic != Magic || version != LayoutVersion || headerSize != HeaderSize ||
-             entrySize != EntrySize)
+    else if (magic != Magic || !layout || headerSize != HeaderSize || entrySize != EntrySize)
         rc = LIBSH_E_CORRUPT;
     else if (count > MaxVars || count > (length_ - HeaderSize) / EntrySize)
         rc = LIBSH_E_CORRUPT;
@@ -208,6 +211,7 @@ int Segment::attach(const std::string& name)
         detach();
         return rc;
     }
+    layout_ = *layout;
     count_ = count;
     generation_ = generation;
     pid_ = pid;
@@ -232,6 +236,7 @@ int Segment::create(const std::string& name, std::uint32_t count)
         ::shm_unlink(name.c_str());
         return rc;
     }
+    layout_ = *entryLayout(LayoutVersion);
     count_ = count;
     generation_ = freshGeneration();
     pid_ = ::getpid();
@@ -245,10 +250,10 @@ bool Segment::initEntry(std::uint32_t index, const char* name, std::uint8_t type
     std::size_t n = ::strnlen(name, LIBSH_MAX_NAME - 1);
     return touch([&] {
         for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i)
-            field<std::uint8_t>(e, EntryName + i)
+            field<std::uint8_t>(e, layout_.name + i)
                 .store(i < n ? std::uint8_t(name[i]) : 0, std::memory_order_relaxed);
-        field<std::uint8_t>(e, EntryType).store(type, std::memory_order_relaxed);
-        field<std::uint8_t>(e, EntryCapacity).store(capacity, std::memory_order_relaxed);
+        field<std::uint8_t>(e, layout_.type).store(type, std::memory_order_relaxed);
+        field<std::uint8_t>(e, layout_.capacity).store(capacity, std::memory_order_relaxed);
     });
 }
 
@@ -314,8 +319,9 @@ int Segment::shape(std::uint32_t index, EntryShape& out) const
 
 int Segment::shapeOf(unsigned char* e, EntryShape& out) const
 {
-    std::uint8_t type = field<std::uint8_t>(e, EntryType).load(std::memory_order_relaxed);
-    std::uint8_t capacity = field<std::uint8_t>(e, EntryCapacity).load(std::memory_order_relaxed);
+    std::uint8_t type = field<std::uint8_t>(e, layout_.type).load(std::memory_order_relaxed);
+    std::uint8_t capacity =
+        field<std::uint8_t>(e, layout_.capacity).load(std::memory_order_relaxed);
     std::size_t size = 0;
     switch (type) {
     case LIBSH_TYPE_BYTE: size = capacity == 1 ? 1 : 0; break;
@@ -332,10 +338,10 @@ int Segment::shapeOf(unsigned char* e, EntryShape& out) const
 }
 
 // Copies the name field; false when it holds no terminator (out then ends cut).
-static bool copyName(unsigned char* e, char (&out)[LIBSH_MAX_NAME])
+static bool copyName(unsigned char* nameField, char (&out)[LIBSH_MAX_NAME])
 {
     for (std::size_t i = 0; i < LIBSH_MAX_NAME; ++i) {
-        out[i] = char(field<std::uint8_t>(e, EntryName + i).load(std::memory_order_relaxed));
+        out[i] = char(field<std::uint8_t>(nameField, i).load(std::memory_order_relaxed));
         if (out[i] == '\0')
             return true;
     }
@@ -346,7 +352,7 @@ static bool copyName(unsigned char* e, char (&out)[LIBSH_MAX_NAME])
 bool Segment::entryName(std::uint32_t index, char (&out)[LIBSH_MAX_NAME]) const
 {
     bool terminated = false;
-    if (!touch([&] { terminated = copyName(entry(index), out); }))
+    if (!touch([&] { terminated = copyName(entry(index) + layout_.name, out); }))
         out[0] = '\0';
     return terminated;
 }
@@ -360,7 +366,7 @@ long Segment::find(const char* name) const
     touch([&] {
         char candidate[LIBSH_MAX_NAME];
         for (std::uint32_t i = 0; i < count_; ++i) {
-            if (copyName(entry(i), candidate) && std::strcmp(candidate, name) == 0) {
+            if (copyName(entry(i) + layout_.name, candidate) && std::strcmp(candidate, name) == 0) {
                 found = long(i);
                 return;
             }
@@ -374,7 +380,7 @@ bool Segment::offline(std::uint32_t index) const
     bool offline = false;
     touch([&] {
         offline =
-            field<std::uint8_t>(entry(index), EntryOffline).load(std::memory_order_acquire) != 0;
+            field<std::uint8_t>(entry(index), layout_.offline).load(std::memory_order_acquire) != 0;
     });
     return offline;
 }
@@ -382,7 +388,7 @@ bool Segment::offline(std::uint32_t index) const
 int Segment::setOffline(std::uint32_t index, bool offline)
 {
     bool done = touch([&] {
-        field<std::uint8_t>(entry(index), EntryOffline)
+        field<std::uint8_t>(entry(index), layout_.offline)
             .store(offline ? 1 : 0, std::memory_order_release);
     });
     return done ? LIBSH_OK : LIBSH_E_SHRUNK;
@@ -392,7 +398,7 @@ std::uint64_t Segment::changes(std::uint32_t index) const
 {
     std::uint64_t seq = 0;
     touch([&] {
-        seq = field<std::uint64_t>(entry(index), EntrySeq).load(std::memory_order_acquire);
+        seq = field<std::uint64_t>(entry(index), layout_.seq).load(std::memory_order_acquire);
     });
     return seq / 2;
 }
@@ -418,24 +424,24 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
             return;
         unsigned char* e = entry(index);
         if ((checks & HonourOffline) &&
-            field<std::uint8_t>(e, EntryOffline).load(std::memory_order_acquire) != 0) {
+            field<std::uint8_t>(e, layout_.offline).load(std::memory_order_acquire) != 0) {
             rc = LIBSH_E_OFFLINE;
             return;
         }
         if (rc = shapeOf(e, s); rc != LIBSH_OK)
             return;
-        auto seq = field<std::uint64_t>(e, EntrySeq);
+        auto seq = field<std::uint64_t>(e, layout_.seq);
         std::size_t words = (s.size + 7) / 8;
-        // The value lies on the cache line after the counter's. Against a writer that keeps
-        // taking both lines away, asking for the value's line now lets its miss overlap the
-        // counter's instead of following it.
-        __builtin_prefetch(e + EntryValue);
+        // In the older layout the value lies on the cache line after the counter's. Against a
+        // writer that keeps taking both lines away, asking for the value's line now lets its miss
+        // overlap the counter's instead of following it (in the newer one it is the counter's).
+        __builtin_prefetch(e + layout_.value);
         std::uint64_t before = seq.load(std::memory_order_acquire);
         for (Backoff backoff;;) {
             if ((before & 1) == 0) {
                 for (std::size_t w = 0; w < words; ++w)
-                    copy[w] =
-                        field<std::uint64_t>(e, EntryValue + 8 * w).load(std::memory_order_relaxed);
+                    copy[w] = field<std::uint64_t>(e, layout_.value + 8 * w)
+                                  .load(std::memory_order_relaxed);
                 std::atomic_thread_fence(std::memory_order_acquire);
                 // Acquire, since a changed counter is where the next try starts: its copy must
                 // not be read ahead of it.
@@ -494,7 +500,7 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size, uns
         std::memcpy(copy, value, n);
         std::size_t words = (s.size + 7) / 8;
 
-        auto seq = field<std::uint64_t>(e, EntrySeq);
+        auto seq = field<std::uint64_t>(e, layout_.seq);
         // Writers of one variable (the plant and its readers) exclude each other by taking the
         // counter from even to odd.
         for (Backoff backoff; backoff.next();) {
@@ -504,7 +510,7 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size, uns
                                           std::memory_order_relaxed)) {
                 std::atomic_thread_fence(std::memory_order_release);
                 for (std::size_t w = 0; w < words; ++w)
-                    field<std::uint64_t>(e, EntryValue + 8 * w)
+                    field<std::uint64_t>(e, layout_.value + 8 * w)
                         .store(copy[w], std::memory_order_relaxed);
                 seq.store(before + 2, std::memory_order_release);
                 rc = LIBSH_OK;

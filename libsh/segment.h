@@ -2,9 +2,9 @@
 // One mapping of a plant's segment, checked against its mapped size, with the seqlocked value
 // copies. Used by the reader calls and by the plant side alike.
 //
-// The mapped memory is untrusted: the header is copied out once at attach and checked; an entry's
-// type and capacity are copied and checked at every access; no copy is longer than
-// LIBSH_MAX_VALUE bytes.
+// The mapped memory is untrusted: the header is copied out once at attach and checked (its layout
+// version chooses the entry's field offsets then, for the mapping's lifetime); an entry's type and
+// capacity are copied and checked at every access; no copy is longer than LIBSH_MAX_VALUE bytes.
 //
 // Another process may cut the object short while it is mapped. Every access to the mapping runs
 // under a SIGBUS guard (fault_guard.h); the first access that meets a page the object no longer
@@ -39,7 +39,8 @@ public:
     // still being created, was closed, or its plant process has ended; LIBSH_E_CORRUPT when its
     // layout fails the checks.
     int attach(const std::string& name);
-    // Creates `name` (which must not exist) for the given table; see LibshPlantCreate.
+    // Creates `name` (which must not exist) for the given table, in LayoutVersion; see
+    // LibshPlantCreate.
     int create(const std::string& name, std::uint32_t count);
     void detach();
 
@@ -115,6 +116,7 @@ private:
     unsigned char* base_ = nullptr;
     std::size_t length_ = 0;
     std::uint32_t count_ = 0;
+    EntryLayout layout_ = *entryLayout(LayoutVersion);
     std::uint64_t generation_ = 0;
     pid_t pid_ = 0;
     dev_t dev_ = 0;

@@ -14,43 +14,31 @@
 #include <set>
 
 #include "libsh/layout.h"
+#include "tests/libsh/forged_segment.h"
 #include "tests/libsh/plant_fixture.h"
 
 namespace libshtest {
 namespace {
 
 using namespace libsh;
-using Bytes = std::vector<unsigned char>;
 
-template <class T> void put(Bytes& b, std::size_t at, T v)
-{
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-
-// A well-formed segment of count entries "V0", "V1", ... of the given type and capacity.
-Bytes goodSegment(std::uint32_t count, std::uint8_t type = LIBSH_TYPE_TEXT,
+// A well-formed segment of the given layout version with count entries "V0", "V1", ... of the
+// given type and capacity.
+Bytes goodSegment(std::uint32_t version, std::uint32_t count, std::uint8_t type = LIBSH_TYPE_TEXT,
                   std::uint8_t capacity = 64)
 {
-    Bytes b(HeaderSize + count * EntrySize, 0);
-    put(b, HeaderMagic, Magic);
-    put(b, HeaderVersion, LayoutVersion);
-    put(b, HeaderSizeField, std::uint32_t(HeaderSize));
-    put(b, HeaderEntrySize, std::uint32_t(EntrySize));
-    put(b, HeaderCount, count);
-    put(b, HeaderState, StateLive);
-    put(b, HeaderGeneration, std::uint64_t(77));
-    put(b, HeaderPid, std::int32_t(::getpid()));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::size_t e = HeaderSize + i * EntrySize;
-        std::string name = "V" + std::to_string(i);
-        std::memcpy(b.data() + e + EntryName, name.c_str(), name.size() + 1);
-        b[e + EntryType] = type;
-        b[e + EntryCapacity] = capacity;
-    }
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < count; ++i)
+        names.push_back("V" + std::to_string(i));
+    std::vector<LibshVarSpec> vars;
+    for (const std::string& n : names)
+        vars.push_back({n.c_str(), type, capacity});
+    Bytes b = forgedSegment(version, vars);
+    // The capacity as given whatever the type: a byte or a double with another one is damaged.
+    for (std::uint32_t i = 0; i < count; ++i)
+        b[entryAt(i) + fieldsOf(version).capacity] = capacity;
     return b;
 }
-
-std::size_t entryAt(std::uint32_t i) { return HeaderSize + i * EntrySize; }
 
 class HostileSegmentTest : public SegmentTest {
 protected:
@@ -58,18 +46,7 @@ protected:
     // bytes.size() are zero).
     void forge(const Bytes& bytes, std::size_t size)
     {
-        ::shm_unlink(segment.c_str());
-        int fd = ::shm_open(segment.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
-        std::size_t n = std::min(size, bytes.size());
-        if (n > 0) {
-            void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            ASSERT_NE(p, MAP_FAILED);
-            std::memcpy(p, bytes.data(), n);
-            ::munmap(p, n);
-        }
-        ::close(fd);
+        ASSERT_TRUE(libshtest::forge(segment, bytes, size));
     }
     void forge(const Bytes& bytes) { forge(bytes, bytes.size()); }
 
@@ -96,7 +73,18 @@ protected:
     std::size_t liveSize = 0;
 };
 
-TEST_F(HostileSegmentTest, OpenRefusesBadHeaders)
+// The same hostile segments in every layout version the library reads: its bound checks must
+// hold whichever one a segment claims.
+class HostileLayoutTest : public HostileSegmentTest,
+                          public ::testing::WithParamInterface<std::uint32_t> {
+protected:
+    std::uint32_t version() const { return GetParam(); }
+    const EntryLayout& fields() const { return fieldsOf(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, HostileLayoutTest, everyLayoutVersion(), layoutVersionName);
+
+TEST_P(HostileLayoutTest, OpenRefusesBadHeaders)
 {
     struct Case {
         const char* what;
@@ -111,7 +99,10 @@ TEST_F(HostileSegmentTest, OpenRefusesBadHeaders)
          -LIBSH_E_NO_PLANT},
         {"wrong magic", [](Bytes& b, std::size_t&) { put(b, HeaderMagic, 0x12345678u); },
          -LIBSH_E_CORRUPT},
-        {"other layout version", [](Bytes& b, std::size_t&) { put(b, HeaderVersion, 2u); },
+        {"layout version after the newest",
+         [](Bytes& b, std::size_t&) { put(b, HeaderVersion, LayoutVersion + 1); },
+         -LIBSH_E_CORRUPT},
+        {"layout version 0", [](Bytes& b, std::size_t&) { put(b, HeaderVersion, 0u); },
          -LIBSH_E_CORRUPT},
         {"other entry size", [](Bytes& b, std::size_t&) { put(b, HeaderEntrySize, 64u); },
          -LIBSH_E_CORRUPT},
@@ -138,7 +129,7 @@ TEST_F(HostileSegmentTest, OpenRefusesBadHeaders)
          [](Bytes&, std::size_t& size) { size = std::size_t(64) << 20; }, 1},
     };
     for (const Case& c : cases) {
-        Bytes b = goodSegment(3);
+        Bytes b = goodSegment(version(), 3);
         std::size_t size = b.size();
         c.damage(b, size);
         forge(b, size);
@@ -147,15 +138,16 @@ TEST_F(HostileSegmentTest, OpenRefusesBadHeaders)
     }
 }
 
-TEST_F(HostileSegmentTest, DamagedEntriesFailTheirOwnCallsOnly)
+TEST_P(HostileLayoutTest, DamagedEntriesFailTheirOwnCallsOnly)
 {
-    Bytes b = goodSegment(6);
-    std::memset(b.data() + entryAt(0) + EntryName, 'A', LIBSH_MAX_NAME);  // no terminator
-    b[entryAt(1) + EntryCapacity] = 200;  // text above 64
-    b[entryAt(2) + EntryType] = 9;  // unknown type
-    b[entryAt(3) + EntryType] = LIBSH_TYPE_BYTE;  // a byte of 64
-    b[entryAt(4) + EntryCapacity] = 0;  // nothing to hold
-    std::memset(b.data() + entryAt(5) + EntryValue, 'z', LIBSH_MAX_VALUE);  // text without end
+    const EntryLayout& f = fields();
+    Bytes b = goodSegment(version(), 6);
+    std::memset(b.data() + entryAt(0) + f.name, 'A', LIBSH_MAX_NAME);  // no terminator
+    b[entryAt(1) + f.capacity] = 200;  // text above 64
+    b[entryAt(2) + f.type] = 9;  // unknown type
+    b[entryAt(3) + f.type] = LIBSH_TYPE_BYTE;  // a byte of 64
+    b[entryAt(4) + f.capacity] = 0;  // nothing to hold
+    std::memset(b.data() + entryAt(5) + f.value, 'z', LIBSH_MAX_VALUE);  // text without end
     forge(b);
     ASSERT_EQ(MemShOpen(nullptr), 1);
 
@@ -175,10 +167,10 @@ TEST_F(HostileSegmentTest, DamagedEntriesFailTheirOwnCallsOnly)
     EXPECT_EQ(std::string(text.data()), std::string(LIBSH_MAX_VALUE - 1, 'z'));
 }
 
-TEST_F(HostileSegmentTest, WriterStuckMidWriteMakesReadsBusyNotHang)
+TEST_P(HostileLayoutTest, WriterStuckMidWriteMakesReadsBusyNotHang)
 {
-    Bytes b = goodSegment(1);
-    put(b, entryAt(0) + EntrySeq, std::uint64_t(3));
+    Bytes b = goodSegment(version(), 1);
+    put(b, entryAt(0) + fields().seq, std::uint64_t(3));
     forge(b);
     ASSERT_EQ(MemShOpen(nullptr), 1);
     std::array<unsigned char, LIBSH_MAX_VALUE> buf;
@@ -197,7 +189,7 @@ TEST_F(HostileSegmentTest, DamageAfterAttachIsCaughtAtTheNextAccess)
     unsigned char* p = mapLive(HeaderSize + sampleVars().size() * EntrySize);
     std::uint32_t huge = 100000;
     std::memcpy(p + HeaderCount, &huge, sizeof huge);
-    p[entryAt(2) + EntryCapacity] = 250;
+    p[entryAt(2) + fieldsOf(LayoutVersion).capacity] = 250;
 
     std::array<unsigned char, LIBSH_MAX_VALUE> buf;
     buf.fill(0x66);
@@ -210,14 +202,15 @@ TEST_F(HostileSegmentTest, DamageAfterAttachIsCaughtAtTheNextAccess)
 
 // Random damage to every part of a segment: whatever the bytes, each call answers with one of its
 // documented results and writes nothing past the 64 bytes of the caller's buffer.
-TEST_F(HostileSegmentTest, RandomDamageNeverEscapesTheCodes)
+TEST_P(HostileLayoutTest, RandomDamageNeverEscapesTheCodes)
 {
     std::mt19937 random(20261222);
     const std::set<int32_t> readCodes = {LIBSH_OK,        LIBSH_E_NO_PLANT, LIBSH_E_BAD_IDENT,
                                          LIBSH_E_CORRUPT, LIBSH_E_BUSY,     LIBSH_E_OFFLINE};
     int opened = 0;
     for (int round = 0; round < 300; ++round) {
-        Bytes b = goodSegment(4, std::uint8_t(1 + random() % 4), std::uint8_t(random() % 80));
+        Bytes b =
+            goodSegment(version(), 4, std::uint8_t(1 + random() % 4), std::uint8_t(random() % 80));
         int flips = 1 + int(random() % 12);
         for (int k = 0; k < flips; ++k) {
             // Half the rounds keep the header's first 24 bytes, so the damage reaches the table.

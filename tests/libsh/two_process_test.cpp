@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/libsh/forged_segment.h"
 #include "tests/libsh/plant_fixture.h"
 
 namespace libshtest {
@@ -29,11 +30,26 @@ const std::vector<LibshVarSpec> ProcessVars = {
     {"Reply", LIBSH_TYPE_TEXT, 64},
 };
 
+// The plant's handle on a segment of ProcessVars in the given layout version, or null.
+LibshPlant* serve(std::uint32_t version)
+{
+    LibshPlant* plant = nullptr;
+    if (version == libsh::LayoutVersion)
+        LibshPlantCreate(nullptr, ProcessVars.data(), int32_t(ProcessVars.size()), &plant);
+    else if (forge(LibshSegmentName(), forgedSegment(version, ProcessVars),
+                   entryAt(ProcessVars.size())))
+        LibshPlantAttach(nullptr, &plant);
+    return plant;
+}
+
 // A forked plant process. body runs in the child after the plant is created and ready has been
-// signalled; its return value is the child's exit code.
+// signalled; its return value is the child's exit code. A plant of an older layout version is
+// one that forges its segment in that version and serves it through an attached handle, as the
+// library does with a segment an older plant created.
 class PlantProcess {
 public:
-    explicit PlantProcess(std::function<int(LibshPlant*)> body)
+    explicit PlantProcess(std::function<int(LibshPlant*)> body,
+                          std::uint32_t version = libsh::LayoutVersion)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -41,9 +57,8 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(fds[0]);
-            LibshPlant* plant = nullptr;
-            if (LibshPlantCreate(nullptr, ProcessVars.data(), int32_t(ProcessVars.size()),
-                                 &plant) != LIBSH_OK)
+            LibshPlant* plant = serve(version);
+            if (!plant)
                 ::_exit(90);
             double one = 1.0;
             LibshPlantWriteByName(plant, "Double", &one, 8);
@@ -193,8 +208,13 @@ TEST_F(TwoProcessTest, ValuesCrossBothWays)
 // all bytes alike, while the test reads them through MemShReadVar on a second CPU for a second: a
 // read that mixed two writes would show two different bytes. Without two CPUs the two processes
 // would only take turns, and a reader that skipped a seqlock check could pass: the test is then
-// skipped rather than passed.
-TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
+// skipped rather than passed. Once for each layout version: the value spans the counter's cache
+// line in one and lies beside it in the other.
+class TornValueTest : public SegmentTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Versions, TornValueTest, everyLayoutVersion(), layoutVersionName);
+
+TEST_P(TornValueTest, ReaderNeverSeesATornValue)
 {
     int readerCpu = -1, writerCpu = -1;
     if (!twoCpus(readerCpu, writerCpu))
@@ -203,26 +223,28 @@ TEST_F(TwoProcessTest, ReaderNeverSeesATornValue)
                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     auto* shared = new (map) WriterShared;
-    PlantProcess child([shared, writerCpu](LibshPlant* p) {
-        if (!pinTo(writerCpu))
-            return 2;
-        int32_t block = LibshPlantIdent(p, "Block");
-        int32_t text = LibshPlantIdent(p, "Text");
-        // Bounded also should the test die before it says stop.
-        auto end = Clock::now() + std::chrono::seconds(20);
-        for (std::uint32_t i = 1;
-             !shared->stop.load(std::memory_order_relaxed) && Clock::now() < end; ++i) {
-            unsigned char v[LIBSH_MAX_VALUE];
-            std::memset(v, int(i % 251) + 1, sizeof v);
-            if (LibshPlantWrite(p, block, v, sizeof v) != LIBSH_OK)
-                return 3;
-            v[i % 60 + 1] = 0;  // texts of changing length
-            if (LibshPlantWrite(p, text, v, sizeof v) != LIBSH_OK)
-                return 3;
-            shared->writes.fetch_add(1, std::memory_order_relaxed);
-        }
-        return 0;
-    });
+    PlantProcess child(
+        [shared, writerCpu](LibshPlant* p) {
+            if (!pinTo(writerCpu))
+                return 2;
+            int32_t block = LibshPlantIdent(p, "Block");
+            int32_t text = LibshPlantIdent(p, "Text");
+            // Bounded also should the test die before it says stop.
+            auto end = Clock::now() + std::chrono::seconds(20);
+            for (std::uint32_t i = 1;
+                 !shared->stop.load(std::memory_order_relaxed) && Clock::now() < end; ++i) {
+                unsigned char v[LIBSH_MAX_VALUE];
+                std::memset(v, int(i % 251) + 1, sizeof v);
+                if (LibshPlantWrite(p, block, v, sizeof v) != LIBSH_OK)
+                    return 3;
+                v[i % 60 + 1] = 0;  // texts of changing length
+                if (LibshPlantWrite(p, text, v, sizeof v) != LIBSH_OK)
+                    return 3;
+                shared->writes.fetch_add(1, std::memory_order_relaxed);
+            }
+            return 0;
+        },
+        GetParam());
     ASSERT_TRUE(child.waitReady());
     PinnedTo pinned(readerCpu);
     ASSERT_TRUE(pinned.ok());
