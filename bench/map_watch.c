@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         clock_gettime(CLOCK_REALTIME, &now);
         char* name = NULL;
         int named = XFetchName(display, event.xmap.window, &name) && name != NULL &&
-                    strcmp(name, argv[1]) == 0;
+            strcmp(name, argv[1]) == 0;
         if (name != NULL)
             XFree(name);
         if (named) {

@@ -130,11 +130,26 @@ TEST_F(ProgramPreparation, RunsWhileStartUpWaitsAndIsDoneBeforeTheWindow)
 TEST_F(ProgramPreparation, AStartUpThatStopsSkipsWhatHasNotBegunAndWaitsOnlyAfterFinalization)
 {
     writeIni("");  // no status file path: start-up stops before its first pause
+    // Start-up's first log line waits until the first step has begun, so that one is running
+    // when start-up stops.
+    bool begun = false;
+    setTimeOfDaySourceForTesting([&] {
+        std::unique_lock lock(mutex);
+        paused.wait_for(lock, StepPatience, [&] { return begun; });
+        return TimeOfDay{9, 5, 3, 7};
+    });
     bool windowShown = false;
     Strings doneAtWindow;
     // The first pause is finalization's: the step running ends beside it, the next never begins.
     const int code = run(Steps{
-                             [&] { record(awaitPauses(1) ? "beside finalization" : "gave up"); },
+                             [&] {
+                                 {
+                                     std::lock_guard lock(mutex);
+                                     begun = true;
+                                 }
+                                 paused.notify_all();
+                                 record(awaitPauses(1) ? "beside finalization" : "gave up");
+                             },
                              [&] { record("after the stop"); },
                          },
                          windowShown, doneAtWindow);
