@@ -12,48 +12,52 @@
 #include "publish/run_publishing.h"
 #include "records/records_ini.h"
 #include "records/run_recorder.h"
+#include "ui/gui_warm_up.h"
 #include "ui/window_phase.h"
 
 // The entry makes the front end and wires it: the creation handler; the run records as the
 // listener of what happens in a run; the history database fed with every closed record; and, when
 // [Publish] names a broker, the publisher told of every mark, every stored run and, once a second,
-// the state shown.
+// the state shown. The GUI's invisible preparation runs while start-up waits.
 int main(int argc, char** argv)
 {
     using namespace konsivo;
-    return RunProgram([&](const StartupValues& values, const EndWithoutDisplay& endWithoutDisplay) {
-        const FileNames& names = fileNames();
-        const auto log = [](const std::string& line) { WriteLog(line); };
-        // The history and the publisher are made before the recorder so that they are gone
-        // after it: its writer thread tells them of each record it writes, to its end.
-        HistoryWriter history(names.DataDir + HistoryFileName, ReadHistoryDays(names.IniFileName),
-                              log);
-        const std::unique_ptr<RunPublishing> publishing =
-            RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
-                                   names.DataDir + HistoryFileName, log);
-        RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
-        recorder.setRecordClosed([&](const RunRecord& record, const std::string& stem, bool first) {
-            history.recordClosed(record, stem, first);
+    return RunProgram(
+        [&](const StartupValues& values, const EndWithoutDisplay& endWithoutDisplay) {
+            const FileNames& names = fileNames();
+            const auto log = [](const std::string& line) { WriteLog(line); };
+            // The history and the publisher are made before the recorder so that they are gone
+            // after it: its writer thread tells them of each record it writes, to its end.
+            HistoryWriter history(names.DataDir + HistoryFileName,
+                                  ReadHistoryDays(names.IniFileName), log);
+            const std::unique_ptr<RunPublishing> publishing =
+                RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
+                                       names.DataDir + HistoryFileName, log);
+            RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
+            recorder.setRecordClosed(
+                [&](const RunRecord& record, const std::string& stem, bool first) {
+                    history.recordClosed(record, stem, first);
+                    if (publishing)
+                        publishing->runStored();
+                });
+            RunListeners runs(recorder, publishing.get());
+            // The window's end has shut the recorder down, which writes the records handed over;
+            // then the history is written and the broker told "offline" before the program ends, also
+            // when a lost display ends it from inside the window.
+            const auto endRuns = [&] {
+                history.waitIdle();
+                if (publishing)
+                    publishing->stop();
+            };
+            WindowWiring wiring{FormCreate, &runs, {}};
             if (publishing)
-                publishing->runStored();
-        });
-        RunListeners runs(recorder, publishing.get());
-        // The window's end has shut the recorder down, which writes the records handed over;
-        // then the history is written and the broker told "offline" before the program ends, also
-        // when a lost display ends it from inside the window.
-        const auto endRuns = [&] {
-            history.waitIdle();
-            if (publishing)
-                publishing->stop();
-        };
-        WindowWiring wiring{FormCreate, &runs, {}};
-        if (publishing)
-            wiring.everySecond = [&](const FormState& form) { publishing->everySecond(form); };
-        const WindowEnd end = RunWindowPhase(argc, argv, values, wiring, [&] {
+                wiring.everySecond = [&](const FormState& form) { publishing->everySecond(form); };
+            const WindowEnd end = RunWindowPhase(argc, argv, values, wiring, [&] {
+                endRuns();
+                endWithoutDisplay();
+            });
             endRuns();
-            endWithoutDisplay();
-        });
-        endRuns();
-        return end;
-    });
+            return end;
+        },
+        GuiWarmUpSteps(argc, argv));
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "app/finalization.h"
 #include "app/startup.h"
@@ -40,12 +41,21 @@ int endProgram(std::optional<StopSignalsHeld>& held, bool failed, bool noDisplay
 
 }  // namespace
 
-int RunProgram(const WindowPhase& windowPhase)
+int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation)
+{
+    return RunProgram(windowPhase, std::move(preparation), executablePath());
+}
+
+int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation,
+               const std::string& exePath)
 {
     // Start-up and finalization run to their end even when a stop is asked for meanwhile. The hold
     // stays on into the window phase until the window has its own handlers in place (it lifts the
     // block then), so a stop that comes while the window is being built still closes it in order.
     std::optional<StopSignalsHeld> held(std::in_place);
+    // Start-up spends most of its time waiting on the status file; the window's preparation
+    // takes that time instead of the window's.
+    BackgroundSteps prepared(std::move(preparation));
     bool failed = false;
     bool noDisplay = false;
     // Called from deep inside the toolkit's loop, which must not go on: nothing above is unwound
@@ -57,16 +67,21 @@ int RunProgram(const WindowPhase& windowPhase)
     };
     try {
         StartupValues values;
-        bool completed = RunStartup(values, executablePath()) == StartupResult::Completed;
+        bool completed = RunStartup(values, exePath) == StartupResult::Completed;
         // A stop asked for while starting up ends the program as a closed window would, without
         // opening one.
         bool stopRequested = held->takePending();
-        if (completed && !stopRequested && windowPhase)
+        if (completed && !stopRequested && windowPhase) {
+            prepared.finish();
             noDisplay = windowPhase(values, endWithoutDisplay) == WindowEnd::NoDisplay;
+        }
     } catch (...) {
         // The rest of start-up (or of the window) is skipped; finalization still runs.
         failed = true;
     }
+    // Without the window what is left of the preparation is of no use; a step still running
+    // ends beside finalization (which waits on the status file too) and is waited for at the end.
+    prepared.skipRest();
     return endProgram(held, failed, noDisplay);
 }
 

@@ -3,8 +3,11 @@
 // finalization sequence.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "form/startup_values.h"
+#include "platform/background_steps.h"
 
 namespace konsivo {
 
@@ -20,7 +23,13 @@ using WindowPhase = std::function<WindowEnd(const StartupValues&, const EndWitho
 // SIGTERM, SIGINT and SIGHUP are held back during start-up and finalization: one that comes during
 // start-up skips the window, so the program ends through finalization. The window phase is run
 // with them let through and handles them itself (it should do so as its first step).
-int RunProgram(const WindowPhase& windowPhase);
+// preparation runs on a thread of its own from the start, while start-up runs: the window phase
+// begins only when all of it is done; a program that ends without the window skips the steps not
+// yet begun and waits for the one running only after finalization.
+int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation = {});
+// The same for the executable exePath (the process's own above).
+int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation,
+               const std::string& exePath);
 
 // The run-time library's number for an exception that nothing handled.
 constexpr int RuntimeErrorExitCode = 217;

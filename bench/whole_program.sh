@@ -15,7 +15,8 @@
 # BIN_DIR is a Release build's bin folder (default build-I-rel/bin beside this script's source
 # tree); SECONDS defaults to 60. CORES overrides the CPU list (default 0,1); MAP_RUNS the number of
 # starts whose map and exit times are taken (default 5); REPS the windows per load (default 3);
-# LOADS which loads to measure (default "busy still moving-dial moving-graph").
+# LOADS which loads to measure (default "busy still moving-dial moving-graph"). STARTS_ONLY=1
+# takes only the start and end times (no loads, no micro benchmarks) and lists each start's.
 # PROFILE_DIR, when set, also records each load for PROFILE_SECONDS (default 20) with
 # `perf record -g` and leaves there a report per load of where the program's time goes.
 set -euo pipefail
@@ -27,6 +28,8 @@ cores=${CORES:-0,1}
 map_runs=${MAP_RUNS:-5}
 reps=${REPS:-3}
 loads=" ${LOADS:-busy still moving-dial moving-graph} "
+starts_only=${STARTS_ONLY:-0}
+[ "$starts_only" = 0 ] || loads=" "
 profile_dir=${PROFILE_DIR:-}
 profile_seconds=${PROFILE_SECONDS:-20}
 pin=(taskset -c "$cores")
@@ -34,7 +37,7 @@ pin=(taskset -c "$cores")
 for t in Xvfb xdotool xwininfo cc taskset python3 ${profile_dir:+perf}; do
   command -v "$t" >/dev/null || { echo "whole_program.sh: $t is not installed" >&2; exit 1; }
 done
-for t in konsivo.bin libsh.so konsivo-plant konsivo_bench; do
+for t in konsivo.bin libsh.so konsivo-plant $([ "$starts_only" != 0 ] || echo konsivo_bench); do
   [ -e "$bin/$t" ] || { echo "whole_program.sh: $bin/$t has not been built" >&2; exit 1; }
 done
 
@@ -69,6 +72,7 @@ start_plant() {
 stop_plant() { kill "$PLANT"; wait "$PLANT" || true; }
 start_plant busy
 cc -O1 -o "$tmp/wm-delete" "$here/../tests/e2e/wm_delete.c" -lX11
+cc -O1 -o "$tmp/map-watch" "$here/map_watch.c" -lX11
 
 prog=$tmp/program
 mkdir -p "$prog/status"
@@ -80,9 +84,15 @@ printf '[Consist]\r\nV1=Sand\r\nR1=0.35\r\n' >"$prog/settings.ini"
 viewable() { [ "$(xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: *//p')" = IsViewable ]; }
 window_id() { xdotool search --name '^Consistency$' 2>/dev/null | head -n1 || true; }
 
-# start_program: PID, MAP_MS (process start to the window viewable), WIN.
+# start_program: PID, MAP_MS (process start to the window viewable, as polling finds it), WIN,
+# and MAP_EVENT_MS (process start to the X server's map of the window, as a client that listens
+# for it is told: without the polling's own latency, a process or two started per look).
 start_program() {
-  local t0 deadline
+  local t0 deadline watch map_ns
+  "$tmp/map-watch" Consistency >"$tmp/map-watch.out" &
+  watch=$!
+  pids+=("$watch")
+  for _ in $(seq 500); do grep -q ready "$tmp/map-watch.out" && break; sleep 0.01; done
   t0=$(now_ns)
   (cd "$prog" && exec "${pin[@]}" ./konsivo.bin) >"$tmp/program.out" 2>&1 &
   PID=$!
@@ -95,6 +105,12 @@ start_program() {
   done
   MAP_MS=$(ms_since "$t0")
   [ -n "$WIN" ] && viewable "$WIN" || { echo "the window was not shown" >&2; cat "$tmp/program.out" >&2; exit 1; }
+  for _ in $(seq 500); do [ "$(wc -l <"$tmp/map-watch.out")" -ge 2 ] && break; sleep 0.01; done
+  kill "$watch" 2>/dev/null || true
+  wait "$watch" 2>/dev/null || true
+  map_ns=$(awk 'NR == 2 {print $1}' "$tmp/map-watch.out")
+  [ -n "$map_ns" ] || { echo "the map of the window was not seen" >&2; exit 1; }
+  MAP_EVENT_MS=$(((map_ns - t0) / 1000000))
 }
 
 # close_program: EXIT_MS (close request to the process's end), the window shown at the request.
@@ -110,12 +126,12 @@ close_program() {
 
 
 # --- Start and end times, over a few starts.
-maps=() exits=()
+maps=() map_events=() exits=()
 for _ in $(seq "$map_runs"); do
   start_program
   sleep 0.5
   close_program
-  maps+=("$MAP_MS") exits+=("$EXIT_MS")
+  maps+=("$MAP_MS") map_events+=("$MAP_EVENT_MS") exits+=("$EXIT_MS")
 done
 
 # --- CPU over the windows, per load.
@@ -171,18 +187,26 @@ fi
 ! wanted moving-dial || measure_load moving-dial moving dial
 ! wanted moving-graph || measure_load moving-graph moving graph
 
+if [ "$starts_only" != 0 ]; then
+  echo "starts to window mapped (ms): ${maps[*]}"
+  echo "starts to the map event (ms): ${map_events[*]}"
+  echo "close to exit (ms): ${exits[*]}"
+  printf '{"benchmarks": []}' >"$tmp/bench.json"
+else
 # --- Micro benchmarks.
 # Only the benchmarks the table names: the others (a year of history, the slow disk) take minutes.
 "${pin[@]}" "$bin/konsivo_bench" --benchmark_repetitions=5 --benchmark_format=json \
   --benchmark_filter='^BM_(Timer|ShowConsistency|DrawDial|NeedleUpdateTimesCheaperThanRedraw|MemShReadVar_)' \
   >"$tmp/bench.json" 2>"$tmp/bench.err"
+fi
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1)
 echo "Konsivo figures, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs ($cpu_model), pinned to $cores"
-python3 - "$tmp" "$hwm" "$seconds" "$reps" "$marks" "${maps[*]}" "${exits[*]}" <<'PY'
+python3 - "$tmp" "$hwm" "$seconds" "$reps" "$marks" "${maps[*]}" "${exits[*]}" "${map_events[*]}" <<'PY'
 import json, statistics, sys
-tmp, hwm, seconds, reps, marks, maps, exits = sys.argv[1:]
+tmp, hwm, seconds, reps, marks, maps, exits, map_events = sys.argv[1:]
 maps, exits = [float(x) for x in maps.split()], [float(x) for x in exits.split()]
+map_events = [float(x) for x in map_events.split()]
 all_runs = json.load(open(tmp + "/bench.json"))["benchmarks"]
 runs = {b["name"]: b for b in all_runs if b.get("aggregate_name") == "median"}
 def spread(values, fmt):
@@ -204,19 +228,20 @@ def ns(b):
 rows = []
 def row(what, value, target, ok):
     rows.append((what, value, target, "ok" if ok else "MISSED"))
-tick = med("BM_Timer1Timer")
-row("one whole tick (median)", f"{ns(tick) / 1000:.2f} us", "<= 10 us", ns(tick) <= 10_000)
-show, draw = med("BM_ShowConsistency"), med("BM_DrawDial")
-ratio = ns(draw) / ns(show)
-row("ShowConsistency / DrawDial", f"{ns(show) / 1000:.2f} us / {ns(draw) / 1000:.2f} us = {ratio:.1f}x cheaper", ">= 20x", ratio >= 20)
-paired = med("BM_NeedleUpdateTimesCheaperThanRedraw")
-if paired:
-    row("  needle update vs full redraw, same needle moves", f"{paired['times_cheaper']:.1f}x cheaper", ">= 20x", paired["times_cheaper"] >= 20)
-for name, label in (("BM_MemShReadVar_DoubleWrittenEveryMs", "MemShReadVar double, writer every 1 ms"),
-                    ("BM_MemShReadVar_DoubleWrittenBackToBack", "MemShReadVar double, writer back to back")):
-    b = med(name)
-    each = [ns(r) for r in all_runs if r["name"] == name and r.get("run_type") == "iteration"]
-    row(label, spread(each, lambda v: f"{v:.1f} ns"), "<= 100 ns", ns(b) <= 100)
+if runs:  # none when only the starts were taken
+    tick = med("BM_Timer1Timer")
+    row("one whole tick (median)", f"{ns(tick) / 1000:.2f} us", "<= 10 us", ns(tick) <= 10_000)
+    show, draw = med("BM_ShowConsistency"), med("BM_DrawDial")
+    ratio = ns(draw) / ns(show)
+    row("ShowConsistency / DrawDial", f"{ns(show) / 1000:.2f} us / {ns(draw) / 1000:.2f} us = {ratio:.1f}x cheaper", ">= 20x", ratio >= 20)
+    paired = med("BM_NeedleUpdateTimesCheaperThanRedraw")
+    if paired:
+        row("  needle update vs full redraw, same needle moves", f"{paired['times_cheaper']:.1f}x cheaper", ">= 20x", paired["times_cheaper"] >= 20)
+    for name, label in (("BM_MemShReadVar_DoubleWrittenEveryMs", "MemShReadVar double, writer every 1 ms"),
+                        ("BM_MemShReadVar_DoubleWrittenBackToBack", "MemShReadVar double, writer back to back")):
+        b = med(name)
+        each = [ns(r) for r in all_runs if r["name"] == name and r.get("run_type") == "iteration"]
+        row(label, spread(each, lambda v: f"{v:.1f} ns"), "<= 100 ns", ns(b) <= 100)
 pct = lambda v: f"{v:.3f} %"
 for name, label, target in (("busy", "whole program CPU, busy.scn, dial view", 1.0),
                             ("still", "whole program CPU, still.scn (nothing moves)", 0.05),
@@ -235,6 +260,7 @@ for name, label in (("busy", "konsivo-plant serve CPU, busy.scn"), ("still", "ko
 if int(hwm):
     row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
 row("process start to window mapped", spread(maps, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(maps) <= 250)
+row("  the same, to the server's map event", spread(map_events, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(map_events) <= 250)
 row("close to exit", spread(exits, lambda v: f"{v:.0f} ms"), "<= 550 ms", statistics.median(exits) <= 550)
 if int(hwm):
     row(f"runs ended (end marks) during the busy windows", marks, "", True)

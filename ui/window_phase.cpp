@@ -13,6 +13,7 @@
 #include "platform/number_format.h"
 #include "platform/sound.h"
 #include "ui/display_watch.h"
+#include "ui/session_bus.h"
 #include "ui/stop_signals.h"
 #include "ui/tform1.h"
 #include "ui/x11_display.h"
@@ -57,6 +58,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     // connection, the few kilobytes need no such round trip. A setting of the user's stands.
     if (!qEnvironmentVariableIsSet(NoSharedMemory))
         qputenv(NoSharedMemory, "1");
+    spareUnreachableSessionBus();
     QApplication app(argc, argv);
     probe.connection.reset();
     // The name, not the display name: Qt would append a display name to every window title.

@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* PlatformVariable = "QT_QPA_PLATFORM";
 
-// Qt takes its X11 plugin ("xcb") when no platform is named, unless a Wayland session offers
-// its own (Qt may prefer that where its Wayland plugin is installed).
+}  // namespace
+
 bool toolkitRunsOnX(int argc, char** argv)
 {
     const char* platform = std::getenv(PlatformVariable);
@@ -28,8 +28,6 @@ bool toolkitRunsOnX(int argc, char** argv)
     }
     return std::strncmp(platform, "xcb", 3) == 0;
 }
-
-}  // namespace
 
 std::string displayName(int argc, char** argv)
 {

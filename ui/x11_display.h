@@ -12,6 +12,10 @@ struct xcb_connection_t;
 
 namespace konsivo {
 
+// Whether the toolkit will run on X: its X11 plugin ("xcb") is named, or no platform is and no
+// Wayland session offers its own (Qt may prefer that where its Wayland plugin is installed).
+bool toolkitRunsOnX(int argc, char** argv);
+
 // The display the toolkit will open: the "-display" argument if given, else DISPLAY.
 std::string displayName(int argc, char** argv);
 
