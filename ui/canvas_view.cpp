@@ -89,27 +89,43 @@ CanvasView::CanvasView(QWidget* parent, Canvas& canvas)
 void CanvasView::refresh()
 {
     Rect r = canvas_.takeDirty();
+    if (!pending_.isEmpty())
+        r = r.isEmpty() ? pending_ : joined(r, pending_);
+    pending_ = Rect{};
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, canvas_.width());
     r.bottom = std::min(r.bottom, canvas_.height());
     if (r.isEmpty())
         return;
+    // A view the form has hidden shows nothing: what was drawn meanwhile is looked at once it is
+    // shown again (the curve goes on under the dial view). A view that shows with its window is
+    // kept up to date before the window is shown.
+    QWidget* parent = parentWidget();
+    if (parent ? !isVisibleTo(parent) : isHidden()) {
+        pending_ = r;
+        return;
+    }
     // A drawing often puts back what was there (the caption drawn again, a needle inverted away
-    // and drawn in the same place): only pixels that differ from those shown are repainted.
-    QRegion changed;
-    Rect open;  // the rectangle the next band may join
-    const auto close = [&] {
-        if (open.isEmpty())
-            return;
-        copyPixels(open);
-        changed += QRect(open.left, open.top, open.right - open.left, open.bottom - open.top);
-    };
+    // and drawn in the same place): only pixels that differ from those shown are copied.
+    bands_.clear();
     for (int top = r.top; top < r.bottom; top += BandRows) {
         const Rect band =
             changedPixels(Rect{r.left, top, r.right, std::min(top + BandRows, r.bottom)});
         if (band.isEmpty())
             continue;
+        copyPixels(band);
+        bands_.push_back(band);
+    }
+    if (bands_.empty())
+        return;
+    QRegion changed;
+    Rect open;  // the rectangle the next band may join
+    const auto close = [&] {
+        if (!open.isEmpty())
+            changed += QRect(open.left, open.top, open.right - open.left, open.bottom - open.top);
+    };
+    for (const Rect& band : bands_) {
         if (!open.isEmpty()) {
             const Rect both = joined(open, band);
             if (area(both) - area(open) - area(band) <= JoinSlackPixels) {
@@ -121,8 +137,7 @@ void CanvasView::refresh()
         open = band;
     }
     close();
-    if (!changed.isEmpty())
-        update(changed);
+    update(changed);
 }
 
 Rect CanvasView::changedPixels(const Rect& r) const
@@ -154,6 +169,18 @@ void CanvasView::copyPixels(const Rect& r)
         for (int x = r.left; x < r.right; ++x)
             line[x] = pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] | OpaqueAlpha;
     }
+}
+
+void CanvasView::showEvent(QShowEvent* event)
+{
+    // Shown again by other hands than the form's: the whole view is painted from the image.
+    const Rect r{std::max(pending_.left, 0), std::max(pending_.top, 0),
+                 std::min(pending_.right, canvas_.width()),
+                 std::min(pending_.bottom, canvas_.height())};
+    if (!r.isEmpty())
+        copyPixels(r);
+    pending_ = Rect{};
+    QWidget::showEvent(event);
 }
 
 void CanvasView::paintEvent(QPaintEvent* event)

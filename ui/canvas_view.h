@@ -1,7 +1,9 @@
 #pragma once
 // Shows one of the form's canvases. The model draws; this widget only copies the pixels that
 // changed since the last refresh and repaints, band by band, the box of those that differ from
-// what it shows.
+// what it shows. A hidden view looks at nothing until it is shown again.
+
+#include <vector>
 
 #include <QImage>
 #include <QWidget>
@@ -21,6 +23,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The box, within r, of the canvas pixels that differ from the image shown; empty if none.
@@ -29,6 +32,10 @@ private:
 
     Canvas& canvas_;
     QImage image_;
+    // What was drawn while the view was hidden, not yet looked at.
+    Rect pending_;
+    // The rectangles of changed pixels the last refresh copied, row band by row band.
+    std::vector<Rect> bands_;
 };
 
 }  // namespace konsivo

@@ -1,6 +1,7 @@
 // A canvas view shows exactly the canvas's pixels after every refresh, whatever was drawn: lines
 // far apart (rows looked at band by band, joined or not), a needle inverted away, pixels that
-// differ only at a row's ends or in the middle of a run of equal ones, lines off the image.
+// differ only at a row's ends or in the middle of a run of equal ones, lines off the image. A hidden
+// view catches up when it is shown.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,33 @@ TEST(CanvasView, ShowsTheCanvasAfterEveryRefresh)
         view.refresh();
         EXPECT_EQ(firstDifference(view, canvas), "");
     }
+}
+
+TEST(CanvasView, AHiddenViewShowsWhatWasDrawnMeanwhileOnceShown)
+{
+    guiApp();
+    QWidget window;
+    Canvas canvas(60, 40);
+    CanvasView view(&window, canvas);
+    window.show();
+    view.hide();
+    canvas.brush.color = clBlue;
+    canvas.rectangle(5, 5, 30, 20);
+    view.refresh();
+    canvas.pen.color = clRed;
+    canvas.moveTo(50, 0);
+    canvas.lineTo(50, 39);
+    view.refresh();
+    view.show();
+    EXPECT_EQ(firstDifference(view, canvas), "") << "shown by other hands";
+    view.hide();
+    canvas.pen.color = clLime;
+    canvas.moveTo(0, 39);
+    canvas.lineTo(59, 39);
+    view.refresh();
+    view.setVisible(true);
+    view.refresh();
+    EXPECT_EQ(firstDifference(view, canvas), "") << "shown and refreshed";
 }
 
 }  // namespace

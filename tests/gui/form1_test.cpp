@@ -325,6 +325,9 @@ TEST_F(Form1Test, ViewsShowTheCanvasPixels)
     state_.Image1.brush.color = clBlue;
     state_.Image1.rectangle(10, 10, 20, 16);
     f.showModel();
+    // Drawn under the dial view, shown with the graph view.
+    f.guard()([&] { GraphClick(state_); });
+    f.showModel();
     const QImage& shown = f.Image1()->image();
     for (int y = 0; y < state_.Image1.height(); ++y)
         for (int x = 0; x < state_.Image1.width(); ++x)
