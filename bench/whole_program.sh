@@ -15,7 +15,10 @@
 # BIN_DIR is a Release build's bin folder (default build-I-rel/bin beside this script's source
 # tree); SECONDS defaults to 60. CORES overrides the CPU list (default 0,1); MAP_RUNS the number of
 # starts whose map and exit times are taken (default 5); REPS the windows per load (default 3);
-# LOADS which loads to measure (default "busy still moving-dial moving-graph"). STARTS_ONLY=1
+# LOADS which loads to measure (default "busy still moving-dial moving-graph floors"; floors are
+# the least a program at the same pace costs here: a C program that only sleeps to the next 50 ms
+# or 100 ms, and a bare Qt window with a 50 ms timer, still and with a line and a label moving,
+# from bench/floor/). STARTS_ONLY=1
 # takes only the start and end times (no loads, no micro benchmarks) and lists each start's.
 # PROFILE_DIR, when set, also records each load for PROFILE_SECONDS (default 20) with
 # `perf record -g` and leaves there a report per load of where the program's time goes.
@@ -27,7 +30,7 @@ seconds=${2:-60}
 cores=${CORES:-0,1}
 map_runs=${MAP_RUNS:-5}
 reps=${REPS:-3}
-loads=" ${LOADS:-busy still moving-dial moving-graph} "
+loads=" ${LOADS:-busy still moving-dial moving-graph floors} "
 starts_only=${STARTS_ONLY:-0}
 [ "$starts_only" = 0 ] || loads=" "
 profile_dir=${PROFILE_DIR:-}
@@ -37,7 +40,8 @@ pin=(taskset -c "$cores")
 for t in Xvfb xdotool xwininfo cc taskset python3 ${profile_dir:+perf}; do
   command -v "$t" >/dev/null || { echo "whole_program.sh: $t is not installed" >&2; exit 1; }
 done
-for t in konsivo.bin libsh.so konsivo-plant $([ "$starts_only" != 0 ] || echo konsivo_bench); do
+for t in konsivo.bin libsh.so konsivo-plant $([ "$starts_only" != 0 ] || echo konsivo_bench) \
+  $([[ $loads != *" floors "* ]] || echo konsivo_floor_window); do
   [ -e "$bin/$t" ] || { echo "whole_program.sh: $bin/$t has not been built" >&2; exit 1; }
 done
 
@@ -73,6 +77,7 @@ stop_plant() { kill "$PLANT"; wait "$PLANT" || true; }
 start_plant busy
 cc -O1 -o "$tmp/wm-delete" "$here/../tests/e2e/wm_delete.c" -lX11
 cc -O1 -o "$tmp/map-watch" "$here/map_watch.c" -lX11
+cc -O2 -o "$tmp/sleeper" "$here/floor/sleeper.c"
 
 prog=$tmp/program
 mkdir -p "$prog/status"
@@ -186,6 +191,32 @@ fi
 ! wanted still || measure_load still still dial
 ! wanted moving-dial || measure_load moving-dial moving dial
 ! wanted moving-graph || measure_load moving-graph moving graph
+# measure_floor NAME COMMAND...: REPS windows of SECONDS of the command alone (the plant stopped);
+# the shares go to floor-NAME.
+measure_floor() {
+  local name=$1 floor c0 t0 i
+  shift
+  "${pin[@]}" "$@" >"$tmp/floor-$name.out" 2>&1 &
+  floor=$!
+  pids+=("$floor")
+  sleep 2
+  : >"$tmp/floor-$name"
+  for i in $(seq "$reps"); do
+    c0=$(cpu_ns "$floor") t0=$(now_ns)
+    sleep "$seconds"
+    share $(($(cpu_ns "$floor") - c0)) $((($(now_ns) - t0) / 1000000)) >>"$tmp/floor-$name"
+    echo >>"$tmp/floor-$name"
+  done
+  kill "$floor"
+  wait "$floor" 2>/dev/null || true
+}
+if wanted floors; then
+  stop_plant
+  measure_floor sleep-50 "$tmp/sleeper" 50
+  measure_floor sleep-100 "$tmp/sleeper" 100
+  measure_floor window-still "$bin/konsivo_floor_window" still
+  measure_floor window-moving "$bin/konsivo_floor_window" moving
+fi
 
 if [ "$starts_only" != 0 ]; then
   echo "starts to window mapped (ms): ${maps[*]}"
@@ -257,6 +288,13 @@ for name, label in (("busy", "konsivo-plant serve CPU, busy.scn"), ("still", "ko
     if not v:
         continue
     row(label, spread(v, pct), "<= 0.1 %", statistics.median(v) <= 0.1)
+for name, label in (("sleep-50", "floor: C program sleeping to the next 50 ms"),
+                    ("sleep-100", "floor: C program sleeping to the next 100 ms"),
+                    ("window-still", "floor: bare Qt window, 50 ms timer, still"),
+                    ("window-moving", "floor: bare Qt window, line and label moving")):
+    v = shares("floor-" + name)
+    if v:
+        rows.append((label, spread(v, pct), "", ""))
 if int(hwm):
     row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
 row("process start to window mapped", spread(maps, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(maps) <= 250)
