@@ -18,7 +18,7 @@
 # LOADS which loads to measure (default "busy still moving-dial moving-graph floors"; floors are
 # the least a program at the same pace costs here: a C program that only sleeps to the next 50 ms
 # or 100 ms, and a bare Qt window with a 50 ms timer, still and with a line and a label moving,
-# from bench/floor/). STARTS_ONLY=1
+# from bench/floor/; also the bare window's start to its map). STARTS_ONLY=1
 # takes only the start and end times (no loads, no micro benchmarks) and lists each start's.
 # PROFILE_DIR, when set, also records each load for PROFILE_SECONDS (default 20) with
 # `perf record -g` and leaves there a report per load of where the program's time goes.
@@ -210,7 +210,30 @@ measure_floor() {
   kill "$floor"
   wait "$floor" 2>/dev/null || true
 }
+# floor_start: FLOOR_MS, the bare Qt window's process start to the X server's map of its window.
+floor_start() {
+  local t0 floor watch map_ns
+  "$tmp/map-watch" Floor >"$tmp/map-watch.out" &
+  watch=$!
+  pids+=("$watch")
+  for _ in $(seq 500); do grep -q ready "$tmp/map-watch.out" && break; sleep 0.01; done
+  t0=$(now_ns)
+  "${pin[@]}" "$bin/konsivo_floor_window" still >/dev/null 2>&1 &
+  floor=$!
+  pids+=("$floor")
+  for _ in $(seq 1000); do [ "$(wc -l <"$tmp/map-watch.out")" -ge 2 ] && break; sleep 0.01; done
+  kill "$floor" "$watch" 2>/dev/null || true
+  wait "$floor" "$watch" 2>/dev/null || true
+  map_ns=$(awk 'NR == 2 {print $1}' "$tmp/map-watch.out")
+  [ -n "$map_ns" ] || { echo "the bare Qt window was not mapped" >&2; exit 1; }
+  FLOOR_MS=$(((map_ns - t0) / 1000000))
+}
+floor_maps=()
 if wanted floors; then
+  for _ in $(seq "$map_runs"); do
+    floor_start
+    floor_maps+=("$FLOOR_MS")
+  done
   stop_plant
   measure_floor sleep-50 "$tmp/sleeper" 50
   measure_floor sleep-100 "$tmp/sleeper" 100
@@ -233,9 +256,10 @@ fi
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1)
 echo "Konsivo figures, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs ($cpu_model), pinned to $cores"
-python3 - "$tmp" "$hwm" "$seconds" "$reps" "$marks" "${maps[*]}" "${exits[*]}" "${map_events[*]}" <<'PY'
+python3 - "$tmp" "$hwm" "$seconds" "$reps" "$marks" "${maps[*]}" "${exits[*]}" "${map_events[*]}" "${floor_maps[*]}" <<'PY'
 import json, statistics, sys
-tmp, hwm, seconds, reps, marks, maps, exits, map_events = sys.argv[1:]
+tmp, hwm, seconds, reps, marks, maps, exits, map_events, floor_maps = sys.argv[1:]
+floor_maps = [float(x) for x in floor_maps.split()]
 maps, exits = [float(x) for x in maps.split()], [float(x) for x in exits.split()]
 map_events = [float(x) for x in map_events.split()]
 all_runs = json.load(open(tmp + "/bench.json"))["benchmarks"]
@@ -299,6 +323,8 @@ if int(hwm):
     row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
 row("process start to window mapped", spread(maps, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(maps) <= 250)
 row("  the same, to the server's map event", spread(map_events, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(map_events) <= 250)
+if floor_maps:
+    rows.append(("  floor: bare Qt window, start to the map event", spread(floor_maps, lambda v: f"{v:.0f} ms"), "", ""))
 row("close to exit", spread(exits, lambda v: f"{v:.0f} ms"), "<= 550 ms", statistics.median(exits) <= 550)
 if int(hwm):
     row(f"runs ended (end marks) during the busy windows", marks, "", True)
