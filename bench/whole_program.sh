@@ -89,15 +89,22 @@ printf '[Consist]\r\nV1=Sand\r\nR1=0.35\r\n' >"$prog/settings.ini"
 viewable() { [ "$(xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: *//p')" = IsViewable ]; }
 window_id() { xdotool search --name '^Consistency$' 2>/dev/null | head -n1 || true; }
 
+# watch_maps NAME: WATCH, a watcher of the maps of windows named NAME, listening once it returns;
+# its lines go to map-watch.out.
+watch_maps() {
+  "$tmp/map-watch" "$1" >"$tmp/map-watch.out" &
+  WATCH=$!
+  pids+=("$WATCH")
+  for _ in $(seq 500); do grep -q ready "$tmp/map-watch.out" && break; sleep 0.01; done
+}
+
 # start_program: PID, MAP_MS (process start to the window viewable, as polling finds it), WIN,
 # and MAP_EVENT_MS (process start to the X server's map of the window, as a client that listens
 # for it is told: without the polling's own latency, a process or two started per look).
 start_program() {
   local t0 deadline watch map_ns
-  "$tmp/map-watch" Consistency >"$tmp/map-watch.out" &
-  watch=$!
-  pids+=("$watch")
-  for _ in $(seq 500); do grep -q ready "$tmp/map-watch.out" && break; sleep 0.01; done
+  watch_maps Consistency
+  watch=$WATCH
   t0=$(now_ns)
   (cd "$prog" && exec "${pin[@]}" ./konsivo.bin) >"$tmp/program.out" 2>&1 &
   PID=$!
@@ -213,10 +220,8 @@ measure_floor() {
 # floor_start: FLOOR_MS, the bare Qt window's process start to the X server's map of its window.
 floor_start() {
   local t0 floor watch map_ns
-  "$tmp/map-watch" Floor >"$tmp/map-watch.out" &
-  watch=$!
-  pids+=("$watch")
-  for _ in $(seq 500); do grep -q ready "$tmp/map-watch.out" && break; sleep 0.01; done
+  watch_maps Floor
+  watch=$WATCH
   t0=$(now_ns)
   "${pin[@]}" "$bin/konsivo_floor_window" still >/dev/null 2>&1 &
   floor=$!
