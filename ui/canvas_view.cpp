@@ -173,12 +173,10 @@ void CanvasView::copyPixels(const Rect& r)
 
 void CanvasView::showEvent(QShowEvent* event)
 {
-    // Shown again by other hands than the form's: the whole view is painted from the image.
-    const Rect r{std::max(pending_.left, 0), std::max(pending_.top, 0),
-                 std::min(pending_.right, canvas_.width()),
-                 std::min(pending_.bottom, canvas_.height())};
-    if (!r.isEmpty())
-        copyPixels(r);
+    // The show paints the whole view from the image: what was drawn while it was hidden (already
+    // clipped to the canvas) goes into the image first.
+    if (!pending_.isEmpty())
+        copyPixels(pending_);
     pending_ = Rect{};
     QWidget::showEvent(event);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/in_process_start.h"
 #include "app/program.h"
 #include "files/file_names.h"
 #include "files/log.h"
@@ -30,16 +31,12 @@ using Strings = std::vector<std::string>;
 // Long enough never to end a wait on a sound run; a broken order shows as a step that gave up.
 constexpr std::chrono::seconds StepPatience{30};
 
-class ProgramPreparation : public ::testing::Test {
+class ProgramPreparation : public test::InProcessStart {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::canonical(dir.path()).string();
-        folder = root + "/program";
+        InProcessStart::SetUp();
         std::filesystem::create_directories(folder + "/status");
-        segment = test::uniqueSegment();
-        ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
-        setTimeOfDaySourceForTesting([] { return TimeOfDay{9, 5, 3, 7}; });
         setSleepForTesting([this](int) {
             {
                 std::lock_guard lock(mutex);
@@ -48,26 +45,10 @@ protected:
             paused.notify_all();
         });
     }
-    void TearDown() override
-    {
-        if (plant)
-            LibshPlantDestroy(plant);
-        linkResetForTesting();
-        setTimeOfDaySourceForTesting({});
-        setSleepForTesting({});
-        fileNames() = FileNames{};
-    }
 
     void writeIni(const std::string& general)
     {
         test::writeFile(folder + "/konsivo.ini", "[General]\r\n" + general);
-    }
-    void startPlant()
-    {
-        const auto table = test::usualPlantTable();
-        ASSERT_EQ(LibshPlantCreate(segment.c_str(), table.data(),
-                                   static_cast<std::int32_t>(table.size()), &plant),
-                  LIBSH_OK);
     }
 
     // From a step: true once start-up (or finalization) has paused count times.
@@ -98,11 +79,6 @@ protected:
             std::move(steps), folder + "/konsivo.bin");
     }
 
-    test::TempDir dir;
-    std::string root;
-    std::string folder;
-    std::string segment;
-    LibshPlant* plant = nullptr;
     std::mutex mutex;
     std::condition_variable paused;
     int pauses = 0;

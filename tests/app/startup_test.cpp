@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/finalization.h"
+#include "app/in_process_start.h"
 #include "app/startup.h"
 #include "files/file_names.h"
 #include "files/log.h"
@@ -34,28 +35,12 @@ using Lines = std::vector<std::string>;
 // The status copy's pause after each attempt.
 std::vector<int> pauses(int attempts) { return std::vector<int>(std::size_t(attempts), 100); }
 
-class StartupInProcess : public ::testing::Test {
+class StartupInProcess : public test::InProcessStart {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::canonical(dir.path()).string();
-        folder = root + "/program";
-        std::filesystem::create_directories(folder);
-        segment = test::uniqueSegment();
-        ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
-        LogFailCount = 0;
-        setTimeOfDaySourceForTesting([] { return TimeOfDay{9, 5, 3, 7}; });
+        InProcessStart::SetUp();
         setSleepForTesting([this](int ms) { sleeps.push_back(ms); });
-    }
-    void TearDown() override
-    {
-        if (plant)
-            LibshPlantDestroy(plant);
-        linkResetForTesting();
-        setTimeOfDaySourceForTesting({});
-        setSleepForTesting({});
-        fileNames() = FileNames{};
-        LogFailCount = 0;
     }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
@@ -70,15 +55,6 @@ protected:
                   "[General]\r\nStatusFilePath=" + statusFile() +
                       "\r\nSettingsPath=" + settingsFile() + "\r\n" + more);
     }
-    // The plant konsivo-plant serves, made in this process under the test's segment.
-    void startPlant()
-    {
-        const auto table = test::usualPlantTable();
-        ASSERT_EQ(LibshPlantCreate(segment.c_str(), table.data(),
-                                   static_cast<std::int32_t>(table.size()), &plant),
-                  LIBSH_OK);
-    }
-
     // Start-up, then finalization, as a start that opens no window runs them.
     StartupResult run()
     {
@@ -109,11 +85,6 @@ protected:
         }
     }
 
-    test::TempDir dir;
-    std::string root;
-    std::string folder;
-    std::string segment;
-    LibshPlant* plant = nullptr;
     std::vector<int> sleeps;
 };
 
