@@ -38,15 +38,16 @@ void RecordWriter::write(Job& job)
         written_ = false;
         picture_.reset();
     }
+    const bool freshPicture = job.picture.has_value();
     if (job.picture)
         picture_ = std::move(job.picture);
     if (keep_ > 0)
-        writeFiles(job.data);
+        writeFiles(job.data, freshPicture);
     if (closed_)
         closed_(job.data, written_ ? stem_ : std::string(), job.first);
 }
 
-void RecordWriter::writeFiles(const RunRecord& record)
+void RecordWriter::writeFiles(const RunRecord& record, bool freshPicture)
 {
     if (std::optional<RecordFault> fault = MakeRecordDirectory(directory_)) {
         logFault(*fault);
@@ -56,9 +57,10 @@ void RecordWriter::writeFiles(const RunRecord& record)
         stem_ = FreeRecordStem(directory_, RecordBaseStem(record.start, record.degree));
     const std::string base = directory_ + stem_;
     const std::string png = base + RecordPngExtension;
-    // The image first: a CSV file stands for a whole record. A record on disk keeps its image;
-    // a late mark changes the CSV alone.
-    if (!written_ && picture_) {
+    // The image first: a CSV file stands for a whole record. A record on disk keeps its image
+    // unless a rewrite brings the graph anew (the close of a record written at its end mark); a
+    // late mark changes the CSV alone.
+    if (picture_ && (!written_ || freshPicture)) {
         if (std::optional<RecordFault> fault = WriteRecordPng(png, *picture_)) {
             logFault(*fault);
             return;

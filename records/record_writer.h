@@ -36,7 +36,8 @@ public:
         std::uint64_t record = 0;  // which record: a rewrite names the one of its first write
         bool first = true;
         RunRecord data;
-        std::optional<Canvas> picture;  // with a first write when files are kept
+        std::optional<Canvas> picture;  // with a write while the record is open, when files are
+                                        // kept
     };
 
     // directory ends in "/"; keep 0 writes no files and only tells.
@@ -61,7 +62,7 @@ public:
 
 private:
     void write(Job& job);
-    void writeFiles(const RunRecord& record);
+    void writeFiles(const RunRecord& record, bool freshPicture);
 
     const std::string directory_;
     const std::int32_t keep_;

@@ -48,6 +48,7 @@ void RunRecorder::runStarted(const FormState& form)
     record_.points.reserve(PointsReserved);
     ++recordNumber_;
     refused_ = false;
+    writtenEarly_ = false;
     state_ = State::Open;
 }
 
@@ -67,8 +68,14 @@ void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::stri
     m.seconds = form.ElapsedSeconds;
     m.value = form.DisplayValue;
     m.text = text;
-    if (state_ == State::ClosedAtEdge)
+    // The end mark finishes the run as the plant sees it: from then on it is on disk, not only in
+    // memory, whatever becomes of the program before the record closes. Every later mark, and the
+    // close, write it again.
+    if (state_ == State::ClosedAtEdge || writtenEarly_ || mark == RunMark::T2) {
         handOver(form);
+        if (state_ == State::Open)
+            writtenEarly_ = true;
+    }
 }
 
 void RunRecorder::rightEdgeReached(const FormState& form)
@@ -89,9 +96,11 @@ void RunRecorder::shutdown(const FormState& form)
 
 void RunRecorder::handOver(const FormState& form)
 {
-    // An open record is closing; one closed at the edge is rewritten for a late mark.
-    const bool first = state_ == State::Open;
-    if (first) {
+    // An open record is closing (or written at its end mark); one written before is rewritten,
+    // with the graph as it stands now while the record is still open.
+    const bool open = state_ == State::Open;
+    const bool first = open && !writtenEarly_;
+    if (open) {
         // The run's age as the tick counts it: a wall clock set meanwhile moves neither end.
         record_.end = record_.start + std::chrono::seconds{form.ElapsedSeconds};
         record_.orderCode = batchBlock(Var::G_Mixer1_Order_Code);
@@ -103,7 +112,7 @@ void RunRecorder::handOver(const FormState& form)
     if (refused_)
         return;
     RecordWriter::Job job{recordNumber_, first, record_, std::nullopt};
-    if (first && keep() > 0)
+    if (open && keep() > 0)
         job.picture = form.Image1;
     if (!writer_.handOver(std::move(job))) {
         refused_ = refused_ || first;

@@ -14,7 +14,10 @@
 // the edge.
 // Points before the first run belong to no record.
 //
-// During a run only memory is touched: a point or a mark is one entry in a vector. When the record
+// During a run only memory is touched: a point or a mark is one entry in a vector. At the end mark
+// the record is written as it stands, so that a program killed before the close loses no finished
+// run; the close writes it again with the points plotted after the end mark and the graph as it
+// then stands (and so does any mark in between). When the record
 // closes (and for a late mark) the tick hands a copy of it, and of the graph, to the records'
 // writer thread (record_writer.h), which writes the files, deletes the oldest records beyond the
 // number to keep and tells the history; the tick does not wait on the disk. A record that cannot
@@ -88,6 +91,7 @@ private:
     WallClock clock_;
     bool following_ = false;  // a RecordClosed is set
     bool refused_ = false;  // its first handover was refused: its late marks go nowhere
+    bool writtenEarly_ = false;  // open, and written already at its end mark
     std::uint64_t recordNumber_ = 0;
     State state_ = State::Idle;
     RunRecord record_;

@@ -3,7 +3,6 @@
 #include <array>
 #include <csignal>
 
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -26,7 +25,7 @@ extern "C" void onStopSignal(int)
 
 }  // namespace
 
-void closeOnStopSignals(QWidget* window)
+void closeOnStopSignals(QObject* context, std::function<void()> close)
 {
     if (signalPipe[0] < 0) {
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -45,13 +44,11 @@ void closeOnStopSignals(QWidget* window)
         // came meanwhile included, and the loop closes the window once it runs.
         pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
     }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
-    QPointer<QWidget> target(window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [close = std::move(close)] {
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {}
-        if (target)
-            target->close();
+        close();
     });
 }
 

@@ -1,10 +1,13 @@
 #include "ui/tform1.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
 
 #include "display/views.h"
+#include "files/log.h"
 #include "measure/polling_tick.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -365,13 +368,28 @@ void TForm1::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
+void TForm1::closeUnattended()
+{
+    closingUnattended_ = true;
+    close();
+}
+
 void TForm1::destroyForm()
 {
     form_.Visible = false;
     hide();
     const std::optional<std::string> error = runFormDestroy();
-    if (error)
+    if (!error)
+        return;
+    if (!closingUnattended_) {
         showHandlerError(this, *error);
+        return;
+    }
+    // Nobody is there to click a box away: a service manager would wait for it up to its stop
+    // timeout and then kill the program, the open run with it.
+    WriteLog("# " + *error);
+    std::fprintf(stderr, "konsivo: %s\n", error->c_str());
+    std::fflush(stderr);
 }
 
 std::optional<std::string> TForm1::destroyFormWithoutDisplay()

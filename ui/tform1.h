@@ -39,8 +39,16 @@ public:
     // Brings the widgets in line with the form's state.
     void showModel();
 
+    // Closes the window for a stop nobody waits at (a stop signal from the service manager, the
+    // session's end, the system's shutdown): the window's end that follows shows no box.
+    void closeUnattended();
+    // The same for a close still to come (the session manager has said that the session ends).
+    void markUnattended() { closingUnattended_ = true; }
+    bool closingUnattended() const { return closingUnattended_; }
+
     // The end of the window after the message loop: hidden, then FormDestroy. An exception ends
-    // the steps where it is raised and is shown in the error box.
+    // the steps where it is raised and is shown in the error box; after closeUnattended it is
+    // logged instead (and told on stderr), so that the stop ends on its own.
     void destroyForm();
     // The same steps when the display has gone: nothing is asked of the window system, and the
     // error, if one ends the steps, is returned, as no box can show it.
@@ -110,6 +118,7 @@ private:
     int shownWidth_ = 0;
     int shownPanel_ = -1;  // 0 hidden, 1 shown, -1 not yet set
     int focusReachWidth_ = -1;
+    bool closingUnattended_ = false;
 };
 
 }  // namespace konsivo

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 
 #include "files/log.h"
@@ -77,7 +78,12 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     form->DecimalSeparator = localeDecimalSeparator();
     {
         TForm1 form1(*form, wiring.formCreate);
-        closeOnStopSignals(&form1);
+        // A stop by signal (the unit's stop, the session's end, the system's shutdown) ends the
+        // program with nobody at the screen; so does a close that follows the session manager's
+        // word that the session ends.
+        closeOnStopSignals(&form1, [&form1] { form1.closeUnattended(); });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1,
+                         [&form1](QSessionManager&) { form1.markUnattended(); });
         // The window has gone with the display: its end runs as far as it can without one, and
         // then the program's, from here.
         DisplayWatch watch(nullptr, display, [&](const std::string& reason) {

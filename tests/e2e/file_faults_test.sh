@@ -8,7 +8,10 @@
 #   3. the data directory is removed: log lines are lost, the window goes on following the plant;
 #      at the close the work file cannot be written: error box, then the run-time error;
 #   4. the disk fills up (the program folder on a small tmpfs): lines are lost whole and counted,
-#      and once space is back the next line carries the count.
+#      and once space is back the next line carries the count;
+#   5. the main INI file cannot be written at a stop by SIGTERM (the unit's stop at logoff or
+#      shutdown): no box waits for a click; the error is logged, the end goes on, well inside the
+#      unit's stop timeout.
 # In every case the program keeps following the plant until it is closed.
 #
 #   bash file_faults_test.sh BIN_DIR     (cases 2 and 4 need root: chattr, root's rights, mount)
@@ -193,5 +196,35 @@ if [ "$(id -u)" = 0 ]; then
   fi
 else
   e2e_note "4. skipped: mounting a tmpfs needs root"
+fi
+
+# --- 5. A stop by SIGTERM while the main INI file cannot be written.
+if [ "$(id -u)" = 0 ]; then
+  umount -l "$E2E_TMP/disk" 2>/dev/null || true
+  trap e2e_cleanup EXIT
+  E2E_PROGRAM_DIR=$E2E_TMP/program
+  rm -rf "$E2E_PROGRAM_DIR"
+  e2e_program_folder Left=100 Top=100
+  start_program
+  ini_before=$(md5sum <"$E2E_PROGRAM_DIR/konsivo.ini")
+  chmod 444 "$E2E_PROGRAM_DIR/konsivo.ini"
+  t0=$(date +%s%N)
+  kill -TERM "$E2E_PROGRAM_PID"
+  # Status 4's one copy and the window's end take well under a second; a box would wait for ever.
+  e2e_wait 5 bash -c "! kill -0 $E2E_PROGRAM_PID" || {
+    xdotool search --onlyvisible --name '^Konsivo$' >/dev/null 2>&1 && e2e_fail "SIGTERM: an error box waits for a click"
+    e2e_fail "SIGTERM: the program did not end within 5 s"
+  }
+  took=$(( ($(date +%s%N) - t0) / 1000000 ))
+  e2e_wait_program_exit 5
+  [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "SIGTERM: exit code $E2E_EXIT_CODE"
+  expect_lines "SIGTERM" "Destroy" "# Unable to write to $E2E_PROGRAM_DIR/konsivo.ini" "finalization" \
+    "MemShClose 1" "$(ws 4 1)"
+  [ "$(md5sum <"$E2E_PROGRAM_DIR/konsivo.ini")" = "$ini_before" ] || e2e_fail "SIGTERM: the file changed"
+  tr -d '\r' <"$E2E_PROGRAM_DIR/status/konsivo.sta" | grep -qx 'Status=4' || e2e_fail "SIGTERM: status is not 4"
+  no_sanitizer_report "SIGTERM"
+  e2e_note "5. SIGTERM with the main INI file unwritable: no box, error logged, status 4, exit 0 after $took ms"
+else
+  e2e_note "5. skipped: what a mode stops is only a question for root"
 fi
 e2e_note "PASS"

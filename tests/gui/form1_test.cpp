@@ -3,6 +3,7 @@
 // while the loop goes on.
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -30,6 +31,7 @@
 #include "ui/canvas_view.h"
 #include "ui/correction_rows_view.h"
 #include "ui/handler_guard.h"
+#include "ui/stop_signals.h"
 #include "ui/tform1.h"
 #include "ui/track_bar.h"
 
@@ -534,6 +536,33 @@ TEST_F(Form1Test, FailedPlaceWriteAtTheEndIsShownAndEndsTheSteps)
     EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Unable to write to ")))
         << seen.text.toStdString();
     EXPECT_FALSE(fs::exists(fileNames().StatusFileName)) << "status 3 is skipped";
+}
+
+// A stop by signal (the unit's stop at logoff or shutdown) has nobody to click a box away: the
+// error goes to the log, and the end goes on without waiting.
+TEST_F(Form1Test, AFailedPlaceWriteAtAStopBySignalIsLoggedWithoutABox)
+{
+    TForm1& f = open();
+    const std::string ini = dir.file("gone/konsivo.ini");
+    fileNames().IniFileName = ini;
+    SeenBox seen;
+    watchForErrorBoxes(&f, seen);
+    closeOnStopSignals(&f, [&f] { f.closeUnattended(); });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return f.closingUnattended(); }));
+    f.destroyForm();
+    EXPECT_EQ(seen.count, 0) << seen.text.toStdString();
+    EXPECT_NE(readFile(fileNames().LogFileName).find(" - # Unable to write to " + ini + "\r\n"),
+              std::string::npos)
+        << readFile(fileNames().LogFileName);
+    EXPECT_FALSE(f.Timer1()->isActive());
+    // The operator's own close still shows it.
+    TForm1& again = open();
+    SeenBox shown;
+    watchForErrorBoxes(&again, shown);
+    again.close();
+    again.destroyForm();
+    EXPECT_EQ(shown.count, 1);
 }
 
 }  // namespace

@@ -231,12 +231,21 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
     play({{30, 0}});
     EXPECT_TRUE(namesIn(runs).empty());
 
-    play({{1, 2}, {5 * TicksPerSecond, 2}, {1, 128}, {20, 0}});
+    play({{1, 2}, {5 * TicksPerSecond, 2}, {1, 128}});
+    // The end mark puts the finished run on disk at once: a program killed now loses nothing.
     recorder->waitIdle();
-    EXPECT_TRUE(namesIn(runs).empty()) << "written before the run closed";
+    ASSERT_EQ(namesIn(runs), (std::vector<std::string>{stem(0, 2) + ".csv", stem(0, 2) + ".png"}))
+        << "not written at the end mark";
     const std::string t1 = text(Var::W_Consistency_T1);
     const std::string t2 = text(Var::W_Consistency_T2);
     const std::string t3 = text(Var::W_Consistency_T3);
+    const Csv atEndMark = parseCsv(csvOf(0, 2));
+    EXPECT_EQ(atEndMark.points, seen[0]);
+    EXPECT_EQ(atEndMark.marks,
+              (std::vector<std::string>{markLine("T1", 2, t1), markLine("T2", 5, t2),
+                                        markLine("T3", 4, t3)}));
+    EXPECT_TRUE(readPng(runs + stem(0, 2) + ".png").pixels == form.Image1.pixels());
+    play({{20, 0}});
     const std::vector<Color> graphAtClose = form.Image1.pixels();
 
     play({{1, 3}, {3 * TicksPerSecond, 3}});
@@ -245,7 +254,9 @@ TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
 
     const Csv first = parseCsv(csvOf(0, 2));
     ASSERT_EQ(seen.size(), 2u);
+    // The close wrote it again, with the points after the end mark and the graph then.
     EXPECT_EQ(first.points, seen[0]);
+    EXPECT_GT(first.points.size(), atEndMark.points.size());
     // 122 ticks from the start to the tick before the next: a point every fifth.
     EXPECT_NEAR(double(first.points.size()), 122 / 5.0, 1.0);
     // The texts in the file are the ones the plant got, in UTF-8.
@@ -610,12 +621,16 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
         wallClock = FirstStart - seconds{100};
         seen.clear();
 
-        // A run long enough that its CSV is larger than its image.
+        // A run long enough that its CSV is larger than its image; the disk holds its writes
+        // back until the fault is in place.
+        gate.reset();
+        holdTheDisk();
         play({{1, 0}, {1, 2}, {40 * TicksPerSecond, 2}, {1, 128}});
         const std::string plantT2 = text(Var::W_Consistency_T2);
         const std::string scratch = here.path() + "/scratch.png";
         ASSERT_TRUE(form.Image1.savePng(scratch));
-        const auto pngSize = std::filesystem::file_size(scratch);
+        // Room for the few points the close adds to the image.
+        const auto pngSize = std::filesystem::file_size(scratch) + 64;
         std::filesystem::remove(scratch);
         ASSERT_LT(pngSize, RunRecordCsv(recorder->current()).size());
 
@@ -634,12 +649,15 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
                 failing = target + stem(0, 2) + ".csv";
                 reason = std::make_error_code(std::errc::file_too_large).message();
             }
-            // The next run start closes the record.
+            // The end mark writes the record, the next run start closes it: each write fails.
+            gate.release();
+            recorder->waitIdle();
+            EXPECT_EQ(faultLines().size(), 1u) << "the end mark's write";
             play({{1, 0}, {1, 3}});
             recorder->waitIdle();
         }
-        EXPECT_EQ(faultLines(),
-                  std::vector<std::string>{"# Run record not written " + failing + ": " + reason});
+        const std::string line = "# Run record not written " + failing + ": " + reason;
+        EXPECT_EQ(faultLines(), (std::vector<std::string>{line, line}));
         // Nothing half: no temporary, no image without its CSV.
         EXPECT_TRUE(namesIn(target).empty()) << joined(namesIn(target));
 
@@ -652,9 +670,9 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
         if (c.spoil == Spoil::ImageTooLarge || c.spoil == Spoil::CsvTooLarge) {
             EXPECT_EQ(namesIn(target),
                       (std::vector<std::string>{stem(1, 3) + ".csv", stem(1, 3) + ".png"}));
-            EXPECT_EQ(faultLines().size(), 1u);
-        } else {
             EXPECT_EQ(faultLines().size(), 2u);
+        } else {
+            EXPECT_EQ(faultLines().size(), 4u) << "the end mark's write and the close's";
         }
     }
 }
