@@ -109,6 +109,10 @@ struct FormState {
     // Polling cycle.
     std::uint8_t CurrentDegree = 0;
     std::int32_t DisplayValue = 0;
+    // The displayed value has caught up with the plant's once (it climbs from 0 after the
+    // program's start, one unit a tick); before that it is no measurement and takes no mark.
+    bool DisplayCaughtUp = false;
+    std::int64_t DisplayGap = -1;  // how far it stood from the plant's value after the last tick
     std::int32_t ElapsedSeconds = 0;
     std::uint32_t StartTick = 0;
 

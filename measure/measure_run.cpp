@@ -86,7 +86,7 @@ void startRun(FormState& form)
 void takeTimeMark(FormState& form, int bar, bool& pending, Color colour, std::string& text,
                   Var variable, RunMark mark)
 {
-    if (!pending || form.trackBar(bar).position != form.ElapsedSeconds)
+    if (!pending || form.trackBar(bar).position != form.ElapsedSeconds || !form.DisplayCaughtUp)
         return;
     DrawMarkLabel(form, colour, form.DisplayValue, form.ElapsedSeconds);
     text = FormatMarkText(form.DisplayValue, form.ElapsedSeconds);
@@ -101,7 +101,11 @@ void takeTimeMark(FormState& form, int bar, bool& pending, Color colour, std::st
 void HandleDegree(FormState& form)
 {
     const std::uint8_t degree = form.CurrentDegree;
-    if (degree == DegreeEnd && form.EndMarkPending)
+    // A program started while a run was under way shows the needle's climb from 0 at first: the
+    // plant gets no mark of it. The end mark waits for the needle to catch up with the plant's
+    // value (while the end is still signalled); a time mark whose second comes before is not
+    // taken in that run. A needle that has caught up once takes every later mark as it comes.
+    if (degree == DegreeEnd && form.EndMarkPending && form.DisplayCaughtUp)
         takeEndMark(form);
     if (degree == DegreeNone && form.MeasureLatch)
         form.MeasureLatch = false;

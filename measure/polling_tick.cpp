@@ -1,5 +1,8 @@
 #include "measure/polling_tick.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "display/dial.h"
 #include "link/plant_link.h"
 #include "measure/display_value.h"
@@ -40,9 +43,17 @@ void Timer1Timer(FormState& form)
     else if (!mixerOn && form.Visible)
         form.Visible = false;
 
-    linkReadTested(Var::G_Mixer1_Consistency_Display);
+    const bool valueRead = linkReadTested(Var::G_Mixer1_Consistency_Display);
     const double plantValue = linkDouble(Var::G_Mixer1_Consistency_Display);
-    form.DisplayValue = StepToward(form.DisplayValue, DisplayTarget(plantValue, form.DisplayValue));
+    const std::int32_t target = DisplayTarget(plantValue, form.DisplayValue);
+    form.DisplayValue = StepToward(form.DisplayValue, target);
+    // The needle has caught up with the plant once it stands on a value read from it, or no
+    // longer gains on it (the plant moves as fast as the needle can); before, it was still
+    // climbing from where the program started it.
+    const std::int64_t gap = std::abs(std::int64_t{target} - form.DisplayValue);
+    if (valueRead && (gap == 0 || (form.DisplayGap >= 0 && gap >= form.DisplayGap)))
+        form.DisplayCaughtUp = true;
+    form.DisplayGap = valueRead ? gap : -1;
 
     ShowConsistency(form, static_cast<double>(form.DisplayValue));
 

@@ -383,5 +383,50 @@ TEST_F(MeasureRun, TrackBarMovedDuringARun)
     EXPECT_EQ(beeps, 3);
 }
 
+// Started while the plant's degree already holds a class: the needle climbs from 0 one unit a
+// tick. What it shows then is no measurement, and the plant gets none of it as a mark: the end
+// mark waits until the needle has caught up with the plant's value, a time mark whose second
+// comes before is not taken. Once caught up, marks come as in any run.
+TEST_F(MeasureRun, StartedDuringARunMarksNothingOfTheNeedlesClimb)
+{
+    struct Case {
+        const char* why;
+        std::vector<Step> steps;
+        std::vector<std::string> texts;  // T1, T2, T3 in the plant afterwards
+    };
+    // TrackBar6 at 1 s, TrackBar7 at 4 s; the plant's value 60 takes the needle 3 s to reach.
+    const Case cases[] = {
+        {"the end 0.4 s after the start, then 0: no end mark",
+         {{8, 2}, {1, 128}, {10, 0}},
+         {"", "", ""}},
+        {"the end held until the needle has caught up: taken with the plant's value",
+         {{8, 2}, {4 * TicksPerSecond, 128}},
+         {"", mark("60", "3"), mark("60", "4")}},
+        {"a run on: no time mark during the climb, the later one taken",
+         {{5 * TicksPerSecond, 2}},
+         {"", "", mark("60", "4")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        form = FormState();
+        beeps = 0;
+        form.trackBar(6).setPosition(1);
+        form.trackBar(7).setPosition(4);
+        fillPlantTexts();
+        setConsistency(60);
+        play(c.steps);
+        EXPECT_EQ(beeps, 1) << "the run still starts at the first tick";
+        EXPECT_EQ(plantTexts(), c.texts);
+        EXPECT_EQ(form.TextT2, c.texts[1]);
+    }
+
+    // Caught up, the next run is an ordinary one: a jump of the plant's value is marked with
+    // the needle as it stands, at once.
+    play({{1, 0}, {1, 3}});
+    setConsistency(90);
+    play({{2, 3}, {1, 128}});
+    EXPECT_EQ(text(Var::W_Consistency_T2), mark("62", "0"));
+}
+
 }  // namespace
 }  // namespace konsivo

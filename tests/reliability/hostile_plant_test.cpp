@@ -88,6 +88,8 @@ TEST(HostilePlant, DegreesOutsideTheKnownOnes)
         ReliabilityPlant p;
         p.setByte(Var::GI_Mixer1_on, 1);
         p.setDouble(Var::G_Mixer1_Consistency_Display, 30.0);
+        // The dial shows the plant's value already: its end mark is taken at once.
+        p.form.DisplayValue = 30;
 
         // From idle: no run starts.
         p.setByte(Var::W_Consistency_Degree, degree);
