@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "files/log.h"
+#include "platform/clock.h"
 #include "libsh/libsh.h"
 
 namespace konsivo {
@@ -15,11 +16,35 @@ using Buffer = std::array<unsigned char, LIBSH_MAX_VALUE>;
 // The link's state. The library is handed a 64-byte buffer for every variable, whatever its type,
 // so no plant table can make a read overrun one. The four batch buffers come into being at
 // start-up, right after their variable is identified; the others exist from the start.
+// A variable's reads failing with one code, from the line that told it on.
+struct ReadFault {
+    std::uint8_t code = 0;  // 0: the reads work
+    std::uint32_t lineTick = 0;  // when the last line about it was written
+    std::int64_t notLogged = 0;  // failed reads since that line
+    std::int64_t failed = 0;  // failed reads since they last worked
+};
+
 struct State {
     std::int32_t ident[VarCount] = {};
     Buffer fixed[VarCount] = {};
     std::unique_ptr<Buffer> batch[VarCount];
+    ReadFault faults[VarCount];
 };
+
+// A plant away for a weekend fails three reads a tick: one line each a minute is enough.
+constexpr std::uint32_t RepeatLineMs = 60'000;
+
+std::string failedReadLine(std::uint8_t code, Var v)
+{
+    return "# Error MemShReadVar (" + std::to_string(code) + ") " + varName(v);
+}
+
+void logLeftOut(const ReadFault& f, Var v)
+{
+    if (f.notLogged > 0)
+        WriteLog(failedReadLine(f.code, v) + ": " + std::to_string(f.notLogged) +
+                 " more failed reads not logged");
+}
 
 State& state()
 {
@@ -70,10 +95,34 @@ std::uint8_t linkRead(Var v)
 
 bool linkReadTested(Var v)
 {
-    std::uint8_t code = linkRead(v);
-    if (code == 0)
+    const std::uint8_t code = linkRead(v);
+    ReadFault& f = state().faults[slot(v)];
+    if (code == 0) {
+        if (f.code != 0) {
+            logLeftOut(f, v);
+            WriteLog(std::string("MemShReadVar ") + varName(v) + " reads again after " +
+                     std::to_string(f.failed) + " failed reads");
+            f = {};
+        }
         return true;
-    WriteLog("# Error MemShReadVar (" + std::to_string(code) + ") " + varName(v));
+    }
+    const std::uint32_t now = getTickCount();
+    ++f.failed;
+    if (code != f.code) {
+        // The first failure, or another one than before: told at once.
+        logLeftOut(f, v);
+        f.code = code;
+        f.lineTick = now;
+        f.notLogged = 0;
+        WriteLog(failedReadLine(code, v));
+        return false;
+    }
+    ++f.notLogged;
+    if (now - f.lineTick >= RepeatLineMs) {
+        logLeftOut(f, v);
+        f.lineTick = now;
+        f.notLogged = 0;
+    }
     return false;
 }
 
@@ -110,6 +159,7 @@ void linkResetForTesting()
         s.ident[i] = 0;
         s.fixed[i] = {};
         s.batch[i].reset();
+        s.faults[i] = {};
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The program's side of the ten plant variables (their table is link/plant_variables.h): their
 // identifiers, their 64-byte buffers and the reads and writes the tick and the measurement run
-// make. A failed tested read logs "# Error MemShReadVar (code) name" and leaves the buffer as it
-// was, so the last value read stays in use.
+// make. A failed tested read leaves the buffer as it was, so the last value read stays in use, and
+// logs "# Error MemShReadVar (code) name" when it is the first of its kind; while the same failure
+// repeats, one line a minute tells how many were not logged ("...: N more failed reads not
+// logged"), and the first read that works again says so ("MemShReadVar name reads again after N
+// failed reads").
 
 #include <array>
 #include <cstdint>
@@ -24,7 +27,8 @@ std::int32_t linkClose();
 
 // The raw read into the variable's buffer; returns the 8-bit result code.
 std::uint8_t linkRead(Var v);
-// A read that is tested: on a non-zero code writes the failed-read log line; true on success.
+// A read that is tested: on a non-zero code writes the failed-read log line as above; true on
+// success.
 bool linkReadTested(Var v);
 // The buffer's contents, as the last successful read left them.
 std::uint8_t linkByte(Var v);

@@ -164,17 +164,19 @@ if [ "$(id -u)" = 0 ]; then
     "$E2E_BIN/konsivo-plant" online G_Mixer1_Consistency_Display >/dev/null
     dd if=/dev/zero of="$disk/filler" bs=4k 2>/dev/null || true
     head -c 4096 /dev/zero >>"$disk/filler" 2>/dev/null || true
-    # Failed reads, 20 lines a second: the log's last block takes a few, then it stops growing.
-    "$E2E_BIN/konsivo-plant" offline G_Mixer1_Consistency_Display >/dev/null
+    # Reads that fail and work again, two lines each time: the log's last block takes a few,
+    # then it stops growing.
     log_stopped_growing() {
       local a
       a=$(stat -c %s "$(log_file)")
-      sleep 0.5
+      "$E2E_BIN/konsivo-plant" offline G_Mixer1_Consistency_Display >/dev/null
+      sleep 0.15
+      "$E2E_BIN/konsivo-plant" online G_Mixer1_Consistency_Display >/dev/null
+      sleep 0.15
       [ "$(stat -c %s "$(log_file)")" = "$a" ]
     }
-    e2e_wait 20 log_stopped_growing || e2e_fail "full disk: the log kept growing on a full disk"
+    e2e_wait 60 log_stopped_growing || e2e_fail "full disk: the log kept growing on a full disk"
     lines_before=$(wc -l <"$(log_file)")
-    "$E2E_BIN/konsivo-plant" online G_Mixer1_Consistency_Display >/dev/null
     still_polling "full disk"
     rm -f "$disk/filler"
     "$E2E_BIN/konsivo-plant" offline G_Mixer1_Consistency_Display >/dev/null

@@ -42,18 +42,22 @@ e2e_note "first run: T1 $(plant_get W_Consistency_T1), T3 $(plant_get W_Consiste
 # --- The plant dies without a word; its process is reaped, as its service manager would.
 kill -KILL "$E2E_PLANT_PID"
 wait "$E2E_PLANT_PID" 2>/dev/null || true
-# Ten ticks' worth of failed reads: every tick logs all three.
+# The first failed read of each of the three is logged; the ones that repeat it are counted, not
+# logged every tick.
 enough_failed_reads() {
   local v
   for v in W_Consistency_Degree GI_Mixer1_on G_Mixer1_Consistency_Display; do
-    [ "$(failed_reads $v)" -ge 10 ] || return 1
+    [ "$(failed_reads $v)" -ge 1 ] || return 1
   done
 }
 e2e_wait 10 enough_failed_reads || e2e_fail "the program logged no failed reads while the plant was away"
+sleep 1
+for v in W_Consistency_Degree GI_Mixer1_on G_Mixer1_Consistency_Display; do
+  [ "$(failed_reads $v)" = 1 ] || e2e_fail "$(failed_reads $v) lines for the failed reads of $v in a second"
+done
 e2e_program_alive || e2e_fail "the program ended when the plant died"
 e2e_window_viewable "$win" || e2e_fail "the window went away with the plant"
-away=$(failed_reads W_Consistency_Degree)
-e2e_note "plant away: $away failed degree reads logged"
+e2e_note "plant away: one line for each variable's failed reads"
 
 # --- A new plant under the same name: the program attaches to it at its next read.
 e2e_serve_plant "$E2E_TMP/plant.log"
@@ -61,11 +65,10 @@ plant_set GI_Mixer1_on 1
 plant_set G_Mixer1_Consistency_Display 60
 plant_set W_Consistency_Degree 0
 reads_stopped_failing() {
-  local a b
-  a=$(failed_reads W_Consistency_Degree)
-  sleep 0.3
-  b=$(failed_reads W_Consistency_Degree)
-  [ "$a" = "$b" ]
+  local v
+  for v in W_Consistency_Degree GI_Mixer1_on G_Mixer1_Consistency_Display; do
+    e2e_log_messages | grep -q "^MemShReadVar $v reads again after [0-9]* failed reads\$" || return 1
+  done
 }
 e2e_wait 10 reads_stopped_failing || e2e_fail "the reads still fail against the new plant"
 e2e_program_alive || e2e_fail "the program ended"

@@ -44,7 +44,7 @@ wait "$E2E_PLANT_PID" || plant_code=$?
 grep -q "was cut short under the plant" "$E2E_TMP/plant1.log" ||
   e2e_fail "the simulator did not say why it stopped: $(cat "$E2E_TMP/plant1.log")"
 
-enough_failed_reads() { [ "$(failed_reads 11)" -ge 1 ] && [ "$(failed_reads 2)" -ge 30 ]; }
+enough_failed_reads() { [ "$(failed_reads 11)" -ge 1 ] && [ "$(failed_reads 2)" -ge 1 ]; }
 e2e_wait 10 enough_failed_reads || e2e_fail "the program logged no failed reads after the cut"
 e2e_program_alive || e2e_fail "the program died of the cut segment"
 kill -0 "$WATCH_PID" 2>/dev/null || e2e_fail "the watch died of the cut segment"
@@ -58,11 +58,10 @@ e2e_serve_plant "$E2E_TMP/plant2.log"
 plant_set GI_Mixer1_on 1
 plant_set G_Mixer1_Consistency_Display 60
 reads_stopped_failing() {
-  local a b
-  a=$(failed_reads 2)
-  sleep 0.3
-  b=$(failed_reads 2)
-  [ "$a" = "$b" ]
+  local v
+  for v in W_Consistency_Degree GI_Mixer1_on G_Mixer1_Consistency_Display; do
+    e2e_log_messages | grep -q "^MemShReadVar $v reads again after [0-9]* failed reads\$" || return 1
+  done
 }
 e2e_wait 10 reads_stopped_failing || e2e_fail "the reads still fail against the new plant"
 # The mixer as the new plant has it: off hides the window, on shows it again.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace {
 using test::PlantFixture;
 
 class PollingTick : public PlantFixture {};
+
+// A log line without its count and time stamp.
+std::string messageOf(const std::string& line)
+{
+    const std::size_t stamp = line.find(" - ");
+    const std::size_t message = line.find(" - ", stamp + 3);
+    return message == std::string::npos ? line : line.substr(message + 3);
+}
 
 TEST_F(PollingTick, DisplayValueFollowsThePlantOneUnitATick)
 {
@@ -88,8 +97,9 @@ TEST_F(PollingTick, FailedReadsLogAndKeepTheLastValue)
         setOffline(c.var, true);
         tick(3);
 
-        EXPECT_EQ(logLinesNaming(c.name), 3);
-        EXPECT_EQ(static_cast<int>(logLines().size()) - linesBefore, 3);
+        // The first failure is told; the two that repeat it are counted.
+        EXPECT_EQ(logLinesNaming(c.name), 1);
+        EXPECT_EQ(static_cast<int>(logLines().size()) - linesBefore, 1);
         switch (c.var) {
         case Var::W_Consistency_Degree: EXPECT_EQ(form.CurrentDegree, DegreeReadFailed); break;
         case Var::GI_Mixer1_on:
@@ -101,7 +111,9 @@ TEST_F(PollingTick, FailedReadsLogAndKeepTheLastValue)
         }
         setOffline(c.var, false);
         tick();
-        EXPECT_EQ(logLinesNaming(c.name), 3);
+        EXPECT_EQ(logLinesNaming(c.name), 1);
+        EXPECT_EQ(messageOf(logLines().back()),
+                  std::string("MemShReadVar ") + c.name + " reads again after 3 failed reads");
         // Back online, the plant's new state is read.
         if (c.var == Var::W_Consistency_Degree) {
             EXPECT_EQ(form.CurrentDegree, 7);
@@ -110,6 +122,49 @@ TEST_F(PollingTick, FailedReadsLogAndKeepTheLastValue)
             EXPECT_FALSE(form.Visible);
         }
     }
+}
+
+// A plant away for hours (a control system left off over a weekend) fails three reads a tick: the
+// log gets the first failure of each, then one line a minute with the count left out, and one
+// when the reads work again; a new kind of failure is told at once.
+TEST_F(PollingTick, RepeatedFailedReadsAreCountedNotLoggedEachTick)
+{
+    constexpr int TicksPerMinute = 60 * 1000 / 50;
+    setMixer(true);
+    tick();
+    const std::size_t before = logLines().size();
+    setOffline(Var::GI_Mixer1_on, true);
+    const auto logged = [&] {
+        std::vector<std::string> messages;
+        for (std::size_t i = before; i < logLines().size(); ++i)
+            messages.push_back(messageOf(logLines()[i]));
+        return messages;
+    };
+    const std::string failed = "# Error MemShReadVar (7) GI_Mixer1_on";
+    tick(TicksPerMinute);
+    EXPECT_EQ(logged(), std::vector<std::string>{failed}) << "the first failure alone";
+    tick();
+    EXPECT_EQ(logged(), (std::vector<std::string>{
+                            failed, failed + ": " + std::to_string(TicksPerMinute) +
+                                " more failed reads not logged"}));
+    // Ten more minutes: ten more lines, not twelve thousand.
+    tick(10 * TicksPerMinute);
+    EXPECT_EQ(logged().size(), 12u);
+    tick(TicksPerMinute / 2);
+    setOffline(Var::GI_Mixer1_on, false);
+    tick();
+    const std::vector<std::string> end = logged();
+    ASSERT_EQ(end.size(), 14u);
+    EXPECT_EQ(end[12], failed + ": " + std::to_string(TicksPerMinute / 2) +
+                  " more failed reads not logged");
+    EXPECT_EQ(end[13], "MemShReadVar GI_Mixer1_on reads again after " +
+                  std::to_string(11 * TicksPerMinute + 1 + TicksPerMinute / 2) + " failed reads");
+
+    // The next failure is a new one: told at once.
+    setOffline(Var::GI_Mixer1_on, true);
+    tick(3);
+    EXPECT_EQ(logged().size(), 15u);
+    EXPECT_EQ(logged().back(), failed);
 }
 
 // The mixer at the very first tick cannot be read: its byte is still 0, so the window goes.

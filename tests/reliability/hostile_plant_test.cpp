@@ -187,8 +187,8 @@ TEST(HostilePlant, PolledVariablesOfAnotherType)
     EXPECT_EQ(p.form.DisplayValue, static_cast<std::int32_t>(std::nearbyint(asDouble)));
 }
 
-// A plant that lacks the three polled variables: the identifiers are 0, every tick logs the three
-// failed reads, the degree counts as failed and nothing else happens.
+// A plant that lacks the three polled variables: the identifiers are 0, every tick fails the three
+// reads (the first of each logged), the degree counts as failed and nothing else happens.
 TEST(HostilePlant, PolledVariablesMissing)
 {
     auto table = usualPlantTable();
@@ -202,7 +202,7 @@ TEST(HostilePlant, PolledVariablesMissing)
     EXPECT_EQ(p.form.DisplayValue, 0);
     EXPECT_EQ(p.beeps, 0);
     for (Var v : {Var::W_Consistency_Degree, Var::GI_Mixer1_on, Var::G_Mixer1_Consistency_Display})
-        EXPECT_EQ(p.failedReadLines(v, LIBSH_E_BAD_IDENT), 20) << varName(v);
+        EXPECT_EQ(p.failedReadLines(v, LIBSH_E_BAD_IDENT), 1) << varName(v);
 }
 
 }  // namespace

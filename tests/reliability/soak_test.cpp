@@ -129,7 +129,8 @@ TEST(Soak, TicksForHoursWithRunsFailedReadsAndSettings)
         if (offlineCycle && (at == OfflineFrom || at == OfflineFrom + OfflineTicks)) {
             ASSERT_TRUE(p.setOffline(Polled[which], at == OfflineFrom));
         }
-        if (offlineCycle && at >= OfflineFrom && at < OfflineFrom + OfflineTicks)
+        // Each window's first failed read is logged; the rest of it repeats that one.
+        if (offlineCycle && at == OfflineFrom)
             ++expectedFailedReads[which];
 
         // Bars 1 to 5 only during a run's middle (a move sets the latch and restarts the curve,
