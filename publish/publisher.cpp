@@ -31,6 +31,26 @@ constexpr int LibraryInFlight = 64;
 
 }  // namespace
 
+// A connect begun on its own thread. The last of the two owners to let go destroys the client
+// and the eventfd: the publisher after the connect returned, or the connect's thread when the
+// publisher gave it up meanwhile.
+struct Publisher::PendingConnect {
+    std::mutex mutex;
+    mosquitto* mosq = nullptr;
+    int doneFd = -1;  // readable once the connect has returned
+    bool done = false;
+    bool abandoned = false;
+    int rc = MOSQ_ERR_SUCCESS;
+    int error = 0;  // errno after the connect
+    ~PendingConnect()
+    {
+        if (mosq)
+            mosquitto_destroy(mosq);
+        if (doneFd >= 0)
+            ::close(doneFd);
+    }
+};
+
 Publisher::Publisher(PublishConfig config, std::optional<Credentials> credentials,
                      RunBacklog& backlog, PublisherTiming timing)
     : config_(std::move(config)),
@@ -135,7 +155,7 @@ void Publisher::threadMain()
                 backlogDue_ = true;
         }
         const Clock::time_point now = Clock::now();
-        if (!mosq_ && now >= nextAttempt_)
+        if (!mosq_ && !pending_ && now >= nextAttempt_)
             tryConnection();
         if (mosq_ && accepted_) {
             sendWork();
@@ -144,7 +164,9 @@ void Publisher::threadMain()
         }
         // The library's keep-alive wants a look at least once a second.
         Clock::time_point wakeAt = now + seconds(1);
-        if (!mosq_)
+        if (pending_)
+            wakeAt = attemptDeadline_;
+        else if (!mosq_)
             wakeAt = nextAttempt_;
         else if (!accepted_)
             wakeAt = std::min(wakeAt, attemptDeadline_);
@@ -153,6 +175,7 @@ void Publisher::threadMain()
         step(wakeAt);
     }
     goodbye();
+    dropPendingConnect();
     if (mosq_) {
         mosquitto_destroy(mosq_);
         mosq_ = nullptr;
@@ -165,7 +188,10 @@ bool Publisher::step(Clock::time_point wakeAt)
 {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 1;
-    if (mosq_ && mosquitto_socket(mosq_) >= 0) {
+    if (pending_) {
+        fds[1] = {pending_->doneFd, POLLIN, 0};
+        count = 2;
+    } else if (mosq_ && mosquitto_socket(mosq_) >= 0) {
         fds[1].fd = mosquitto_socket(mosq_);
         fds[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0));
         count = 2;
@@ -177,6 +203,13 @@ bool Publisher::step(Clock::time_point wakeAt)
     if (fds[0].revents & POLLIN) {
         std::uint64_t value = 0;
         (void)!::read(wakeFd_, &value, sizeof value);
+    }
+    if (pending_) {
+        if (fds[1].revents & POLLIN)
+            connectDone();
+        else if (Clock::now() >= attemptDeadline_)
+            giveUpPendingConnect();
+        return true;
     }
     if (!mosq_)
         return true;
@@ -257,11 +290,69 @@ void Publisher::tryConnection()
             return;
         }
     }
-    errno = 0;
-    rc = mosquitto_connect_async(mosq_, config_.broker.host.c_str(), config_.broker.port,
-                                 timing_.keepAliveSeconds);
+    // The lookup of the broker's name happens inside the connect, and may wait for a name server
+    // that does not answer: the connect runs on a thread of its own, which this one waits for
+    // only as a poll does, and gives up at the stop or the attempt's deadline.
+    auto pending = std::make_shared<PendingConnect>();
+    pending->doneFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (pending->doneFd < 0) {
+        endConnection(std::strerror(errno));
+        return;
+    }
+    pending->mosq = std::exchange(mosq_, nullptr);
+    pending_ = pending;
+    std::thread([pending, host = config_.broker.host, port = config_.broker.port,
+                 keepAlive = timing_.keepAliveSeconds] {
+        errno = 0;
+        const int result = mosquitto_connect_async(pending->mosq, host.c_str(), port, keepAlive);
+        const int error = errno;
+        std::lock_guard lock(pending->mutex);
+        pending->rc = result;
+        pending->error = error;
+        pending->done = true;
+        if (pending->abandoned) {
+            // Nobody waits for this client any more.
+            mosquitto_destroy(pending->mosq);
+            pending->mosq = nullptr;
+            return;
+        }
+        const std::uint64_t one = 1;
+        (void)!::write(pending->doneFd, &one, sizeof one);
+    }).detach();
+}
+
+void Publisher::connectDone()
+{
+    std::shared_ptr<PendingConnect> pending = std::exchange(pending_, nullptr);
+    int rc = MOSQ_ERR_SUCCESS;
+    {
+        std::lock_guard lock(pending->mutex);
+        mosq_ = std::exchange(pending->mosq, nullptr);
+        rc = pending->rc;
+        errno = pending->error;
+    }
     if (rc != MOSQ_ERR_SUCCESS)
         endConnection(describe(rc));
+}
+
+void Publisher::giveUpPendingConnect()
+{
+    dropPendingConnect();
+    endConnection("no answer within " +
+                  std::to_string(duration_cast<seconds>(timing_.connectTimeout).count()) + " s");
+}
+
+void Publisher::dropPendingConnect()
+{
+    if (!pending_)
+        return;
+    std::shared_ptr<PendingConnect> pending = std::exchange(pending_, nullptr);
+    std::lock_guard lock(pending->mutex);
+    if (pending->done) {
+        // Returned meanwhile: the client goes with the last owner.
+        return;
+    }
+    pending->abandoned = true;
 }
 
 void Publisher::endConnection(const std::string& reason)

@@ -15,7 +15,10 @@
 // few at a time and marked published when the broker acknowledges them; the ones in flight when
 // the connection goes are sent again on the next one, so a consumer may see a run twice, with the
 // same run id. A broker that stops reading holds back the marks and runs in flight (the windows
-// below) and the state messages; a connection with no answer for twice the keep-alive ends.
+// below) and the state messages; a connection with no answer for twice the keep-alive ends. The
+// broker's name is looked up, and the connection begun, on a short-lived thread of its own: the
+// publisher's thread, and so a stop, never waits for a name server; a lookup still running at the
+// stop is left to end on its own.
 
 #include <chrono>
 #include <cstddef>
@@ -47,8 +50,9 @@ struct PublisherTiming {
     // How often the backlog is looked at while connected, besides after each acknowledged run
     // and each runStored().
     std::chrono::milliseconds backlogInterval{1000};
-    // At stop, how long the marks and runs in flight and the offline message may take.
-    std::chrono::milliseconds goodbyeWait{2000};
+    // At stop, how long the marks and runs in flight and the offline message may take: the
+    // whole stop stays under a second, whatever the network does.
+    std::chrono::milliseconds goodbyeWait{750};
 };
 
 class Publisher {
@@ -87,10 +91,14 @@ private:
         PublishMark mark;
     };
     using Clock = std::chrono::steady_clock;
+    struct PendingConnect;
 
     void threadMain();
     bool step(Clock::time_point wakeAt);
     void tryConnection();
+    void connectDone();
+    void giveUpPendingConnect();
+    void dropPendingConnect();
     void endConnection(const std::string& reason);
     void sendWork();
     void sendBacklog();
@@ -125,6 +133,9 @@ private:
 
     // The thread's own.
     mosquitto* mosq_ = nullptr;
+    // The name's lookup and the connect's start, on a thread of their own (a name server may
+    // hold them for tens of seconds): while it runs, the client is its, not mosq_.
+    std::shared_ptr<PendingConnect> pending_;
     bool accepted_ = false;
     std::optional<std::string> failure_;
     std::string libraryError_;
