@@ -47,9 +47,10 @@ void drawScene(FormState& form)
 int main(int argc, char** argv)
 {
     if (argc != 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: konsivo-canvas-scene FOLDER\n"
-                             "Draws the dial and the graph through a fixed scene and writes\n"
-                             "FOLDER/dial.png and FOLDER/graph.png.\n");
+        std::fprintf(stderr,
+                     "usage: konsivo-canvas-scene FOLDER\n"
+                     "Draws the dial and the graph through a fixed scene and writes\n"
+                     "FOLDER/dial.png and FOLDER/graph.png.\n");
         return argc == 2 ? 0 : 2;
     }
     FormState form;
