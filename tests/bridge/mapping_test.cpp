@@ -78,6 +78,14 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST(BridgeMapping, ReadsEveryKeyOfTheBase)
 {
     Mapping m;
@@ -108,12 +116,11 @@ TEST(BridgeMapping, ReadsEveryKeyOfTheBase)
 // what the README says it says.
 TEST(BridgeMapping, TheInstalledExampleMapsThePlantAsDocumented)
 {
-    std::ifstream in(KONSIVO_SOURCE_DIR "/packaging/konsivo-bridge.example.ini");
-    std::stringstream text;
-    text << in.rdbuf();
     Mapping m;
     std::string error;
-    ASSERT_TRUE(parseMapping(text.str(), "example", m, error)) << error;
+    ASSERT_TRUE(parseMapping(fileText(KONSIVO_SOURCE_DIR "/packaging/konsivo-bridge.example.ini"),
+                             "example", m, error))
+        << error;
     EXPECT_EQ(m.plc.host, "127.0.0.1");
     EXPECT_EQ(m.plc.port, 502);
     EXPECT_EQ(m.plc.unit, 1);
@@ -147,6 +154,33 @@ TEST(BridgeMapping, TheInstalledExampleMapsThePlantAsDocumented)
         EXPECT_EQ(p.wordOrder, Order::HighFirst);
         EXPECT_EQ(p.byteOrder, Order::HighFirst);
     }
+}
+
+// The lines that say something: no comment, no blank.
+std::vector<std::string> keyLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != ';' && line[0] != '#')
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The README shows the example without its comments; the two must not drift apart.
+TEST(BridgeMapping, TheReadmeShowsTheInstalledExample)
+{
+    const std::string readme = fileText(KONSIVO_SOURCE_DIR "/README.md");
+    const std::size_t section = readme.find("## A plant on Modbus TCP");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t open = readme.find("```ini\n", section);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = readme.find("```\n", open + 7);
+    ASSERT_NE(close, std::string::npos);
+    const std::string shown = readme.substr(open + 7, close - open - 7);
+    EXPECT_EQ(keyLines(shown),
+              keyLines(fileText(KONSIVO_SOURCE_DIR "/packaging/konsivo-bridge.example.ini")));
 }
 
 TEST(BridgeMapping, AcceptsCommentsBlanksCarriageReturnsAndServerForms)
