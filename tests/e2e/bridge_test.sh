@@ -97,6 +97,10 @@ e2e_wait 5 log_has "cannot reach 127.0.0.1:$port unit 1" ||
 sleep 1.5
 [ "$(bridge_lines 'cannot reach')" = 1 ] || e2e_fail "the PLC staying away was told more than once"
 
+# konsivo-plant watch follows the bridge's segment as any plant's.
+plant watch --interval 20 >"$E2E_TMP/watch.out" 2>&1 &
+watch_pid=$!
+E2E_PIDS+=($watch_pid)
 srv_start "$port"
 srv coil 0 1
 srv float 1 45
@@ -111,7 +115,12 @@ e2e_wait 10 var_is G_Mixer1_Consistency_Display "online 45" ||
 [ "$(plant get G_Mixer1_Recipe_Code)" = "Beton C25/30" ] || e2e_fail "the recipe read $(plant get G_Mixer1_Recipe_Code)"
 e2e_wait 5 offline_are 0 ||
   e2e_fail "variables still offline with the PLC there: $(plant list)"
-e2e_note "the PLC away at the start: all offline, one line; then connected, every variable online"
+e2e_wait 5 grep -qx '[0-9.]* G_Mixer1_Consistency_Display 45' "$E2E_TMP/watch.out" ||
+  e2e_fail "konsivo-plant watch did not see the consistency come: $(cat "$E2E_TMP/watch.out")"
+grep -qx '[0-9.]* G_Mixer1_Consistency_Display online' "$E2E_TMP/watch.out" ||
+  e2e_fail "konsivo-plant watch did not see the consistency come online"
+kill "$watch_pid"
+e2e_note "the PLC away at the start: all offline, one line; then connected, every variable online (watch saw it)"
 
 # --- A run of the real program on the server's registers, the server killed and restarted.
 e2e_start_x 1280x800
