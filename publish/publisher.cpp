@@ -1,6 +1,7 @@
 #include "publish/publisher.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -28,6 +29,31 @@ constexpr std::size_t LogLinesKept = 100;
 constexpr std::size_t AckedUnmarkedKept = 64;
 // The library's own limit sits above ours, so that ours is the one that holds.
 constexpr int LibraryInFlight = 64;
+// Runs the broker refused, remembered for their next try; beyond this the oldest is tried sooner.
+constexpr std::size_t RefusedRunsKept = 64;
+
+// A CONNACK's code as the log tells it: MQTT 5's reason codes that have a 3.1.1 return code of the
+// same meaning read as that one does, so a refusal reads the same whichever the broker spoke.
+std::string connackText(int rc, bool v5)
+{
+    if (v5) {
+        switch (rc) {
+        case MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION: rc = CONNACK_REFUSED_PROTOCOL_VERSION; break;
+        case MQTT_RC_CLIENTID_NOT_VALID: rc = CONNACK_REFUSED_IDENTIFIER_REJECTED; break;
+        case MQTT_RC_SERVER_UNAVAILABLE: rc = CONNACK_REFUSED_SERVER_UNAVAILABLE; break;
+        case MQTT_RC_BAD_USERNAME_OR_PASSWORD: rc = CONNACK_REFUSED_BAD_USERNAME_PASSWORD; break;
+        case MQTT_RC_NOT_AUTHORIZED: rc = CONNACK_REFUSED_NOT_AUTHORIZED; break;
+        default: return mosquitto_reason_string(rc);
+        }
+    }
+    return mosquitto_connack_string(rc);
+}
+
+std::string hex2(int code)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[(code >> 4) & 0xF] + digits[code & 0xF];
+}
 
 }  // namespace
 
@@ -255,12 +281,15 @@ void Publisher::tryConnection()
         endConnection("out of memory");
         return;
     }
-    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    if (protocol_ == 0)
+        protocol_ = MQTT_PROTOCOL_V5;
+    fallBack_ = false;
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
     mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_max_inflight_messages_set(mosq_, LibraryInFlight);
     mosquitto_connect_callback_set(mosq_, &Publisher::onConnect);
     mosquitto_disconnect_callback_set(mosq_, &Publisher::onDisconnect);
-    mosquitto_publish_callback_set(mosq_, &Publisher::onPublish);
+    mosquitto_publish_v5_callback_set(mosq_, &Publisher::onPublish);
     mosquitto_log_callback_set(mosq_, &Publisher::onLog);
 
     const std::string stateTopic = config_.topic + "/" + StateTopic;
@@ -379,6 +408,15 @@ void Publisher::endConnection(const std::string& reason)
             marks_.pop_front();
     }
 
+    if (fallBack_) {
+        // Refused for MQTT 5 alone: 3.1.1 is tried at once, and only its outcome is told.
+        fallBack_ = false;
+        wasConnected_ = false;
+        accepted_ = false;
+        failure_.reset();
+        nextAttempt_ = Clock::now();
+        return;
+    }
     if (wasConnected_)
         log("Publish: connection to " + url_ + " lost: " + reason);
     else if (reason != lastLogged_)
@@ -453,13 +491,20 @@ void Publisher::sendBacklog()
             backlog_.markPublished(ackedUnmarked_.front());
             ackedUnmarked_.pop_front();
         }
-        std::vector<PublishRun> runs =
-            backlog_.unpublished(RunsInFlight + runsInFlight_.size() + ackedUnmarked_.size());
+        const Clock::time_point now = Clock::now();
+        std::size_t resting = 0;  // refused runs whose next try is still to come
+        for (const auto& [id, retryAt] : refusedRuns_)
+            resting += retryAt > now ? 1 : 0;
+        std::vector<PublishRun> runs = backlog_.unpublished(
+            RunsInFlight + runsInFlight_.size() + ackedUnmarked_.size() + resting);
         backlogFault_.clear();
         for (PublishRun& run : runs) {
             if (runsInFlight_.size() >= RunsInFlight)
                 break;
             if (runsInFlight_.count(run.historyId))
+                continue;
+            if (const auto r = refusedRuns_.find(run.historyId);
+                r != refusedRuns_.end() && r->second > now)
                 continue;
             int mid = 0;
             if (!publish(RunTopic, RunMessage(run), 1, false, &mid))
@@ -499,9 +544,17 @@ void Publisher::goodbye()
 void Publisher::onConnect(mosquitto*, void* self, int rc)
 {
     auto& p = *static_cast<Publisher*>(self);
+    const bool v5 = p.protocol_ == MQTT_PROTOCOL_V5;
     if (rc != 0) {
+        // A broker of MQTT 3.1.1 only refuses 5 with a 3.1.1 CONNACK, which the library tells as
+        // this reason: the next attempt, at once, speaks 3.1.1, and so do all after it.
+        if (v5 && (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION ||
+                   rc == CONNACK_REFUSED_PROTOCOL_VERSION)) {
+            p.protocol_ = MQTT_PROTOCOL_V311;
+            p.fallBack_ = true;
+        }
         if (!p.failure_)
-            p.failure_ = mosquitto_connack_string(rc);
+            p.failure_ = connackText(rc, v5);
         return;
     }
     p.accepted_ = true;
@@ -514,7 +567,8 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
         p.connected_ = true;
         state = std::exchange(p.state_, std::nullopt);
     }
-    p.log("Publish: connected to " + p.url_ + " as " + p.config_.clientId);
+    p.log("Publish: connected to " + p.url_ + " as " + p.config_.clientId +
+          (v5 ? "" : " (MQTT 3.1.1)"));
     p.publish(StateTopic,
               state ? StateMessage(*state) : OnlineMessage(RecordUtcMs(system_clock::now())), 1,
               true, nullptr);
@@ -528,7 +582,7 @@ void Publisher::onDisconnect(mosquitto*, void* self, int rc)
         p.failure_ = rc == 0 ? std::string("disconnected") : std::string(mosquitto_strerror(rc));
 }
 
-void Publisher::onPublish(mosquitto*, void* self, int mid)
+void Publisher::onPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*)
 {
     auto& p = *static_cast<Publisher*>(self);
     const auto it = p.inFlight_.find(mid);
@@ -537,7 +591,15 @@ void Publisher::onPublish(mosquitto*, void* self, int mid)
             p.goodbyeAcked_ = true;
         return;
     }
+    // 0x80 and above: the broker took the message and will not deliver it.
+    if (reason >= 0x80) {
+        p.refused(it->second, reason);
+        p.inFlight_.erase(it);
+        return;
+    }
     if (it->second.isRun) {
+        p.refusedRuns_.erase(it->second.run.historyId);
+        p.refusalLogged_.clear();
         p.runsInFlight_.erase(it->second.run.historyId);
         try {
             p.backlog_.markPublished(it->second.run);
@@ -555,6 +617,29 @@ void Publisher::onPublish(mosquitto*, void* self, int mid)
         --p.marksInFlight_;
     }
     p.inFlight_.erase(it);
+}
+
+void Publisher::refused(const Flight& flight, int reason)
+{
+    const std::string topic = config_.topic + "/" + (flight.isRun ? RunTopic : MarkTopic);
+    const std::string why = std::string(mosquitto_reason_string(reason)) + " (" + hex2(reason) + ")";
+    if (flight.isRun) {
+        // Not published: kept in the backlog and sent again later, when the broker may take it.
+        runsInFlight_.erase(flight.run.historyId);
+        refusedRuns_[flight.run.historyId] = Clock::now() + timing_.retryLimit;
+        while (refusedRuns_.size() > RefusedRunsKept)
+            refusedRuns_.erase(refusedRuns_.begin());
+    } else {
+        // The mark's run message carries it all the same.
+        --marksInFlight_;
+    }
+    // One line for a refusal, not one a message: a new one only when the reason or the topic
+    // changes, or after a run went through.
+    const std::string line = "Publish: " + url_ + " refused a message on " + topic + ": " + why;
+    if (line != refusalLogged_) {
+        log(line + (flight.isRun ? "; the run is kept and sent again" : ""));
+        refusalLogged_ = line;
+    }
 }
 
 void Publisher::onLog(mosquitto*, void* self, int level, const char* text)

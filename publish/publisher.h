@@ -14,7 +14,11 @@
 // their run's message holds them all anyway; of the state only the newest counts. Runs are sent a
 // few at a time and marked published when the broker acknowledges them; the ones in flight when
 // the connection goes are sent again on the next one, so a consumer may see a run twice, with the
-// same run id. A broker that stops reading holds back the marks and runs in flight (the windows
+// same run id. The publisher speaks MQTT 5 (3.1.1 with a broker that refuses 5), so that a broker
+// that takes a message but will not deliver it (an ACL, a topic it refuses) says so in its
+// acknowledgement: such a run is not marked published but logged, kept and tried again later; such
+// a mark is logged and left to its run's message. A broker that stops reading holds back the
+// marks and runs in flight (the windows
 // below) and the state messages; a connection with no answer for twice the keep-alive ends. The
 // broker's name is looked up, and the connection begun, on a short-lived thread of its own: the
 // publisher's thread, and so a stop, never waits for a name server; a lookup still running at the
@@ -38,6 +42,7 @@
 #include "publish/publish_config.h"
 
 struct mosquitto;
+struct mqtt5__property;
 
 namespace konsivo {
 
@@ -106,13 +111,15 @@ private:
                  int* mid);
     std::string describe(int rc);
     void log(std::string line);
+    void refused(const Flight& flight, int reason);
     void goodbye();
     void wake();
 
     // libmosquitto's callbacks, on the thread.
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
-    static void onPublish(mosquitto*, void* self, int mid);
+    static void onPublish(mosquitto*, void* self, int mid, int reason,
+                          const mqtt5__property* properties);
     static void onLog(mosquitto*, void* self, int level, const char* text);
 
     const PublishConfig config_;
@@ -136,6 +143,14 @@ private:
     // The name's lookup and the connect's start, on a thread of their own (a name server may
     // hold them for tens of seconds): while it runs, the client is its, not mosq_.
     std::shared_ptr<PendingConnect> pending_;
+    // MQTT 5 where the broker speaks it (its acknowledgement then tells a refused message); 3.1.1
+    // from the first broker that refuses 5 on.
+    int protocol_ = 0;
+    bool fallBack_ = false;  // this attempt was refused for its protocol: the next one at once
+    // Runs the broker refused (PUBACK reason 0x80 or above), by history id: tried again after the
+    // retry limit.
+    std::map<std::int64_t, Clock::time_point> refusedRuns_;
+    std::string refusalLogged_;
     bool accepted_ = false;
     std::optional<std::string> failure_;
     std::string libraryError_;

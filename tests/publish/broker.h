@@ -172,6 +172,14 @@ public:
     void pause() { ::kill(pid_, SIGSTOP); }
     void resume() { ::kill(pid_, SIGCONT); }
 
+    // An access list for the broker's one user, in mosquitto's acl_file form ("" lets it do
+    // everything); in force from the next start().
+    void setAcl(const std::string& acl)
+    {
+        acl_ = acl;
+        writeConfig(brokerCertificates());
+    }
+
     // Waits until the broker's persistence file was written after since (sessions made before
     // it then outlive kill()).
     bool savedAfter(std::filesystem::file_time_type since, std::chrono::seconds limit)
@@ -223,10 +231,14 @@ private:
                       certs.serverCert +
                       "\n"
                       "keyfile " +
-                      certs.serverKey + "\n");
+                      certs.serverKey + "\n" +
+                      (acl_.empty() ? std::string() : "acl_file " + dir_.file("acl") + "\n"));
+        if (!acl_.empty())
+            writeFile(dir_.file("acl"), acl_);
     }
 
     TempDir dir_;
+    std::string acl_;
     int port_ = 0;
     int tlsPort_ = 0;
     pid_t pid_ = 0;

@@ -6,12 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -255,6 +263,126 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
     log.take(publisher);
     EXPECT_EQ(log.count("Publish: connected to"), 2u) << log.all();
     EXPECT_EQ(log.count("lost"), 1u) << log.all();
+}
+
+// A broker that takes the runs and delivers none (its access list lets this client publish its
+// marks and state, not its runs): with MQTT 5 its acknowledgement says so. No run is marked
+// published; one line tells it, however often the runs are tried again; once the broker takes
+// them, every run arrives and is marked.
+TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    broker.setAcl(std::string("user ") + BrokerUser + "\ntopic readwrite " + Prefix +
+                  "/mark\ntopic readwrite " + Prefix + "/state\ntopic read " + Prefix + "/run\n");
+    broker.kill();
+    broker.start();
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+
+    MemoryBacklog backlog;
+    LogLines log;
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 5s));
+    storeRuns(backlog, publisher, 3);
+    publisher.mark({PublishMarkKind::T1, "57\xB0/10s", 57, 10, 1798207260000, 1798207270000});
+    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) {
+        return std::any_of(m.begin(), m.end(),
+                           [](const Received& r) { return r.topic == std::string(Prefix) + "/mark"; });
+    }, 5s)) << "the mark, which the list allows";
+    // Tried again every 200 ms for a second and a half.
+    std::this_thread::sleep_for(1500ms);
+    log.take(publisher);
+    EXPECT_EQ(backlog.unpublishedCount(), 3u) << "runs marked published that nobody received";
+    EXPECT_TRUE(subscriber.on("run").empty());
+    EXPECT_EQ(log.count("refused a message on " + std::string(Prefix) +
+                        "/run: Not authorized (0x87); the run is kept and sent again"),
+              1u)
+        << log.all();
+    EXPECT_EQ(log.lines.size(), 2u) << "connected, refused: " << log.all();
+
+    broker.setAcl("");
+    broker.kill();
+    broker.start();
+    ASSERT_TRUE(broker.running());
+    ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) { return allInOrder(runIds(m), 3); }, 15s))
+        << ::testing::PrintToString(runIds(subscriber.messages()));
+}
+
+// A broker of MQTT 3.1.1 alone refuses a CONNECT of MQTT 5 with a 3.1.1 CONNACK "unacceptable
+// protocol version" (as mosquitto 1.x does): the publisher speaks 3.1.1 to it at once, and says
+// so once connected. Played by a listener that answers the CONNECT and then only reads.
+TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    std::atomic<bool> stop{false};
+    std::vector<int> levels;  // the protocol level of each CONNECT
+    std::mutex levelsMutex;
+    std::thread server([&] {
+        while (!stop) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0)
+                continue;
+            // Fixed header, a one-byte remaining length (a short CONNECT), "\0\4MQTT", level.
+            unsigned char head[9] = {};
+            std::size_t got = 0;
+            while (got < sizeof head) {
+                const ssize_t n = ::recv(c, head + got, sizeof head - got, 0);
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+            const int level = got == sizeof head ? head[8] : -1;
+            {
+                std::lock_guard lock(levelsMutex);
+                levels.push_back(level);
+            }
+            const unsigned char refused[] = {0x20, 0x02, 0x00, 0x01};
+            const unsigned char accepted[] = {0x20, 0x02, 0x00, 0x00};
+            (void)!::send(c, level == 4 ? accepted : refused, 4, MSG_NOSIGNAL);
+            if (level == 4) {
+                char sink[256];
+                while (!stop) {
+                    pollfd q{c, POLLIN, 0};
+                    if (::poll(&q, 1, 50) > 0 && ::recv(c, sink, sizeof sink, 0) <= 0)
+                        break;
+                }
+            }
+            ::close(c);
+        }
+    });
+    MemoryBacklog backlog;
+    LogLines log;
+    {
+        Publisher publisher(configFor("mqtt://127.0.0.1:" + std::to_string(ntohs(at.sin_port))),
+                            std::nullopt, backlog, quick());
+        const bool connected = waitUntil([&] { return publisher.connected(); }, 5s);
+        stop = true;
+        publisher.stop();
+        log.take(publisher);
+        EXPECT_TRUE(connected) << log.all();
+    }
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(levels, (std::vector<int>{5, 4})) << "MQTT 5 first, then 3.1.1 at once";
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].find("connected to mqtt://127.0.0.1:"), std::string::npos) << log.all();
+    EXPECT_NE(log.lines[0].find("(MQTT 3.1.1)"), std::string::npos) << log.all();
+    EXPECT_EQ(log.count("no connection"), 0u) << log.all();
 }
 
 // A broker that turns the client away: one log line however often it is tried, nothing sent,
