@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "files/log.h"
-#include "platform/clock.h"
 #include "libsh/libsh.h"
+#include "platform/clock.h"
 
 namespace konsivo {
 

@@ -1,10 +1,12 @@
 #include "publish/publish_config.h"
 
+#include <mosquitto.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <optional>
 
 #include "files/main_ini.h"
 #include "platform/ini.h"
@@ -18,16 +20,37 @@ constexpr std::string_view MqttScheme = "mqtt://";
 constexpr std::string_view MqttsScheme = "mqtts://";
 
 // A topic prefix names one level or more: no wildcard (it would be refused by the broker at every
-// publish), no empty level at either end, nothing that is no printable ASCII or UTF-8 lead.
+// publish), no empty level, no control character.
 bool validTopic(const std::string& topic)
 {
-    if (topic.empty() || topic.front() == '/' || topic.back() == '/')
+    if (topic.empty() || topic.front() == '/' || topic.back() == '/' ||
+        topic.find("//") != std::string::npos)
         return false;
     for (unsigned char c : topic) {
         if (c == '+' || c == '#' || c < 0x20 || c == 0x7F)
             return false;
     }
     return true;
+}
+
+// Why a topic prefix cannot be used, or nothing. A topic is UTF-8 on the wire: the library refuses
+// every publish of another one, which would be tried again for ever.
+std::optional<std::string> topicFault(const std::string& iniPath, const std::string& topic)
+{
+    std::string stored;
+    if (iniReadStored(iniPath, main_ini::Publish, main_ini::Topic, stored)) {
+        const std::size_t end = stored.find_last_not_of(" \t");
+        const std::size_t length = end == std::string::npos ? 0 : end + 1;
+        if (length > IniMaxValueLength)
+            return "Publish off: Topic " + topic.substr(0, 40) + "... is " +
+                std::to_string(length) + " characters long; at most " +
+                std::to_string(IniMaxValueLength) + " are read";
+    }
+    if (!validTopic(topic))
+        return "Publish off: Topic " + topic + " is no topic prefix (no +, # or empty level)";
+    if (mosquitto_validate_utf8(topic.data(), static_cast<int>(topic.size())) != MOSQ_ERR_SUCCESS)
+        return "Publish off: Topic " + topic + " is not UTF-8";
+    return std::nullopt;
 }
 
 std::string resolve(const std::string& name, const std::string& folder)
@@ -144,9 +167,8 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
     config.topic = iniReadString(iniPath, main_ini::Publish, main_ini::Topic, "");
     if (config.topic.empty())
         config.topic = "konsivo/" + hostName;
-    if (!validTopic(config.topic)) {
-        settings.fault =
-            "Publish off: Topic " + config.topic + " is no topic prefix (no +, # or empty level)";
+    if (std::optional<std::string> fault = topicFault(iniPath, config.topic)) {
+        settings.fault = std::move(*fault);
         return settings;
     }
     config.caFile =

@@ -78,8 +78,9 @@ struct Publisher::PendingConnect {
 };
 
 Publisher::Publisher(PublishConfig config, std::optional<Credentials> credentials,
-                     RunBacklog& backlog, PublisherTiming timing)
-    : config_(std::move(config)),
+                     RunBacklog& backlog, PublisherTiming timing, LogSink logSink)
+    : logSink_(std::move(logSink)),
+      config_(std::move(config)),
       credentials_(std::move(credentials)),
       backlog_(backlog),
       timing_(timing),
@@ -164,6 +165,11 @@ void Publisher::wake()
 
 void Publisher::log(std::string line)
 {
+    // Written as it happens, from this thread: the log is made for that.
+    if (logSink_) {
+        logSink_(line);
+        return;
+    }
     std::lock_guard lock(mutex_);
     if (logLines_.size() < LogLinesKept)
         logLines_.push_back(std::move(line));
@@ -265,7 +271,32 @@ std::string Publisher::describe(int rc)
         return error != 0 ? std::strerror(error) : "connection lost";
     if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError_.empty())
         return libraryError_;
-    return mosquitto_strerror(rc);
+    if (rc == MOSQ_ERR_UNKNOWN && error != 0)
+        return std::strerror(error);
+    return libraryText(rc);
+}
+
+std::string Publisher::libraryText(int rc) const
+{
+    // An MQTT 5 broker's DISCONNECT carries a reason code (server shutting down, session taken
+    // over), which the library hands on as it is.
+    if (rc >= 0x80)
+        return mosquitto_reason_string(rc);
+    // Codes the library has no text for ("Unknown error.").
+    switch (rc) {
+    case MOSQ_ERR_KEEPALIVE:
+        return "no answer within " + std::to_string(2 * timing_.keepAliveSeconds) + " s";
+    case MOSQ_ERR_LOOKUP: return "the broker's name cannot be looked up";
+    case MOSQ_ERR_UNKNOWN: return "connection failed";
+    case MOSQ_ERR_TIMEOUT: return "timed out";
+    case MOSQ_ERR_ADMINISTRATIVE_ACTION: return "disconnected by the broker's administrator";
+    case MOSQ_ERR_MALFORMED_UTF8: return "a topic or text that is not UTF-8";
+    default: break;
+    }
+    const std::string text = mosquitto_strerror(rc);
+    if (text == "Unknown error.")
+        return "libmosquitto error " + std::to_string(rc);
+    return text;
 }
 
 void Publisher::tryConnection()
@@ -495,8 +526,8 @@ void Publisher::sendBacklog()
         std::size_t resting = 0;  // refused runs whose next try is still to come
         for (const auto& [id, retryAt] : refusedRuns_)
             resting += retryAt > now ? 1 : 0;
-        std::vector<PublishRun> runs = backlog_.unpublished(
-            RunsInFlight + runsInFlight_.size() + ackedUnmarked_.size() + resting);
+        std::vector<PublishRun> runs = backlog_.unpublished(RunsInFlight + runsInFlight_.size() +
+                                                            ackedUnmarked_.size() + resting);
         backlogFault_.clear();
         for (PublishRun& run : runs) {
             if (runsInFlight_.size() >= RunsInFlight)
@@ -548,8 +579,9 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
     if (rc != 0) {
         // A broker of MQTT 3.1.1 only refuses 5 with a 3.1.1 CONNACK, which the library tells as
         // this reason: the next attempt, at once, speaks 3.1.1, and so do all after it.
-        if (v5 && (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION ||
-                   rc == CONNACK_REFUSED_PROTOCOL_VERSION)) {
+        if (v5 &&
+            (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION ||
+             rc == CONNACK_REFUSED_PROTOCOL_VERSION)) {
             p.protocol_ = MQTT_PROTOCOL_V311;
             p.fallBack_ = true;
         }
@@ -579,7 +611,7 @@ void Publisher::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto& p = *static_cast<Publisher*>(self);
     if (!p.failure_)
-        p.failure_ = rc == 0 ? std::string("disconnected") : std::string(mosquitto_strerror(rc));
+        p.failure_ = rc == 0 ? std::string("disconnected") : p.libraryText(rc);
 }
 
 void Publisher::onPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*)
@@ -622,7 +654,8 @@ void Publisher::onPublish(mosquitto*, void* self, int mid, int reason, const mqt
 void Publisher::refused(const Flight& flight, int reason)
 {
     const std::string topic = config_.topic + "/" + (flight.isRun ? RunTopic : MarkTopic);
-    const std::string why = std::string(mosquitto_reason_string(reason)) + " (" + hex2(reason) + ")";
+    const std::string why =
+        std::string(mosquitto_reason_string(reason)) + " (" + hex2(reason) + ")";
     if (flight.isRun) {
         // Not published: kept in the backlog and sent again later, when the broker may take it.
         runsInFlight_.erase(flight.run.historyId);

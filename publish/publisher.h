@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,10 +67,14 @@ public:
     static constexpr std::size_t MarksInFlight = 16;
     static constexpr std::size_t MarksWaiting = 64;
 
+    // A log line (without "# "), written from the publisher's thread as it happens.
+    using LogSink = std::function<void(const std::string& line)>;
+
     // Starts the thread; the first connection is tried at once. backlog must outlive the
-    // publisher and is used on its thread only.
+    // publisher and is used on its thread only. Without a log sink the lines wait for
+    // takeLogLines().
     Publisher(PublishConfig config, std::optional<Credentials> credentials, RunBacklog& backlog,
-              PublisherTiming timing = {});
+              PublisherTiming timing = {}, LogSink logSink = {});
     // stop().
     ~Publisher();
     Publisher(const Publisher&) = delete;
@@ -110,6 +115,7 @@ private:
     bool publish(const std::string& subtopic, const std::string& payload, int qos, bool retain,
                  int* mid);
     std::string describe(int rc);
+    std::string libraryText(int rc) const;
     void log(std::string line);
     void refused(const Flight& flight, int reason);
     void goodbye();
@@ -122,6 +128,7 @@ private:
                           const mqtt5__property* properties);
     static void onLog(mosquitto*, void* self, int level, const char* text);
 
+    const LogSink logSink_;
     const PublishConfig config_;
     const std::optional<Credentials> credentials_;
     RunBacklog& backlog_;

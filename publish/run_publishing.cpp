@@ -34,7 +34,8 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
                              const std::string& historyPath, Log log, PublisherTiming timing)
     : log_(std::move(log)),
       backlog_(historyPath),
-      publisher_(std::move(config), std::move(credentials), backlog_, timing)
+      publisher_(std::move(config), std::move(credentials), backlog_, timing,
+                 [this](const std::string& line) { log_("# " + line); })
 {}
 
 RunPublishing::~RunPublishing() { stop(); }
@@ -60,21 +61,10 @@ void RunPublishing::everySecond(const FormState& form)
 {
     publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree,
                       RecordUtcMs(std::chrono::system_clock::now())});
-    writeLog();
 }
 
 void RunPublishing::runStored() { publisher_.runStored(); }
 
-void RunPublishing::stop()
-{
-    publisher_.stop();
-    writeLog();
-}
-
-void RunPublishing::writeLog()
-{
-    for (const std::string& line : publisher_.takeLogLines())
-        log_("# " + line);
-}
+void RunPublishing::stop() { publisher_.stop(); }
 
 }  // namespace konsivo

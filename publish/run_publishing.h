@@ -33,16 +33,14 @@ public:
 
     // After a mark is taken: the marks the run being recorded has taken since the last call.
     void marksTaken(const RunRecord& current);
-    // Once a second: the state shown, and the publisher's log lines.
+    // Once a second: the state shown. The publisher's log lines are written as they happen.
     void everySecond(const FormState& form);
     // A closed record has gone to the history.
     void runStored();
-    // The offline message, the last log lines.
+    // The offline message.
     void stop();
 
 private:
-    void writeLog();
-
     Log log_;
     HistoryBacklog backlog_;
     Publisher publisher_;

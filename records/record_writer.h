@@ -37,7 +37,7 @@ public:
         bool first = true;
         RunRecord data;
         std::optional<Canvas> picture;  // with a write while the record is open, when files are
-                                        // kept
+            // kept
     };
 
     // directory ends in "/"; keep 0 writes no files and only tells.

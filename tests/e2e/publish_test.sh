@@ -51,18 +51,22 @@ mark_messages() { broker_payloads "$messages" konsivo/e2e/mark | wc -l; }
 run_messages() { broker_payloads "$messages" konsivo/e2e/run | jq -r .runId | awk '!seen[$0]++' | wc -l; }
 marks_at_least() { [ "$(mark_messages)" -ge "$1" ]; }
 runs_are() { [ "$(run_messages)" = "$1" ]; }
+runs_at_least() { [ "$(run_messages)" -ge "$1" ]; }
 plant_t1_count_is() { [ "$(plant_texts W_Consistency_T1 | wc -l)" = "$1" ]; }
 
-# The first run's three marks arrive while it runs, before any run message.
+# The first run's time marks arrive while it runs, before any run message; its end mark stores
+# the run, whose message follows.
+e2e_wait 30 plant_t1_count_is 1 || e2e_fail "the first run's first mark never reached the plant"
+e2e_wait 10 marks_at_least 1 || e2e_fail "the first run's first mark was not published"
+[ "$(run_messages)" = 0 ] || e2e_fail "a run message came before its end mark"
 e2e_wait 30 end_marks_are 1 || e2e_fail "the first run's end mark never reached the plant"
 e2e_wait 10 marks_at_least 3 || e2e_fail "the first run's marks were not published"
-[ "$(run_messages)" = 0 ] || e2e_fail "a run message came before its run closed"
-e2e_note "the first run's marks are published as they are taken"
+e2e_wait 10 runs_are 1 || e2e_fail "the first run's message did not come at its end mark"
+e2e_note "the first run's marks are published as they are taken, the run at its end mark"
 
 # The broker dies during the second run and is back 10 s later.
 e2e_wait 10 plant_t1_count_is 2 ||
   e2e_fail "the second run's first mark never reached the plant"
-e2e_wait 10 runs_are 1 || e2e_fail "the first run's message did not come when the second began"
 broker_kill
 killed_at=$SECONDS
 e2e_note "broker killed during the second run"
@@ -70,7 +74,8 @@ broker_down_10s() { [ $((SECONDS - killed_at)) -ge 10 ]; }
 e2e_wait 12 broker_down_10s
 broker_start
 e2e_note "broker back after $((SECONDS - killed_at)) s"
-e2e_wait 30 runs_are 2 || e2e_fail "the second run was not published after the broker came back"
+# The third run may have reached its end mark, and been stored, by then.
+e2e_wait 30 runs_at_least 2 || e2e_fail "the second run was not published after the broker came back"
 e2e_wait 20 end_marks_are 3 || e2e_fail "the third run's end mark never reached the plant"
 
 # The third run closes at the stop; its message goes out before the offline state.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Run records of the real program against a real plant: two runs give two records in data/runs/,
-# the first written when the second starts, the second when a stop signal ends the program; each
+# each written at its end mark (a program killed then loses no finished run) and again when it
+# closes: the first when the second starts, the second when a stop signal ends the program; each
 # holds the marks the plant got and the graph as it stood; [Records] Keep prunes the oldest, and
 # the log is the same as without records.
 #
@@ -43,20 +44,31 @@ plant_texts() { awk -v n="$1" '$2 == n && $3 != "\"\"" {print $3}' "$E2E_TMP/pla
 end_marks_are() { [ "$(plant_texts W_Consistency_T2 | wc -l)" = "$1" ]; }
 record_count() { find "$runs" -name '*.csv' ! -name "$old.csv" | wc -l; }
 
+# record_has_mark GLOB KIND TEXT: the record of that name holds the mark with the plant's text.
+record_has_mark() {
+  local csv
+  csv=$(find "$runs" -name "$1" | head -n1)
+  [ -n "$csv" ] && [ "$(awk -F, -v k="$2" '$1 == k {print $4}' "$csv")" = "$3" ]
+}
+point_count() { grep -c '^point,' "$(find "$runs" -name "$1" | head -n1)"; }
+
 e2e_wait 40 end_marks_are 1 ||
   e2e_fail "the first run's end mark never reached the plant"
-[ "$(record_count)" = 0 ] || e2e_fail "a record was written before the run closed"
+# On disk within moments of the end mark, not a minute later at its close.
+e2e_wait 2 record_has_mark '*-class2.csv' T2 "$(plant_texts W_Consistency_T2 | sed -n 1p)" ||
+  e2e_fail "the first run's record was not written at its end mark"
+at_end_mark=$(point_count '*-class2.csv')
 
-# The second run's start closes the first record.
-first_written() { [ -n "$(find "$runs" -name '*-class2.csv')" ]; }
-e2e_wait 15 first_written ||
-  e2e_fail "no record of the first run after the second began"
-e2e_note "the first record is written when the second run starts"
+# The second run's start closes the first record: written again with the points after the end.
+first_rewritten() { [ "$(point_count '*-class2.csv')" -gt "$at_end_mark" ]; }
+e2e_wait 15 first_rewritten ||
+  e2e_fail "the first record was not written again when the second run began"
+e2e_note "the first record is written at its end mark ($at_end_mark points) and again when the second run starts"
 
 e2e_wait 20 end_marks_are 2 ||
   e2e_fail "the second run's end mark never reached the plant"
-[ -z "$(find "$runs" -name '*-class3.csv')" ] ||
-  e2e_fail "the second record was written before shutdown"
+e2e_wait 2 record_has_mark '*-class3.csv' T2 "$(plant_texts W_Consistency_T2 | sed -n 2p)" ||
+  e2e_fail "the second run's record was not written at its end mark"
 
 kill -TERM "$E2E_PROGRAM_PID"
 e2e_wait_program_exit 15
@@ -65,7 +77,7 @@ e2e_wait_program_exit 15
 first=$(find "$runs" -name '*-class2.csv')
 second=$(find "$runs" -name '*-class3.csv')
 [ -n "$second" ] || e2e_fail "no record of the second run after the stop signal"
-e2e_note "the second record is written at shutdown"
+e2e_note "the second record is written at its end mark and again at shutdown"
 
 # Keep=2: the two new records, the old one gone, nothing half-written left.
 got=$(cd "$runs" && ls -A | sort | tr '\n' ' ')

@@ -144,9 +144,10 @@ TEST_F(PollingTick, RepeatedFailedReadsAreCountedNotLoggedEachTick)
     tick(TicksPerMinute);
     EXPECT_EQ(logged(), std::vector<std::string>{failed}) << "the first failure alone";
     tick();
-    EXPECT_EQ(logged(), (std::vector<std::string>{
-                            failed, failed + ": " + std::to_string(TicksPerMinute) +
-                                " more failed reads not logged"}));
+    EXPECT_EQ(logged(),
+              (std::vector<std::string>{failed,
+                                        failed + ": " + std::to_string(TicksPerMinute) +
+                                            " more failed reads not logged"}));
     // Ten more minutes: ten more lines, not twelve thousand.
     tick(10 * TicksPerMinute);
     EXPECT_EQ(logged().size(), 12u);
@@ -155,9 +156,10 @@ TEST_F(PollingTick, RepeatedFailedReadsAreCountedNotLoggedEachTick)
     tick();
     const std::vector<std::string> end = logged();
     ASSERT_EQ(end.size(), 14u);
-    EXPECT_EQ(end[12], failed + ": " + std::to_string(TicksPerMinute / 2) +
-                  " more failed reads not logged");
-    EXPECT_EQ(end[13], "MemShReadVar GI_Mixer1_on reads again after " +
+    EXPECT_EQ(end[12],
+              failed + ": " + std::to_string(TicksPerMinute / 2) + " more failed reads not logged");
+    EXPECT_EQ(end[13],
+              "MemShReadVar GI_Mixer1_on reads again after " +
                   std::to_string(11 * TicksPerMinute + 1 + TicksPerMinute / 2) + " failed reads");
 
     // The next failure is a new one: told at once.

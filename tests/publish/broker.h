@@ -173,12 +173,14 @@ public:
     void resume() { ::kill(pid_, SIGCONT); }
 
     // An access list for the broker's one user, in mosquitto's acl_file form ("" lets it do
-    // everything); in force from the next start().
+    // everything); in force from the next start(), or with reload() once the broker had one.
     void setAcl(const std::string& acl)
     {
         acl_ = acl;
         writeConfig(brokerCertificates());
     }
+    // The broker reads its access list again; its connections stay.
+    void reload() { ::kill(pid_, SIGHUP); }
 
     // Waits until the broker's persistence file was written after since (sessions made before
     // it then outlive kill()).

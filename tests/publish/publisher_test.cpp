@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "publish/messages.h"
+#include "publish/run_publishing.h"
+#include "support/temp_dir.h"
 #include "tests/publish/broker.h"
 #include "tests/publish/memory_backlog.h"
 #include "tests/publish/subscriber.h"
@@ -287,10 +289,14 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
     ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 5s));
     storeRuns(backlog, publisher, 3);
     publisher.mark({PublishMarkKind::T1, "57\xB0/10s", 57, 10, 1798207260000, 1798207270000});
-    ASSERT_TRUE(subscriber.waitFor([](const std::vector<Received>& m) {
-        return std::any_of(m.begin(), m.end(),
-                           [](const Received& r) { return r.topic == std::string(Prefix) + "/mark"; });
-    }, 5s)) << "the mark, which the list allows";
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) {
+            return std::any_of(m.begin(), m.end(), [](const Received& r) {
+                return r.topic == std::string(Prefix) + "/mark";
+            });
+        },
+        5s))
+        << "the mark, which the list allows";
     // Tried again every 200 ms for a second and a half.
     std::this_thread::sleep_for(1500ms);
     log.take(publisher);
@@ -302,10 +308,9 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
         << log.all();
     EXPECT_EQ(log.lines.size(), 2u) << "connected, refused: " << log.all();
 
-    broker.setAcl("");
-    broker.kill();
-    broker.start();
-    ASSERT_TRUE(broker.running());
+    // The same connection: the runs go through at their next try.
+    broker.setAcl(std::string("user ") + BrokerUser + "\ntopic readwrite #\n");
+    broker.reload();
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
     ASSERT_TRUE(subscriber.waitFor(
         [](const std::vector<Received>& m) { return allInOrder(runIds(m), 3); }, 15s))
@@ -383,6 +388,30 @@ TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
     EXPECT_NE(log.lines[0].find("connected to mqtt://127.0.0.1:"), std::string::npos) << log.all();
     EXPECT_NE(log.lines[0].find("(MQTT 3.1.1)"), std::string::npos) << log.all();
     EXPECT_EQ(log.count("no connection"), 0u) << log.all();
+}
+
+// The publisher's log lines reach the log as they happen, not at the next once-a-second call.
+TEST(PublisherBroker, LogLinesAreWrittenAsTheyHappen)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    test::TempDir dir;
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    RunPublishing publishing(configFor(broker.url()), rightCredentials(),
+                             dir.file("history.sqlite"), [&](const std::string& line) {
+                                 std::lock_guard lock(linesMutex);
+                                 lines.push_back(line);
+                             });
+    const auto logged = [&](const std::string& part) {
+        std::lock_guard lock(linesMutex);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    // No everySecond() here: the line comes by itself, within moments of the connection.
+    EXPECT_TRUE(waitUntil([&] { return logged("# Publish: connected to " + broker.url()); }, 2s));
+    publishing.stop();
+    EXPECT_TRUE(logged("# Publish: disconnected from " + broker.url()));
 }
 
 // A broker that turns the client away: one log line however often it is tried, nothing sent,
@@ -487,6 +516,9 @@ TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
         },
         15s))
         << log.all();
+    // The keep-alive's end in words of ours: the library has none for it ("Unknown error.").
+    EXPECT_EQ(log.count("lost: no answer within "), 1u) << log.all();
+    EXPECT_EQ(log.count("Unknown error"), 0u) << log.all();
     broker.resume();
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
     ASSERT_TRUE(subscriber.waitFor(

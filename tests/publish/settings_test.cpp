@@ -77,9 +77,10 @@ TEST(PublishSettings, SectionDefaultsAndFaults)
     EXPECT_NE(DefaultClientId("pc7", "/opt/konsivo/"), DefaultClientId("pc7", "/opt/konsivo2/"));
 
     struct Fault {
-        const char* lines;
-        const char* text;
+        std::string lines;
+        std::string text;
     };
+    const std::string longTopic = "konsivo/" + std::string(2007, 'x');
     const Fault faults[] = {
         {"Broker=http://broker.plant\r\n",
          "Publish off: Broker http://broker.plant is not mqtt://host:port or mqtts://host:port"},
@@ -87,6 +88,16 @@ TEST(PublishSettings, SectionDefaultsAndFaults)
          "Publish off: Topic konsivo/# is no topic prefix"},
         {"Broker=mqtt://b\r\nTopic=konsivo/+/x\r\n", "Publish off: Topic konsivo/+/x"},
         {"Broker=mqtt://b\r\nTopic=konsivo/\r\n", "Publish off: Topic konsivo/ "},
+        {"Broker=mqtt://b\r\nTopic=konsivo//h4\r\n",
+         "Publish off: Topic konsivo//h4 is no topic prefix"},
+        // Read whole it would be 2,015 characters; cut to the 1,023 read, it would name another
+        // topic than the one configured.
+        {"Broker=mqtt://b\r\nTopic=" + longTopic + "\r\n",
+         "Publish off: Topic " + longTopic.substr(0, 40) +
+             "... is 2015 characters long; at most 1023 are read"},
+        // Latin-1, not UTF-8: every publish would be refused, for ever.
+        {"Broker=mqtt://b\r\nTopic=konsivo/k\xFChlhaus\r\n",
+         "Publish off: Topic konsivo/k\xFChlhaus is not UTF-8"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.lines);
