@@ -53,7 +53,7 @@ protected:
              const std::string& order, std::int32_t degree, std::int32_t level,
              std::array<std::int32_t, 3> marks)
     {
-        RunRow r;
+        MeasurementRun r;
         r.startUtcMs = start;
         r.endUtcMs = start + 40'000;
         r.degree = degree;
@@ -131,8 +131,8 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
         << table.out;
     EXPECT_NE(table.out.find("C30/37"), std::string::npos);
     const Result json = run("list --format json --class 3");
-    EXPECT_NE(json.out.find("\"order_code\": \"B-7\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"run\": 2,"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"orderCode\":\"B-7\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"historyId\":2,"), std::string::npos) << json.out;
 }
 
 TEST_F(KonsivoRuns, ShowAndExportGiveEveryField)
@@ -157,7 +157,7 @@ TEST_F(KonsivoRuns, ShowAndExportGiveEveryField)
               "correction_8_factor,points,record");
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
     const Result json = run("export --format json --to 2026-12-22");
-    EXPECT_NE(json.out.find("\"points\": ["), std::string::npos);
+    EXPECT_NE(json.out.find("\"points\":[["), std::string::npos);
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{') -
                   std::count(json.out.begin(), json.out.end(), '}'),
               0);

@@ -7,13 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cstdio>
 #include <memory>
 
 #include "history/history_ini.h"
+#include "run/run_json.h"
 #include "tools/runs/runs_cli.h"
 #include "tools/runs/runs_fields.h"
 
@@ -32,7 +31,7 @@ const char* const Usage =
     "Commands:\n"
     "  list [--from DATE] [--to DATE] [--recipe R] [--order O] [--class N]\n"
     "       [--format table|csv|json]      one line a run\n"
-    "  show RUN                             every field of a run, then its curve as CSV\n"
+    "  show RUN [--format text|json]        every field of a run, then its curve as CSV\n"
     "  export [--from DATE] [--to DATE] [--format csv|json]\n"
     "                                       every field of every run, for the office\n"
     "  report [--from DATE] [--to DATE] [--by recipe|order|class|day] [--tolerance N]\n"
@@ -43,6 +42,7 @@ const char* const Usage =
     "\n"
     "DATE is a day (2026-12-22, the local day; --to includes it) or a date and time\n"
     "(2026-12-22T14:00, local unless it ends in Z or an offset).\n"
+    "JSON is a run's one form, as the broker's run message has it, a run a line.\n"
     "Bad input prints one line on stderr and exits with 2, writing nothing.\n";
 
 struct Command {
@@ -137,6 +137,16 @@ QString table(const QStringList& columns, const std::vector<QStringList>& rows)
     return out;
 }
 
+// The runs in their one JSON form, a run a line.
+QString jsonArray(const std::vector<MeasurementRun>& runs, RunJsonOptions options)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        out += (i == 0 ? "\n" : ",\n") + runJson(runs[i], options);
+    out += runs.empty() ? "]\n" : "\n]\n";
+    return QString::fromStdString(out);
+}
+
 QString list(HistoryStore& store, const QStringList& args)
 {
     QCommandLineParser p;
@@ -145,23 +155,11 @@ QString list(HistoryStore& store, const QStringList& args)
            option("order", "O"), option("class", "N"), option("format", "FORMAT")},
           0);
     const QString format = formatOf(p, {"table", "csv", "json"});
-    const std::vector<RunRow> runs = store.runs(filterOf(p));
-    if (format == "json") {
-        QJsonArray a;
-        for (const RunRow& r : runs) {
-            QJsonObject o;
-            const QStringList values = listValues(r);
-            const QStringList columns = listColumns();
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                o[columns[i]] = values[i];
-            o["run"] = static_cast<qint64>(r.runId);
-            o["class"] = r.degree;
-            a.append(o);
-        }
-        return QString::fromUtf8(QJsonDocument(a).toJson());
-    }
+    const std::vector<MeasurementRun> runs = store.runs(filterOf(p));
+    if (format == "json")
+        return jsonArray(runs, {0, false});
     std::vector<QStringList> rows;
-    for (const RunRow& r : runs)
+    for (const MeasurementRun& r : runs)
         rows.push_back(listValues(r));
     if (format == "table")
         return table(listColumns(), rows);
@@ -174,22 +172,25 @@ QString list(HistoryStore& store, const QStringList& args)
 QString show(HistoryStore& store, const QStringList& args)
 {
     QCommandLineParser p;
-    parse(p, args, {}, 1);
+    parse(p, args, {option("format", "FORMAT")}, 1);
+    const QString format = formatOf(p, {"text", "json"});
     bool ok = false;
     const QString text = p.positionalArguments().front();
     const qint64 id = text.toLongLong(&ok);
     if (!ok || id <= 0)
         throw RunsError{"bad run number " + text};
-    const std::optional<RunRow> row = store.run(id);
+    const std::optional<MeasurementRun> row = store.run(id);
     if (!row)
         throw RunsError{"unknown run " + text};
+    if (format == "json")
+        return QString::fromStdString(runJson(*row)) + '\n';
     QString out;
     const QStringList columns = exportColumns();
     const QStringList values = exportValues(*row);
     for (qsizetype i = 0; i < columns.size(); ++i)
         out += columns[i] + ": " + values[i] + '\n';
     out += "\nseconds,value\n";
-    for (const RunRecordPoint& pt : row->points)
+    for (const RunPoint& pt : row->points)
         out += QString::number(pt.seconds) + ',' + QString::number(pt.value) + '\n';
     return out;
 }
@@ -199,15 +200,11 @@ QString exportRuns(HistoryStore& store, const QStringList& args)
     QCommandLineParser p;
     parse(p, args, {option("from", "DATE"), option("to", "DATE"), option("format", "FORMAT")}, 0);
     const QString format = formatOf(p, {"csv", "json"});
-    const std::vector<RunRow> runs = store.runs(filterOf(p));
-    if (format == "json") {
-        QJsonArray a;
-        for (const RunRow& r : runs)
-            a.append(runJson(r));
-        return QString::fromUtf8(QJsonDocument(a).toJson());
-    }
+    const std::vector<MeasurementRun> runs = store.runs(filterOf(p));
+    if (format == "json")
+        return jsonArray(runs, {});
     QString out = csvLine(exportColumns());
-    for (const RunRow& r : runs)
+    for (const MeasurementRun& r : runs)
         out += csvLine(exportValues(r));
     return out;
 }
@@ -238,7 +235,8 @@ QString report(const QString& db, const QStringList& args)
     const RunFilter filter = filterOf(p);
     o.period = (p.isSet("from") ? p.value("from") : QString("the first run")) + " to " +
         (p.isSet("to") ? p.value("to") : QString("the last run"));
-    const std::vector<RunRow> runs = openStore(db, HistoryStore::Mode::ReadOnly)->runs(filter);
+    const std::vector<MeasurementRun> runs =
+        openStore(db, HistoryStore::Mode::ReadOnly)->runs(filter);
     WriteReport(runs, o);
     return {};
 }
@@ -250,10 +248,10 @@ QString import(const QString& db, const QStringList& args)
     const QString dir = p.positionalArguments().front();
     if (!QFileInfo(dir).isDir())
         throw RunsError{"no directory " + dir};
-    std::vector<RunRow> rows = ReadRecordDirectory(dir);
+    std::vector<MeasurementRun> rows = ReadRecordDirectory(dir);
     const std::unique_ptr<HistoryStore> store = openStore(db, HistoryStore::Mode::ReadWrite);
     const std::set<std::string> known = store->recordStems();
-    std::erase_if(rows, [&](const RunRow& r) { return known.count(r.recordStem) != 0; });
+    std::erase_if(rows, [&](const MeasurementRun& r) { return known.count(r.recordStem) != 0; });
     store->insertRuns(rows);
     return "imported " + QString::number(rows.size()) + " runs\n";
 }

@@ -24,7 +24,7 @@ std::int64_t parseTo(const QString& text);
 
 // The runs of the record files (*.csv) in dir, in the order of their names; throws RunsError for
 // a file that is no record.
-std::vector<RunRow> ReadRecordDirectory(const QString& dir);
+std::vector<MeasurementRun> ReadRecordDirectory(const QString& dir);
 
 struct ReportOptions {
     QString out;
@@ -34,6 +34,6 @@ struct ReportOptions {
     QString period;  // as the report shows it
 };
 // Writes the PDF whole or not at all; throws RunsError.
-void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options);
+void WriteReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options);
 
 }  // namespace konsivo::runs

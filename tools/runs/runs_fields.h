@@ -1,11 +1,11 @@
 #pragma once
-// What konsivo-runs shows of a run: the fields by name, as text, the same for every output.
+// What konsivo-runs shows of a run: the fields by name, as text, the same for every output. The
+// JSON output is the run's one JSON form (run/run_json.h).
 
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
-#include "history/history_store.h"
+#include "run/run.h"
 
 namespace konsivo::runs {
 
@@ -14,14 +14,11 @@ QString utcText(std::int64_t utcMs);
 
 // The columns of list's csv and table, and their values for a run.
 QStringList listColumns();
-QStringList listValues(const RunRow& row);
+QStringList listValues(const MeasurementRun& run);
 
-// Every field (export's csv), without the curve.
+// Every field (export's csv and show), without the curve.
 QStringList exportColumns();
-QStringList exportValues(const RunRow& row);
-
-// Every field and the curve, as JSON.
-QJsonObject runJson(const RunRow& row);
+QStringList exportValues(const MeasurementRun& run);
 
 // One CSV line, LF-ended; fields with a separator, a quote or a line end quoted.
 QString csvLine(const QStringList& fields);
