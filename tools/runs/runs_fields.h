@@ -1,26 +1,68 @@
 #pragma once
-// What konsivo-runs shows of a run: the fields by name, as text, the same for every output. The
-// JSON output is the run's one JSON form (run/run_json.h).
+// What konsivo-runs shows of a run: the fields by name, as text, the same for every output.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
+#include "history/history_store.h"
 #include "run/run.h"
 
 namespace konsivo::runs {
 
+// How times are shown and read: the local time with its offset (2027-01-05T00:20:00+01:00), or
+// UTC (2027-01-04T23:20:00Z) with --utc.
+struct Zone {
+    bool utc = false;
+    // The time ms as ISO 8601, to the second or to the millisecond.
+    QString text(std::int64_t ms, bool millis = false) const;
+    QDateTime at(std::int64_t ms) const;
+    // What the report says the times are: "UTC" or "local time, Europe/Berlin (UTC+01:00)", the
+    // offsets of the times given.
+    QString name(std::int64_t fromMs, std::int64_t toMs) const;
+};
+
 // ISO 8601 in UTC with milliseconds: 2026-12-22T14:05:12.250Z
 QString utcText(std::int64_t utcMs);
 
+// The three marks in the order a run takes them: time mark 1 (T1), time mark 2 (T3), the end mark
+// (T2), as konsivo-runs' columns and titles name them.
+struct MarkName {
+    RunMarkKind kind;
+    const char* key;  // the field name: time_mark_1
+    const char* title;  // as people read it: "time mark 1"
+};
+extern const std::array<MarkName, RunMarkCount> Marks;
+constexpr RunMarkKind EndMark = RunMarkKind::T2;
+
+// The run's end: when the plant signalled the end mark, or the record's close without one.
+std::int64_t endOf(const MeasurementRun& row);
+// A time mark taken after the run's end mark (the curve is then the emptying mixer).
+bool afterEnd(const MeasurementRun& row, RunMarkKind kind);
+// "after end" (time mark 1, time mark 2), "no end mark", one a flag, in that order.
+QStringList flagsOf(const MeasurementRun& row);
+
 // The columns of list's csv and table, and their values for a run.
 QStringList listColumns();
-QStringList listValues(const MeasurementRun& run);
+QStringList listValues(const MeasurementRun& row, const Zone& zone);
+// The table: the marks' texts alone (their numbers are in the csv).
+QStringList tableColumns();
+QStringList tableValues(const MeasurementRun& row, const Zone& zone);
 
-// Every field (export's csv and show), without the curve.
+// Every field (export's csv), without the curve.
 QStringList exportColumns();
-QStringList exportValues(const MeasurementRun& run);
+QStringList exportValues(const MeasurementRun& row, const Zone& zone);
+
+// The run's one JSON form (run/run_json.h), with or without its points, and "flags": flagsOf's,
+// as texts.
+std::string runsJson(const MeasurementRun& run, bool points);
 
 // One CSV line, LF-ended; fields with a separator, a quote or a line end quoted.
 QString csvLine(const QStringList& fields);
+
+// The batch block's text (run/batch_text.h) as a QString.
+QString batchText(const std::string& block);
 
 }  // namespace konsivo::runs
