@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "publish/messages.h"
-#include "records/run_record.h"
+#include "run/utc_time.h"
 
 namespace konsivo {
 
@@ -526,21 +526,21 @@ void Publisher::sendBacklog()
         std::size_t resting = 0;  // refused runs whose next try is still to come
         for (const auto& [id, retryAt] : refusedRuns_)
             resting += retryAt > now ? 1 : 0;
-        std::vector<PublishRun> runs = backlog_.unpublished(RunsInFlight + runsInFlight_.size() +
-                                                            ackedUnmarked_.size() + resting);
+        std::vector<MeasurementRun> runs = backlog_.unpublished(
+            RunsInFlight + runsInFlight_.size() + ackedUnmarked_.size() + resting);
         backlogFault_.clear();
-        for (PublishRun& run : runs) {
+        for (MeasurementRun& run : runs) {
             if (runsInFlight_.size() >= RunsInFlight)
                 break;
-            if (runsInFlight_.count(run.historyId))
+            if (runsInFlight_.count(run.id))
                 continue;
-            if (const auto r = refusedRuns_.find(run.historyId);
+            if (const auto r = refusedRuns_.find(run.id);
                 r != refusedRuns_.end() && r->second > now)
                 continue;
             int mid = 0;
             if (!publish(RunTopic, RunMessage(run), 1, false, &mid))
                 return;
-            runsInFlight_.insert(run.historyId);
+            runsInFlight_.insert(run.id);
             inFlight_[mid] = Flight{true, std::move(run), {}};
         }
     } catch (const std::exception& e) {
@@ -601,9 +601,8 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
     }
     p.log("Publish: connected to " + p.url_ + " as " + p.config_.clientId +
           (v5 ? "" : " (MQTT 3.1.1)"));
-    p.publish(StateTopic,
-              state ? StateMessage(*state) : OnlineMessage(RecordUtcMs(system_clock::now())), 1,
-              true, nullptr);
+    p.publish(StateTopic, state ? StateMessage(*state) : OnlineMessage(utcMs(system_clock::now())),
+              1, true, nullptr);
     p.backlogDue_ = true;
 }
 
@@ -630,9 +629,9 @@ void Publisher::onPublish(mosquitto*, void* self, int mid, int reason, const mqt
         return;
     }
     if (it->second.isRun) {
-        p.refusedRuns_.erase(it->second.run.historyId);
+        p.refusedRuns_.erase(it->second.run.id);
         p.refusalLogged_.clear();
-        p.runsInFlight_.erase(it->second.run.historyId);
+        p.runsInFlight_.erase(it->second.run.id);
         try {
             p.backlog_.markPublished(it->second.run);
         } catch (const std::exception& e) {
@@ -658,8 +657,8 @@ void Publisher::refused(const Flight& flight, int reason)
         std::string(mosquitto_reason_string(reason)) + " (" + hex2(reason) + ")";
     if (flight.isRun) {
         // Not published: kept in the backlog and sent again later, when the broker may take it.
-        runsInFlight_.erase(flight.run.historyId);
-        refusedRuns_[flight.run.historyId] = Clock::now() + timing_.retryLimit;
+        runsInFlight_.erase(flight.run.id);
+        refusedRuns_[flight.run.id] = Clock::now() + timing_.retryLimit;
         while (refusedRuns_.size() > RefusedRunsKept)
             refusedRuns_.erase(refusedRuns_.begin());
     } else {
