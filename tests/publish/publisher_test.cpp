@@ -309,12 +309,18 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
         << log.all();
     EXPECT_EQ(log.lines.size(), 2u) << "connected, refused: " << log.all();
 
-    // The same connection: the runs go through at their next try.
+    // The same connection: the runs go through at their next try, each at its own time (a run
+    // refused holds up none behind it, so they may come in another order).
     broker.setAcl(std::string("user ") + BrokerUser + "\ntopic readwrite #\n");
     broker.reload();
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 15s));
     ASSERT_TRUE(subscriber.waitFor(
-        [](const std::vector<Received>& m) { return allInOrder(runIds(m), 3); }, 15s))
+        [](const std::vector<Received>& m) {
+            const std::vector<std::int64_t> ids = runIds(m);
+            return std::set<std::int64_t>(ids.begin(), ids.end()) ==
+                std::set<std::int64_t>{1, 2, 3};
+        },
+        15s))
         << ::testing::PrintToString(runIds(subscriber.messages()));
 }
 
