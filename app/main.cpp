@@ -30,6 +30,7 @@ int main(int argc, char** argv)
             // after it: its writer thread tells them of each record it writes, to its end.
             HistoryWriter history(names.DataDir + HistoryFileName,
                                   ReadHistoryDays(names.IniFileName), log);
+            history.setRecordsDirectory(names.DataDir + "runs/");
             const std::unique_ptr<RunPublishing> publishing =
                 RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
                                        names.DataDir + HistoryFileName, log);

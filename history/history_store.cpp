@@ -72,7 +72,7 @@ HistoryFault faultOf(int code)
 [[noreturn]] void fail(sqlite3* db, int code, const std::string& what)
 {
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw HistoryError{faultOf(code), what + ": " + text};
+    throw HistoryError{faultOf(code), what + ": " + printableText(text)};
 }
 
 void exec(sqlite3* db, const char* sql)
@@ -333,6 +333,24 @@ std::string readOnlyUri(const std::string& path)
 
 }  // namespace
 
+std::string printableText(std::string_view text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 0xF];
+        }
+    }
+    return out;
+}
+
 HistoryStore::HistoryStore(const std::string& path, Mode mode)
 {
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
@@ -343,7 +361,7 @@ HistoryStore::HistoryStore(const std::string& path, Mode mode)
         const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw HistoryError{faultOf(rc), "cannot open " + path + ": " + text};
+        throw HistoryError{faultOf(rc), "cannot open " + path + ": " + printableText(text)};
     }
     try {
         sqlite3_busy_timeout(db_, BusyWaitMs);
@@ -449,6 +467,31 @@ void HistoryStore::updateRun(std::int64_t runId, const MeasurementRun& row)
     t.commit();
 }
 
+void HistoryStore::reserveIdsFrom(std::int64_t next)
+{
+    std::lock_guard lock(mutex_);
+    Transaction t(db_);
+    // AUTOINCREMENT gives the row after the one sqlite_sequence names.
+    {
+        Statement raise(db_, "UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = 'runs'");
+        raise.bind(1, next - 1);
+        raise.step();
+    }
+    if (sqlite3_changes(db_) == 0) {
+        Statement add(db_, "INSERT INTO sqlite_sequence (name, seq) VALUES ('runs', ?)");
+        add.bind(1, next - 1);
+        add.step();
+    }
+    t.commit();
+}
+
+std::int64_t HistoryStore::highestId()
+{
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT coalesce(max(id), 0) FROM runs");
+    return s.step() ? s.integer(0) : 0;
+}
+
 std::int64_t HistoryStore::pruneBefore(std::int64_t cutoffUtcMs)
 {
     std::lock_guard lock(mutex_);
@@ -513,14 +556,36 @@ std::int64_t HistoryStore::runCount()
     return s.step() ? s.integer(0) : 0;
 }
 
-std::vector<MeasurementRun> HistoryStore::unpublishedRuns(std::size_t limit)
+std::vector<MeasurementRun> HistoryStore::unpublishedRuns(std::size_t limit,
+                                                          std::vector<SetAsideRun>* setAside)
 {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
-                std::string("SELECT ") + RunColumns + RunsFrom +
-                    " WHERE published = 0 ORDER BY runs.id LIMIT ?");
-    s.bind(1, static_cast<std::int64_t>(limit));
-    return rowsOf(s);
+    std::vector<MeasurementRun> rows;
+    std::vector<SetAsideRun> bad;
+    {
+        Statement s(db_,
+                    std::string("SELECT ") + RunColumns + RunsFrom +
+                        " WHERE published = 0 ORDER BY runs.id LIMIT ?");
+        s.bind(1, static_cast<std::int64_t>(limit));
+        while (s.step()) {
+            // One row that does not decode must not stop every later run from going out.
+            const std::int64_t id = s.integer(0);
+            try {
+                rows.push_back(rowAt(s));
+            } catch (const HistoryError& e) {
+                bad.push_back({id, e.message});
+            }
+        }
+    }
+    for (const SetAsideRun& b : bad) {
+        Statement mark(db_, "UPDATE runs SET published = ? WHERE id = ?");
+        mark.bind(1, SetAside);
+        mark.bind(2, b.id);
+        mark.step();
+    }
+    if (setAside)
+        setAside->insert(setAside->end(), bad.begin(), bad.end());
+    return rows;
 }
 
 void HistoryStore::markPublished(std::int64_t runId)

@@ -18,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/run.h"
@@ -41,6 +42,10 @@ public:
     HistoryFault kind;
     std::string message;
 };
+
+// text with every byte that is not printable ASCII written as \xNN: the database's words may
+// carry bytes of a damaged file, and a log line carries none.
+std::string printableText(std::string_view text);
 
 // What a query selects; empty fields select everything.
 struct RunFilter {
@@ -75,6 +80,11 @@ public:
     // Replaces every field of the row runId but its id (a late mark); published goes back to 0 so
     // that the run is sent again with the mark.
     void updateRun(std::int64_t runId, const MeasurementRun& run);
+    // The next run inserted gets id next or a higher one (a file made anew gives no id that the
+    // file it replaces gave).
+    void reserveIdsFrom(std::int64_t next);
+    // The highest id there, 0 for none.
+    std::int64_t highestId();
     // Deletes the runs that started before cutoff; how many went.
     std::int64_t pruneBefore(std::int64_t cutoffUtcMs);
 
@@ -83,8 +93,17 @@ public:
     std::vector<MeasurementRun> runs(const RunFilter& filter);
     std::int64_t runCount();
 
-    // For the publisher: the runs not yet acknowledged, oldest first, at most limit.
-    std::vector<MeasurementRun> unpublishedRuns(std::size_t limit);
+    // A row that cannot be read (its curve does not decode), set aside so that it holds up no
+    // other run: marked with published = SetAside, and never selected as unpublished again.
+    static constexpr int SetAside = 2;
+    struct SetAsideRun {
+        std::int64_t id = 0;
+        std::string reason;
+    };
+    // For the publisher: the runs not yet acknowledged, oldest first, at most limit. A row among
+    // them that cannot be read is set aside and told in setAside (when given) instead.
+    std::vector<MeasurementRun> unpublishedRuns(std::size_t limit,
+                                                std::vector<SetAsideRun>* setAside = nullptr);
     void markPublished(std::int64_t runId);
 
     int schemaVersion();

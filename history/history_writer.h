@@ -4,10 +4,15 @@
 // database (creating it), inserts a run at its record's close, updates it for a late mark, and
 // deletes the runs older than the days to keep, at the first write and then at most once an hour.
 //
-// A fault (the file locked by another program, the disk full, the file damaged, any other) is
-// reported once for each kind, through the report function, on the writer's thread; the run is
-// dropped and the next one tried again, so a disk that has room again is written to again. The
-// CSV and PNG records do not depend on any of this.
+// A fault (the file locked by another program, the disk full, any other) is reported when it
+// begins (a line for each new kind) and when writing works again, through the report function, on
+// the writer's thread; the run is dropped and the next one tried again, so a disk that has room
+// again is written to again. Two faults are mended here: a file no longer at the path (deleted,
+// or replaced: its identity is looked at before each write) and a damaged file, which is moved
+// aside under a name with the time. Either way a new file is made and filled again from the run
+// records in the records' folder (as `konsivo-runs import` does), its ids starting at the time of
+// day in milliseconds since 1970, above every id the lost file gave. The CSV and PNG records do
+// not depend on any of this.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <string>
 
 #include "history/history_store.h"
+#include "platform/file_ops.h"
 #include "platform/job_thread.h"
 
 namespace konsivo {
@@ -39,6 +45,10 @@ public:
     // closing write, not first for a late mark's rewrite of the same record.
     void recordClosed(const MeasurementRun& run, bool first);
 
+    // The run records' folder (ending in "/") a new file is filled from; none, nothing is. Set
+    // before the first record.
+    void setRecordsDirectory(std::string directory) { recordsDirectory_ = std::move(directory); }
+
     // Tests and the benchmark: returns when everything handed over so far is written or dropped.
     void waitIdle();
 
@@ -48,17 +58,26 @@ private:
         bool first = true;
     };
     void write(const Job& job);
+    void writeJob(const Job& job);
+    void open(const Job& job);
+    void rebuild(const Job& job);
+    void moveAside(const HistoryError& error);
     void report(const HistoryError& error);
+    void say(const std::string& line);
 
     std::string path_;
     std::int32_t days_;
     Report report_;
     WallClock clock_;
+    std::string recordsDirectory_;
     std::unique_ptr<HistoryStore> store_;
+    std::optional<FileIdentity> identity_;  // of the file store_ has open
+    bool replacing_ = false;  // the file open before was lost: the next one made is filled anew
     std::int64_t lastRunId_ = 0;  // the row of the record last inserted
+    std::int64_t highestId_ = 0;  // the highest id written, in any file
     std::chrono::steady_clock::time_point nextPrune_{};
     bool pruned_ = false;
-    std::set<HistoryFault> reported_;
+    std::optional<HistoryFault> fault_;  // the fault going on, told when it began
 
     std::optional<JobThread<Job>> thread_;  // last: starts when everything above is made; none
         // when nothing is kept

@@ -2,6 +2,8 @@
 // The file operations the program makes besides its INI files: replacing a file whole so that no
 // reader ever sees half of it, deleting, creating directories and asking what a path names.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,6 +47,17 @@ bool createDirectories(const std::string& path);
 bool writeAll(int fd, std::string_view data);
 
 bool isRegularFile(const std::string& path);
+// Which file a path names (its device and inode), so that a holder of an open file can tell that
+// the path has come to name another one, or none (a file deleted or replaced under it).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// None when nothing is at path.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+// rename(2): from takes the name to, in the same file system.
+std::error_code renameFile(const std::string& from, const std::string& to);
 bool isDirectory(const std::string& path);
 
 }  // namespace konsivo

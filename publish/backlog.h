@@ -40,6 +40,9 @@ public:
     // The broker has acknowledged sent. A run changed since it was taken (a late mark) stays in
     // the backlog, so that its new form is sent too.
     virtual void markPublished(const MeasurementRun& sent) = 0;
+    // What the backlog put aside since the last call, one line each (a run that cannot be read,
+    // which then holds up no other): for the publisher to log.
+    virtual std::vector<std::string> takeNotes() { return {}; }
 };
 
 }  // namespace konsivo

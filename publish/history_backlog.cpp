@@ -11,15 +11,24 @@ HistoryBacklog::HistoryBacklog(std::string path)
 
 HistoryStore& HistoryBacklog::store()
 {
-    if (!store_)
+    if (store_ && fileIdentity(path_) != identity_)
+        store_.reset();
+    if (!store_) {
         store_ = std::make_unique<HistoryStore>(path_, HistoryStore::Mode::ReadWrite);
+        identity_ = fileIdentity(path_);
+    }
     return *store_;
 }
 
 std::vector<MeasurementRun> HistoryBacklog::unpublished(std::size_t limit)
 {
     try {
-        return store().unpublishedRuns(limit);
+        std::vector<HistoryStore::SetAsideRun> setAside;
+        std::vector<MeasurementRun> runs = store().unpublishedRuns(limit, &setAside);
+        for (const HistoryStore::SetAsideRun& r : setAside)
+            notes_.push_back("run " + std::to_string(r.id) + " of " + path_ + " cannot be read (" +
+                             printableText(r.reason) + "); set aside, the other runs go on");
+        return runs;
     } catch (const HistoryError& e) {
         // A damaged or replaced file is opened afresh at the next look.
         store_.reset();
@@ -38,5 +47,7 @@ void HistoryBacklog::markPublished(const MeasurementRun& sent)
         throw std::runtime_error(e.message);
     }
 }
+
+std::vector<std::string> HistoryBacklog::takeNotes() { return std::exchange(notes_, {}); }
 
 }  // namespace konsivo

@@ -4,9 +4,12 @@
 // opened again after a fault.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "history/history_store.h"
+#include "platform/file_ops.h"
 #include "publish/backlog.h"
 
 namespace konsivo {
@@ -20,12 +23,18 @@ public:
     // Marked only if the row is still the one sent: a late mark that came in the meantime keeps
     // the run waiting, so that its new form goes out too.
     void markPublished(const MeasurementRun& sent) override;
+    // "run N of <path> cannot be read (...); set aside" for each row set aside.
+    std::vector<std::string> takeNotes() override;
 
 private:
+    // Opened again when the path no longer names the file open (deleted, or moved aside and made
+    // anew by the history's writer).
     HistoryStore& store();
 
     std::string path_;
     std::unique_ptr<HistoryStore> store_;
+    std::optional<FileIdentity> identity_;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace konsivo

@@ -528,6 +528,8 @@ void Publisher::sendBacklog()
             resting += retryAt > now ? 1 : 0;
         std::vector<MeasurementRun> runs = backlog_.unpublished(
             RunsInFlight + runsInFlight_.size() + ackedUnmarked_.size() + resting);
+        for (const std::string& note : backlog_.takeNotes())
+            log("Publish: " + note);
         backlogFault_.clear();
         for (MeasurementRun& run : runs) {
             if (runsInFlight_.size() >= RunsInFlight)

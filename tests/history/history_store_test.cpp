@@ -220,5 +220,63 @@ TEST(HistoryStore, SchemaVersionAndFilesThatAreNoHistory)
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.sqlite")));
 }
 
+// One row whose curve does not decode (a damaged blob) must not stop the others from being
+// published: it is set aside once, marked in the database, and never selected again.
+TEST(HistoryStore, AnUnreadableRowIsSetAsideAndTheOthersGoOn)
+{
+    TempDir dir;
+    const std::string path = dir.file("history.sqlite");
+    HistoryStore store(path, HistoryStore::Mode::ReadWrite);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(store.insertRun(sampleRun(Dec22 + i * 60'000, "C25/30", "A-1")));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string damage =
+            "UPDATE runs SET points = x'ffffffff' WHERE id = " + std::to_string(ids[1]);
+        EXPECT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::vector<HistoryStore::SetAsideRun> aside;
+    std::vector<MeasurementRun> runs = store.unpublishedRuns(10, &aside);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].id, ids[0]);
+    EXPECT_EQ(runs[1].id, ids[2]);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].id, ids[1]);
+    EXPECT_NE(aside[0].reason.find("curve of run " + std::to_string(ids[1])), std::string::npos);
+
+    // Set aside for good: told once, the others still there.
+    aside.clear();
+    EXPECT_EQ(store.unpublishedRuns(10, &aside).size(), 2u);
+    EXPECT_TRUE(aside.empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT published FROM runs WHERE id = ?", -1, &q, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(q, 1, ids[1]);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(q, 0), HistoryStore::SetAside);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+}
+
+TEST(HistoryStore, TextsForTheLogArePrintable)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"file is not a database", "file is not a database"},
+        {std::string("malformed schema (t\x00\x01\xff)", 23),
+         "malformed schema (t\\x00\\x01\\xff)"},
+        {"line\r\nend\x7f", "line\\x0d\\x0aend\\x7f"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printableText(c.in), c.out);
+}
+
 }  // namespace
 }  // namespace konsivo

@@ -1,21 +1,27 @@
 // The history writer: runs reach the database off the caller's thread, a late mark updates its
-// run, the prune runs at the first write and then at most once an hour, and a fault costs one
-// report line for each kind, after which the writer tries again with the next run.
+// run, the prune runs at the first write and then at most once an hour; a fault is told when it
+// begins and when writing works again, a file deleted under the writer or damaged is made anew
+// from the run records.
 
 #include "history/history_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
+#include "run/record_name.h"
+#include "run/run_csv.h"
 #include "run/utc_time.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
 
 using namespace std::chrono;
+using konsivo::test::FileSizeLimit;
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
 
@@ -114,7 +120,9 @@ TEST(HistoryWriter, ThePruneRunsAtMostOnceAnHour)
     EXPECT_EQ(reader.runCount(), 2) << "a second prune within the hour";
 }
 
-TEST(HistoryWriter, EachKindOfFaultIsReportedOnceAndTheWriterTriesAgain)
+// A fault is told when it begins and when writing works again, each time: a second full disk
+// after the first is a line of its own, not a silence.
+TEST(HistoryWriter, EachFaultIsToldWhenItBeginsAndWhenWritingWorksAgain)
 {
     TempDir dir;
     Reports reports;
@@ -128,22 +136,141 @@ TEST(HistoryWriter, EachKindOfFaultIsReportedOnceAndTheWriterTriesAgain)
     EXPECT_EQ(reports.taken()[0].rfind("# History database not writable " + path + ": ", 0), 0u)
         << reports.taken()[0];
 
-    // A damaged file: one more line, of its own kind.
     std::filesystem::create_directory(dir.file("data"));
-    writeFile(path, std::string(4096, 'x'));
-    for (int i = 0; i < 2; ++i)
-        writer.recordClosed(recordAt(Now + minutes{10 + i}, 2), true);
+    writer.recordClosed(recordAt(Now + minutes{10}, 2), true);
     writer.waitIdle();
     ASSERT_EQ(reports.taken().size(), 2u);
-    EXPECT_NE(reports.taken()[1].find("# History database damaged"), std::string::npos)
-        << reports.taken()[1];
+    EXPECT_EQ(reports.taken()[1], "History database " + path + " written again");
 
-    // Mended: the next run is written, without another line.
-    std::filesystem::remove(path);
-    writer.recordClosed(recordAt(Now + minutes{20}, 3), true);
+    // The disk full again (no write beyond a kilobyte), twice: one line.
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.set());
+        for (int i = 0; i < 2; ++i)
+            writer.recordClosed(recordAt(Now + minutes{20 + i}, 3), true);
+        writer.waitIdle();
+    }
+    ASSERT_EQ(reports.taken().size(), 3u);
+    EXPECT_EQ(reports.taken()[2].rfind("# History database not writable " + path + ": ", 0), 0u)
+        << reports.taken()[2];
+    writer.recordClosed(recordAt(Now + minutes{30}, 4), true);
     writer.waitIdle();
+    ASSERT_EQ(reports.taken().size(), 4u);
+    EXPECT_EQ(reports.taken()[3], "History database " + path + " written again");
     HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
-    EXPECT_EQ(reader.runCount(), 1);
+    EXPECT_EQ(reader.runCount(), 2);
+}
+
+// The run records the history is filled again from, as the records' thread writes them.
+struct RecordsFolder {
+    explicit RecordsFolder(const TempDir& dir)
+        : path(dir.file("data/runs/"))
+    {
+        std::filesystem::create_directories(path);
+    }
+    MeasurementRun add(system_clock::time_point start, std::int32_t degree)
+    {
+        MeasurementRun r = recordAt(start, degree);
+        r.recordStem = recordBaseStem(r.startUtcMs, degree);
+        writeFile(path + r.recordStem + ".csv", runCsv(r));
+        return r;
+    }
+    std::string path;
+};
+
+std::vector<std::string> stemsIn(const std::string& path)
+{
+    HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
+    std::vector<std::string> stems;
+    for (const MeasurementRun& r : reader.runs({}))
+        stems.push_back(r.recordStem);
+    return stems;
+}
+
+// Deleted with its side files while the writer has it open: the writer would go on writing into
+// the unlinked file and lose every run. It notices before the next write, makes a new file from
+// the records kept, and gives no id the lost file gave.
+TEST(HistoryWriter, ADeletedFileIsNoticedAndMadeAnewWithIdsNotGivenBefore)
+{
+    TempDir dir;
+    RecordsFolder records(dir);
+    Reports reports;
+    const std::string path = dir.file("data/history.sqlite");
+    HistoryWriter writer(
+        path, 400, [&](const std::string& l) { reports.add(l); }, [] { return Now + hours{1}; });
+    writer.setRecordsDirectory(records.path);
+    const MeasurementRun first = records.add(Now, 1);
+    const MeasurementRun second = records.add(Now + minutes{1}, 2);
+    writer.recordClosed(first, true);
+    writer.recordClosed(second, true);
+    writer.waitIdle();
+    std::vector<std::int64_t> oldIds;
+    {
+        HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
+        for (const MeasurementRun& r : reader.runs({}))
+            oldIds.push_back(r.id);
+    }
+    ASSERT_EQ(oldIds.size(), 2u);
+    for (const char* side : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + side);
+
+    const MeasurementRun third = records.add(Now + minutes{2}, 3);
+    writer.recordClosed(third, true);
+    writer.waitIdle();
+    ASSERT_TRUE(std::filesystem::exists(path)) << "the run went into the deleted file";
+    EXPECT_EQ(stemsIn(path),
+              (std::vector<std::string>{first.recordStem, second.recordStem, third.recordStem}));
+    HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
+    for (const MeasurementRun& r : reader.runs({})) {
+        EXPECT_EQ(std::count(oldIds.begin(), oldIds.end(), r.id), 0) << "id " << r.id << " again";
+        EXPECT_GE(r.id, utcMs(Now + hours{1}));
+    }
+    const std::vector<std::string> lines = reports.taken();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "# History database gone " + path +
+                  ": the file open is no longer at that path; a new one is made");
+    EXPECT_EQ(lines[1],
+              "History database " + path + " made anew with the 2 runs of " + records.path);
+}
+
+// A damaged file (here: no database at all) would drop every later run for good. It is moved
+// aside under a name with the time, and a new one is made from the records kept; the run being
+// written goes into it once.
+TEST(HistoryWriter, ADamagedFileIsMovedAsideAndMadeAnewFromTheRecords)
+{
+    TempDir dir;
+    RecordsFolder records(dir);
+    const MeasurementRun kept1 = records.add(Now - hours{2}, 1);
+    const MeasurementRun kept2 = records.add(Now - hours{1}, 2);
+    writeFile(records.path + "20261222-110000-000-class1.csv", "kind,seconds\nnot a record\n");
+    const std::string path = dir.file("data/history.sqlite");
+    const std::string damage = std::string(4096, 'x');
+    writeFile(path, damage);
+    Reports reports;
+    HistoryWriter writer(
+        path, 400, [&](const std::string& l) { reports.add(l); }, [] { return Now; });
+    writer.setRecordsDirectory(records.path);
+    const MeasurementRun now = records.add(Now, 3);
+    writer.recordClosed(now, true);
+    writer.waitIdle();
+
+    const std::string aside = path + ".damaged-20261222-140000";
+    EXPECT_EQ(test::readFile(aside), damage) << "the damaged file is kept, moved aside";
+    EXPECT_EQ(stemsIn(path),
+              (std::vector<std::string>{kept1.recordStem, kept2.recordStem, now.recordStem}));
+    const std::vector<std::string> lines = reports.taken();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("# History database damaged " + path + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("; moved aside as " + aside), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1],
+              "History database " + path + " made anew with the 2 runs of " + records.path +
+                  " (1 records could not be read)");
+
+    // The next run goes on in the new file, without a word.
+    writer.recordClosed(records.add(Now + minutes{1}, 4), true);
+    writer.waitIdle();
+    EXPECT_EQ(stemsIn(path).size(), 4u);
     EXPECT_EQ(reports.taken().size(), 2u);
 }
 
