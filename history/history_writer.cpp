@@ -95,12 +95,18 @@ void HistoryWriter::writeJob(const Job& job)
         insert = insert || lastRunId_ == 0 || replacing_;
         replacing_ = false;
     }
+    bool stored = false;
     if (insert) {
         lastRunId_ = store_->insertRun(job.run);
+        stored = true;
     } else if (lastRunId_ != 0) {
         store_->updateRun(lastRunId_, job.run);
+        stored = true;
     }
     highestId_ = std::max(highestId_, lastRunId_);
+    // Committed: told before the prune, which may wait on the disk again.
+    if (stored && stored_)
+        stored_();
     const auto now = std::chrono::steady_clock::now();
     if (!pruned_ || now >= nextPrune_) {
         const auto cutoff = clock_() - std::chrono::days{days_};

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "files/main_ini.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -38,7 +37,7 @@ bool validTopic(const std::string& topic)
 std::optional<std::string> topicFault(const std::string& iniPath, const std::string& topic)
 {
     std::string stored;
-    if (iniReadStored(iniPath, main_ini::Publish, main_ini::Topic, stored)) {
+    if (iniReadStored(iniPath, publish_ini::Publish, publish_ini::Topic, stored)) {
         const std::size_t end = stored.find_last_not_of(" \t");
         const std::size_t length = end == std::string::npos ? 0 : end + 1;
         if (length > IniMaxValueLength)
@@ -148,7 +147,7 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
                                     const std::string& programFolder)
 {
     PublishSettings settings;
-    const std::string url = iniReadString(iniPath, main_ini::Publish, main_ini::Broker, "");
+    const std::string url = iniReadString(iniPath, publish_ini::Publish, publish_ini::Broker, "");
     if (url.empty())
         return settings;
     const std::optional<BrokerAddress> broker = ParseBrokerUrl(url);
@@ -161,20 +160,21 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
     config.broker = *broker;
     // An empty value counts as none: a client without an id would get a new session from the
     // broker at every connection, and an empty prefix names no topic.
-    config.clientId = iniReadString(iniPath, main_ini::Publish, main_ini::ClientId, "");
+    config.clientId = iniReadString(iniPath, publish_ini::Publish, publish_ini::ClientId, "");
     if (config.clientId.empty())
         config.clientId = DefaultClientId(hostName, programFolder);
-    config.topic = iniReadString(iniPath, main_ini::Publish, main_ini::Topic, "");
+    config.topic = iniReadString(iniPath, publish_ini::Publish, publish_ini::Topic, "");
     if (config.topic.empty())
         config.topic = "konsivo/" + hostName;
     if (std::optional<std::string> fault = topicFault(iniPath, config.topic)) {
         settings.fault = std::move(*fault);
         return settings;
     }
-    config.caFile =
-        resolve(iniReadString(iniPath, main_ini::Publish, main_ini::CaFile, ""), programFolder);
-    config.credentialsFile = resolve(
-        iniReadString(iniPath, main_ini::Publish, main_ini::CredentialsFile, ""), programFolder);
+    config.caFile = resolve(iniReadString(iniPath, publish_ini::Publish, publish_ini::CaFile, ""),
+                            programFolder);
+    config.credentialsFile =
+        resolve(iniReadString(iniPath, publish_ini::Publish, publish_ini::CredentialsFile, ""),
+                programFolder);
     settings.config = std::move(config);
     return settings;
 }

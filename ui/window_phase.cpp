@@ -10,9 +10,9 @@
 
 #include "files/log.h"
 #include "form/form_state.h"
-#include "measure/run_events.h"
 #include "platform/number_format.h"
 #include "platform/sound.h"
+#include "run/run_events.h"
 #include "ui/display_watch.h"
 #include "ui/session_bus.h"
 #include "ui/stop_signals.h"
@@ -77,7 +77,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     // locale into the C library by now).
     form->DecimalSeparator = localeDecimalSeparator();
     {
-        TForm1 form1(*form, wiring.formCreate);
+        TForm1 form1(*form, wiring.formCreate, wiring.formDestroy);
         // A stop by signal (the unit's stop, the session's end, the system's shutdown) ends the
         // program with nobody at the screen; so does a close that follows the session manager's
         // word that the session ends.
