@@ -1,7 +1,6 @@
 #include "history/history_writer.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <utility>
 #include <variant>
@@ -169,11 +168,14 @@ void HistoryWriter::rebuild(const Job& job)
 void HistoryWriter::moveAside(const HistoryError& error)
 {
     store_.reset();
-    const std::time_t now = std::chrono::system_clock::to_time_t(clock_());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    // "2026-12-22T14:05:12.250Z" as "20261222-140512", as the records' names have it.
+    const std::string when = utcText(utcMs(clock_()));
+    std::string stamp;
+    for (const char c : when.substr(0, 19))
+        if (c >= '0' && c <= '9')
+            stamp += c;
+        else if (c == 'T')
+            stamp += '-';
     const std::string aside = path_ + ".damaged-" + stamp;
     // The side files go with it: the damaged file may still be looked into with them.
     std::error_code moved = renameFile(path_, aside);

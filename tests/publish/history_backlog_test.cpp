@@ -6,6 +6,7 @@
 #include "publish/history_backlog.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,6 +102,44 @@ TEST(HistoryBacklog, ALateMarkAfterTheSendKeepsTheRunWaiting)
     EXPECT_EQ(waiting[0].marks[1].text, "85°/100s");
     backlog.markPublished(waiting[0]);
     EXPECT_TRUE(backlog.unpublished(10).empty());
+}
+
+// A row whose curve does not decode made every look at the backlog fail: no later run was ever
+// sent, across restarts. It is set aside with one note, and the others come.
+TEST(HistoryBacklog, AnUnreadableRunIsSetAsideWithOneNoteAndTheOthersCome)
+{
+    TempDir dir;
+    const std::string path = dir.file("history.sqlite");
+    HistoryStore writer(path, HistoryStore::Mode::ReadWrite);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(writer.insertRun(rowStarting(1798207200000 + i * 60000)));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string damage =
+        "UPDATE runs SET points = x'80' WHERE id = " + std::to_string(ids[0]);
+    ASSERT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    HistoryBacklog backlog(path);
+    for (int look = 0; look < 2; ++look) {
+        SCOPED_TRACE(look);
+        const std::vector<MeasurementRun> runs = backlog.unpublished(4);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].id, ids[1]);
+        EXPECT_EQ(runs[1].id, ids[2]);
+        const std::vector<std::string> notes = backlog.takeNotes();
+        if (look == 0) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].rfind(
+                          "run " + std::to_string(ids[0]) + " of " + path + " cannot be read (", 0),
+                      0u)
+                << notes[0];
+            EXPECT_NE(notes[0].find("); set aside, the other runs go on"), std::string::npos);
+        } else {
+            EXPECT_TRUE(notes.empty()) << "told once";
+        }
+    }
 }
 
 }  // namespace
