@@ -59,8 +59,8 @@ QString Zone::name(std::int64_t fromMs, std::int64_t toMs) const
     if (last != first)
         offsets += " and " + offsetText(last);
     const QByteArray id = QTimeZone::systemTimeZoneId();
-    return "local time" + (id.isEmpty() ? QString() : ", " + QString::fromUtf8(id)) + " (" +
-        offsets + ")";
+    return "local time (" + (id.isEmpty() ? QString() : QString::fromUtf8(id) + ", ") + offsets +
+        ")";
 }
 
 QString utcText(std::int64_t utcMs)

@@ -19,7 +19,7 @@ struct Zone {
     // The time ms as ISO 8601, to the second or to the millisecond.
     QString text(std::int64_t ms, bool millis = false) const;
     QDateTime at(std::int64_t ms) const;
-    // What the report says the times are: "UTC" or "local time, Europe/Berlin (UTC+01:00)", the
+    // What the report says the times are: "UTC" or "local time (Europe/Berlin, UTC+01:00)", the
     // offsets of the times given.
     QString name(std::int64_t fromMs, std::int64_t toMs) const;
 };
