@@ -38,7 +38,7 @@ constexpr int Dpi = 300;
 const QColor LevelColour(220, 0, 0);
 const QColor BarColour(40, 90, 170);
 const QColor RuleColour(150, 150, 150);
-const QColor GridColour(215, 215, 215);
+const QColor GridColour(200, 200, 200);
 const QColor StripeColour(238, 238, 238);
 
 // Lengths on the page, in dots at 300 dpi.
@@ -188,16 +188,19 @@ public:
         const QRgb grid = GridColour.rgb();
         for (int s = 10; s < 96; s += 10) {
             const int x = int(std::lround(s / AxisSeconds * width_));
-            for (int y = 0; y < height_ && x < width_; ++y)
-                if (img.pixel(x, y) == qRgb(255, 255, 255))
-                    img.setPixel(x, y, grid);
+            for (int y = 0; y < height_; ++y)
+                for (int dx = 0; dx < 2 && x + dx < width_; ++dx)
+                    if (img.pixel(x + dx, y) == qRgb(255, 255, 255))
+                        img.setPixel(x + dx, y, grid);
         }
         for (int v = 20; v <= 160; v += 20) {
             const int y = int(std::lround(height_ - v / AxisUnits * height_));
-            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < width_; ++x)
-                if (line[x] == qRgb(255, 255, 255))
-                    line[x] = grid;
+            for (int dy = 0; dy < 2 && y + dy < height_; ++dy) {
+                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y + dy));
+                for (int x = 0; x < width_; ++x)
+                    if (line[x] == qRgb(255, 255, 255))
+                        line[x] = grid;
+            }
         }
         return img;
     }
