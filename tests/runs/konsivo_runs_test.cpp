@@ -54,7 +54,7 @@ protected:
              const std::string& order, std::int32_t degree, std::int32_t level,
              std::array<std::int32_t, 3> marks)
     {
-        RunRow r;
+        MeasurementRun r;
         r.startUtcMs = start;
         r.endUtcMs = start + 40'000;
         r.degree = degree;
@@ -151,9 +151,11 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
               std::string::npos)
         << table.out;
     const Result json = run("list --format json --class 3");
-    for (const char* field : {"\"order_code\": \"B-7\"", "\"run\": 2,", "\"end_mark_seconds\": 35",
-                              "\"time_mark_2_value\": 88", "\"flags\": [\n        ]"})
+    for (const char* field : {"\"orderCode\":\"B-7\"", "\"historyId\":2,",
+                              "\"T2\":{\"text\":\"99°/35s\",\"value\":99,\"seconds\":35}",
+                              "\"T3\":{\"text\":\"88°/30s\",\"value\":88,", "\"flags\":[]}"})
         EXPECT_NE(json.out.find(field), std::string::npos) << field << " in " << json.out;
+    EXPECT_EQ(json.out.find("\"points\""), std::string::npos) << "a list leaves out the curves";
 }
 
 TEST_F(KonsivoRuns, ShowAndExportGiveEveryField)
@@ -185,7 +187,7 @@ TEST_F(KonsivoRuns, ShowAndExportGiveEveryField)
               "correction_8_factor,points,record");
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
     const Result json = run("export --format json --to 2026-12-22");
-    EXPECT_NE(json.out.find("\"points\": ["), std::string::npos);
+    EXPECT_NE(json.out.find("\"points\":[["), std::string::npos);
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{') -
                   std::count(json.out.begin(), json.out.end(), '}'),
               0);
@@ -357,7 +359,7 @@ TEST_F(KonsivoRuns, MarksAfterTheEndAreFlagged)
 {
     {
         HistoryStore store(db, HistoryStore::Mode::ReadWrite);
-        RunRow r = *store.run(2);
+        MeasurementRun r = *store.run(2);
         r.marks[2] = {true, 50, 60, "60°/50s"};  // time mark 2 at 50 s, after the end at 35 s
         store.insertRun(r);
         r.marks[1] = {};  // no end mark: nothing is after it
@@ -376,6 +378,69 @@ TEST_F(KonsivoRuns, MarksAfterTheEndAreFlagged)
     EXPECT_NE(show.out.find("end: 2026-12-22T14:00:40.000+01:00\n"), std::string::npos)
         << "without an end mark the run ends at its close\n"
         << show.out;
+}
+
+// export --format sheet opens in the right columns of a German and an English spreadsheet: BOM,
+// CR LF, ';' where the decimal sign is a comma, numbers in that form, '°' and '³' intact, and no
+// text from the plant taken for a formula.
+TEST_F(KonsivoRuns, TheSheetExportFollowsTheUsersLocale)
+{
+    {
+        HistoryStore store(db, HistoryStore::Mode::ReadWrite);
+        MeasurementRun r = *store.run(1);
+        r.recipeCode = paddedBlock("=1+2");
+        r.batchVolume = paddedBlock("2,5 m\xB3");
+        r.corrections[0] = {"Sand", "0.35"};
+        store.insertRun(r);
+    }
+    struct Case {
+        const char* locale;
+        char separator;
+        const char* factor;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", ';', "0,35"}, Case{"en_GB.UTF-8", ',', "0.35"},
+                          Case{"C", ',', "0.35"}}) {
+        const Result r =
+            runAs(std::string("LC_ALL=") + c.locale + " " + std::string(KONSIVO_BIN_DIR) +
+                  "/konsivo-runs --db " + shellQuoted(db) +
+                  " export --format sheet --from 2026-12-22 --to 2026-12-22");
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.out.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte order mark";
+        std::vector<std::string> lines;
+        for (std::size_t at = 3, end; (end = r.out.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            lines.push_back(r.out.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 4u) << c.locale << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4) << "a LF without its CR";
+        const std::string sep(1, c.separator);
+        EXPECT_EQ(lines[0].rfind("run" + sep + "start (local time)" + sep + "end (local time)", 0),
+                  0u)
+            << lines[0];
+        // Every line has as many fields as the head.
+        const auto fields = [&](const std::string& line) {
+            std::size_t n = 1;
+            bool quoted = false;
+            for (char ch : line) {
+                quoted = ch == '"' ? !quoted : quoted;
+                n += !quoted && ch == c.separator;
+            }
+            return n;
+        };
+        for (const std::string& line : lines)
+            EXPECT_EQ(fields(line), fields(lines[0])) << c.locale << ": " << line;
+        // The added run starts with the first (13:00), so it is listed after it.
+        const std::string& added = lines[2];
+        EXPECT_EQ(added.rfind("4" + sep + "2026-12-22 13:00:00" + sep, 0), 0u) << added;
+        EXPECT_NE(added.find(sep + "'=1+2" + sep), std::string::npos) << added;
+        EXPECT_NE(added.find(c.separator == ';' ? ";2,5 m³;" : ",\"2,5 m³\","), std::string::npos)
+            << added;
+        EXPECT_NE(added.find(sep + "83°/10s" + sep + "10" + sep + "83" + sep), std::string::npos)
+            << added;
+        EXPECT_NE(added.find(sep + "Sand" + sep + c.factor + sep), std::string::npos) << added;
+        // A volume that is a number is one in the locale's form.
+        EXPECT_NE(lines[1].find(c.separator == ';' ? ";2,5;" : ",2.5,"), std::string::npos)
+            << lines[1];
+    }
 }
 
 // A damaged record among good ones: the import takes none of them.
@@ -522,7 +587,7 @@ TEST_F(KonsivoRuns, TheReportSaysWhatItCountsAndLeavesOut)
 {
     {
         HistoryStore store(db, HistoryStore::Mode::ReadWrite);
-        RunRow r = *store.run(1);
+        MeasurementRun r = *store.run(1);
         r.startUtcMs += 3600000;
         r.marks[2] = {true, 50, 40, "40°/50s"};  // time mark 2 at 50 s, after the end at 35 s
         store.insertRun(r);
@@ -568,7 +633,7 @@ TEST_F(KonsivoRuns, TheReportKeepsLongTextsOnThePage)
 {
     {
         HistoryStore store(db, HistoryStore::Mode::ReadWrite);
-        RunRow r = *store.run(1);
+        MeasurementRun r = *store.run(1);
         r.orderCode = std::string(64, '\x01');
         r.recipeCode = paddedBlock("RECIPE-WITH-A-VERY-LONG-CODE-0123456789-ABCDEFGHIJ");
         store.insertRun(r);

@@ -47,10 +47,10 @@ constexpr int mm(double millimetres) { return int(millimetres * Dpi / 25.4 + 0.5
 struct Group {
     QString key;
     QString title;
-    std::vector<const RunRow*> runs;
+    std::vector<const MeasurementRun*> runs;
 };
 
-QString keyOf(const RunRow& r, const QString& by, const Zone& zone)
+QString keyOf(const MeasurementRun& r, const QString& by, const Zone& zone)
 {
     if (by == "recipe")
         return batchText(r.recipeCode);
@@ -73,7 +73,7 @@ QString groupTitle(const QString& by, const QString& key)
     return "Day " + shown;
 }
 
-bool outside(const RunRow& r, const HistoryMark& m, std::int32_t tolerance)
+bool outside(const MeasurementRun& r, const RunMark& m, std::int32_t tolerance)
 {
     return m.taken && std::abs(m.value - r.level) > tolerance;
 }
@@ -85,16 +85,17 @@ struct Stats {
     int leftOut = 0;  // taken after the end mark, and not counted
 };
 
-Stats statsOf(const std::vector<const RunRow*>& runs, const MarkName& mark, const ReportOptions& o)
+Stats statsOf(const std::vector<const MeasurementRun*>& runs, const MarkName& mark,
+              const ReportOptions& o)
 {
     Stats s;
     double sum = 0;
     std::vector<double> values;
-    for (const RunRow* r : runs) {
-        const HistoryMark& m = r->marks[mark.index];
+    for (const MeasurementRun* r : runs) {
+        const RunMark& m = r->mark(mark.kind);
         if (!m.taken)
             continue;
-        if (!o.afterEnd && afterEnd(*r, mark.index)) {
+        if (!o.afterEnd && afterEnd(*r, mark.kind)) {
             ++s.leftOut;
             continue;
         }
@@ -128,11 +129,11 @@ QString thousands(std::size_t n)
 }
 
 // The marks outside the tolerance, and the flags of flagsOf, as the batch list shows them.
-QString batchFlags(const RunRow& r, std::int32_t tolerance)
+QString batchFlags(const MeasurementRun& r, std::int32_t tolerance)
 {
     QStringList out;
     for (const MarkName& m : Marks)
-        if (outside(r, r.marks[m.index], tolerance))
+        if (outside(r, r.mark(m.kind), tolerance))
             out << m.title;
     QStringList flags;
     if (!out.isEmpty())
@@ -151,7 +152,7 @@ public:
           counts_(std::size_t(width) * std::size_t(height), 0)
     {}
 
-    void add(const std::vector<RunRecordPoint>& points)
+    void add(const std::vector<RunPoint>& points)
     {
         ++serial_;
         const double sx = width_ / AxisSeconds / PointsPerSecond;
@@ -272,7 +273,8 @@ const Column BatchColumns[] = {
 
 class Report {
 public:
-    Report(QPdfWriter& pdf, QPainter& p, const std::vector<RunRow>& runs, const ReportOptions& o)
+    Report(QPdfWriter& pdf, QPainter& p, const std::vector<MeasurementRun>& runs,
+           const ReportOptions& o)
         : pdf_(pdf),
           p_(p),
           runs_(runs),
@@ -292,7 +294,7 @@ public:
         period_ = periodText(from, to);
         zoneName_ = o.zone.name(from, to);
         std::map<QString, Group> byKey;
-        for (const RunRow& r : runs) {
+        for (const MeasurementRun& r : runs) {
             Group& g = byKey[keyOf(r, o.by, o.zone)];
             g.runs.push_back(&r);
         }
@@ -544,7 +546,7 @@ private:
             title[0] = title[0].toUpper();
             const QString dash = "\u2013";
             const QString leftOut =
-                o_.afterEnd || m.index == EndMark ? dash : QString::number(s.leftOut);
+                o_.afterEnd || m.kind == EndMark ? dash : QString::number(s.leftOut);
             p_.setPen(Qt::black);
             if (s.count == 0)
                 row(y, {title, "0", dash, dash, dash, dash, dash, leftOut}, false);
@@ -585,7 +587,7 @@ private:
         // Whole dots, so that the curves' picture lies on the page's own dots.
         const QRect dots = box.toAlignedRect();
         CurveDensity density(dots.width(), dots.height());
-        for (const RunRow* r : g.runs)
+        for (const MeasurementRun* r : g.runs)
             density.add(r->points);
         // Lossless (not JPEG), at one image dot a page dot: sharp when printed.
         p_.setRenderHint(QPainter::LosslessImageRendering);
@@ -605,7 +607,7 @@ private:
                 Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
         // The level lines of the group's classes, labelled at the right.
         std::map<std::int32_t, std::set<std::int32_t>> classesAt;
-        for (const RunRow* r : g.runs)
+        for (const MeasurementRun* r : g.runs)
             classesAt[r->level].insert(r->degree);
         p_.save();
         p_.setClipRect(box);
@@ -646,9 +648,9 @@ private:
         p_.setFont(small_);
         const QFontMetricsF fm = metrics(small_);
         std::vector<std::int32_t> values;
-        for (const RunRow* r : g.runs)
-            if (r->marks[EndMark].taken)
-                values.push_back(r->marks[EndMark].value);
+        for (const MeasurementRun* r : g.runs)
+            if (r->mark(EndMark).taken)
+                values.push_back(r->mark(EndMark).value);
         p_.setPen(QPen(Qt::black, 3));
         p_.drawLine(box.bottomLeft(), box.bottomRight());
         p_.drawLine(box.bottomLeft(), box.topLeft());
@@ -806,7 +808,7 @@ private:
         p_.setPen(QPen(Qt::black, 2));
         p_.drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
         for (std::size_t i = rows.first; i < rows.second; ++i) {
-            const RunRow& r = runs_[i];
+            const MeasurementRun& r = runs_[i];
             QStringList texts{o_.zone.at(r.startUtcMs).toString("yyyy-MM-dd HH:mm:ss"),
                               batchText(r.orderCode),
                               batchText(r.recipeCode),
@@ -815,7 +817,7 @@ private:
                               QString::number(r.degree),
                               QString::number(r.level)};
             for (const MarkName& m : Marks) {
-                const HistoryMark& mark = r.marks[m.index];
+                const RunMark& mark = r.mark(m.kind);
                 texts << (mark.taken ? QString::fromStdString(mark.text) : QString("\u2013"));
             }
             const BatchRow& row = batchRows_[i];
@@ -842,7 +844,7 @@ private:
 
     QPdfWriter& pdf_;
     QPainter& p_;
-    const std::vector<RunRow>& runs_;
+    const std::vector<MeasurementRun>& runs_;
     const ReportOptions& o_;
     QRect page_, area_;
     QFont body_, small_;
@@ -862,7 +864,7 @@ private:
 
 }  // namespace
 
-void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options)
+void WriteReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options)
 {
     QSaveFile file(options.out);
     if (!file.open(QIODevice::WriteOnly))
