@@ -67,7 +67,9 @@ struct MeasurementRun {
     std::int64_t startUtcMs = 0;  // milliseconds since 1970-01-01 00:00 UTC
     std::int64_t endUtcMs = 0;  // when the record closed
     std::int32_t degree = 0;  // the class, 1 to 4
-    std::int32_t level = 0;  // the class's level line
+    // The class's level line; none for a run of a record that did not keep it (format 1), which
+    // therefore has no mark outside the tolerance either.
+    std::optional<std::int32_t> level;
     std::int32_t timeControl1 = 0;  // seconds of the first time mark (TrackBar6) at the start
     std::int32_t timeControl2 = 0;  // seconds of the second time mark (TrackBar7)
     // The four batch blocks as read at the start: the plant's bytes (64 each), or empty when the

@@ -443,6 +443,31 @@ TEST_F(KonsivoRuns, TheSheetExportFollowsTheUsersLocale)
     }
 }
 
+// The report's words as pdftotext reads them, blanks between them made one: page by page.
+std::vector<std::string> reportText(const std::string& pdf, const std::string& out)
+{
+    EXPECT_EQ(
+        std::system(("pdftotext -layout " + shellQuoted(pdf) + " " + shellQuoted(out)).c_str()), 0);
+    std::vector<std::string> pages(1);
+    bool blank = false;
+    for (char c : readFile(out)) {
+        if (c == '\f') {
+            pages.emplace_back();
+            blank = false;
+        } else if (c == ' ' || c == '\n') {
+            blank = true;
+        } else {
+            if (blank && !pages.back().empty())
+                pages.back() += ' ';
+            pages.back() += c;
+            blank = false;
+        }
+    }
+    if (pages.back().empty())
+        pages.pop_back();  // after the last page's form feed
+    return pages;
+}
+
 // A damaged record among good ones: the import takes none of them.
 TEST_F(KonsivoRuns, ImportTakesOldAndNewRecordsOnceAndAllOrNothing)
 {
@@ -479,6 +504,15 @@ TEST_F(KonsivoRuns, ImportTakesOldAndNewRecordsOnceAndAllOrNothing)
               "end_mark,end_mark_seconds,end_mark_value,flags\n"
               "4,2026-12-20T08:00:00Z,1,,,,,,,,,,,9°/1s,1,9,\n"
               "5,2026-12-20T09:00:00Z,4,O-9,\"R,1\",,,,,,,,,,,,no end mark\n");
+    // The record of format 1 kept no level: the run has none (not 0), so its end mark of 9 is not
+    // outside the tolerance.
+    EXPECT_NE(run("show 4").out.find("\nlevel: \n"), std::string::npos) << run("show 4").out;
+    EXPECT_NE(run("show 5").out.find("\nlevel: 99\n"), std::string::npos);
+    const std::string pdf = dir.file("old.pdf");
+    ASSERT_EQ(run("report --from 2026-12-20 --to 2026-12-20 --out " + shellQuoted(pdf)).code, 0);
+    const std::vector<std::string> pages = reportText(pdf, dir.file("old.txt"));
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_NE(pages[1].find("End mark 1 9.0 9.0 9.0 – 0 (0 %) –"), std::string::npos) << pages[1];
 }
 
 // The report's pages through poppler: a title page, one a group, then the batch list; on the first
@@ -552,31 +586,6 @@ TEST_F(KonsivoRuns, TheReportHasATitlePageAPageAGroupAndTheBatchList)
     EXPECT_EQ(list.find("jpeg"), std::string::npos) << list;
     EXPECT_NE(list.find(" image "), std::string::npos) << list;
     EXPECT_NE(list.find("300   300"), std::string::npos) << list;
-}
-
-// The report's words as pdftotext reads them, blanks between them made one: page by page.
-std::vector<std::string> reportText(const std::string& pdf, const std::string& out)
-{
-    EXPECT_EQ(
-        std::system(("pdftotext -layout " + shellQuoted(pdf) + " " + shellQuoted(out)).c_str()), 0);
-    std::vector<std::string> pages(1);
-    bool blank = false;
-    for (char c : readFile(out)) {
-        if (c == '\f') {
-            pages.emplace_back();
-            blank = false;
-        } else if (c == ' ' || c == '\n') {
-            blank = true;
-        } else {
-            if (blank && !pages.back().empty())
-                pages.back() += ' ';
-            pages.back() += c;
-            blank = false;
-        }
-    }
-    if (pages.back().empty())
-        pages.pop_back();  // after the last page's form feed
-    return pages;
 }
 
 // What a quality manager reads: the title page tells the period with its zone, when and by what

@@ -182,7 +182,7 @@ QStringList exportValues(const MeasurementRun& row, const Zone& zone)
                   zone.text(endOf(row), true),
                   zone.text(row.endUtcMs, true),
                   number(row.degree),
-                  number(row.level),
+                  row.level ? number(*row.level) : QString(),
                   number(row.timeControl1),
                   number(row.timeControl2),
                   batchText(row.orderCode),

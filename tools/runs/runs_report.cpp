@@ -75,7 +75,8 @@ QString groupTitle(const QString& by, const QString& key)
 
 bool outside(const MeasurementRun& r, const RunMark& m, std::int32_t tolerance)
 {
-    return m.taken && std::abs(m.value - r.level) > tolerance;
+    // A run without a level has no mark outside the tolerance.
+    return m.taken && r.level && std::abs(m.value - *r.level) > tolerance;
 }
 
 struct Stats {
@@ -608,7 +609,8 @@ private:
         // The level lines of the group's classes, labelled at the right.
         std::map<std::int32_t, std::set<std::int32_t>> classesAt;
         for (const MeasurementRun* r : g.runs)
-            classesAt[r->level].insert(r->degree);
+            if (r->level)
+                classesAt[*r->level].insert(r->degree);
         p_.save();
         p_.setClipRect(box);
         p_.setPen(QPen(LevelColour, 4));
@@ -815,7 +817,7 @@ private:
                               batchText(r.batchState),
                               batchText(r.batchVolume),
                               QString::number(r.degree),
-                              QString::number(r.level)};
+                              r.level ? QString::number(*r.level) : QString("\u2013")};
             for (const MarkName& m : Marks) {
                 const RunMark& mark = r.mark(m.kind);
                 texts << (mark.taken ? QString::fromStdString(mark.text) : QString("\u2013"));
