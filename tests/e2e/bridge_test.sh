@@ -183,11 +183,15 @@ sleep 0.5
   e2e_fail "a mark replaced while the PLC was away was written too"
 e2e_note "two marks while away: the PLC got the latest only"
 
-# --- A PLC slower than the poll, then slower than the answer's timeout.
+# --- A PLC slower than the poll (four requests of 0.1 s against 50 ms), then slower than the
+# answer's timeout.
+slow_lost=$(bridge_lines 'lost the connection')
 srv delay 0.1
 sleep 1
 srv hr 0 3
 e2e_wait 5 var_is W_Consistency_Degree "online 3" || e2e_fail "a slow PLC's value did not come: $(var_state W_Consistency_Degree)"
+[ "$(offline_count)" = 0 ] || e2e_fail "a PLC slower than the poll left variables offline: $(plant list)"
+[ "$(bridge_lines 'lost the connection')" = "$slow_lost" ] || e2e_fail "a PLC slower than the poll was taken for a lost one"
 srv delay 0
 # Had reads queued up behind the slow ones, the change would wait for them.
 srv hr 0 4
