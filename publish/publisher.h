@@ -19,11 +19,14 @@
 // that takes a message but will not deliver it (an ACL, a topic it refuses) says so in its
 // acknowledgement: such a run is not marked published but logged, kept and tried again later; such
 // a mark is logged and left to its run's message. A broker that stops reading holds back the
-// marks and runs in flight (the windows
-// below) and the state messages; a connection with no answer for twice the keep-alive ends. The
-// broker's name is looked up, and the connection begun, on a short-lived thread of its own: the
-// publisher's thread, and so a stop, never waits for a name server; a lookup still running at the
-// stop is left to end on its own.
+// marks and runs in flight (the windows below) and the state messages; a connection with no answer
+// for twice the keep-alive ends. The broker's name is looked up, and the connection begun, on a
+// short-lived thread of its own: the publisher's thread, and so a stop, never waits for a name
+// server; a lookup still running at the stop is left to end on its own.
+//
+// Errors in publish/: the network's and the backlog's faults become log lines (a log sink, or
+// takeLogLines), never exceptions to the caller; the backlog throws std::exception to the
+// publisher's thread (backlog.h); the settings and the credentials return their refusal as text.
 
 #include <chrono>
 #include <cstddef>

@@ -14,6 +14,9 @@
 // the edge.
 // Points before the first run belong to no record.
 //
+// Errors in records/: a file that cannot be written or deleted is a returned RecordFault
+// (record_files.h), which the writer logs as a "#" line; nothing is thrown to the tick.
+//
 // During a run only memory is touched: a point or a mark is one entry in a vector. At the end mark
 // the record is written as it stands, so that a program killed before the close loses no finished
 // run; the close writes it again with the points plotted after the end mark and the graph as it
