@@ -45,8 +45,8 @@ void Timer1Timer(FormState& form)
 
     const bool valueRead = linkReadTested(Var::G_Mixer1_Consistency_Display);
     const double plantValue = linkDouble(Var::G_Mixer1_Consistency_Display);
-    const std::int32_t target = DisplayTarget(plantValue, form.DisplayValue);
-    form.DisplayValue = StepToward(form.DisplayValue, target);
+    const std::int32_t target = displayTarget(plantValue, form.DisplayValue);
+    form.DisplayValue = stepToward(form.DisplayValue, target);
     // The needle has caught up with the plant once it stands on a value read from it, or no
     // longer gains on it (the plant moves as fast as the needle can); before, it was still
     // climbing from where the program started it.

@@ -90,7 +90,7 @@ int stopWhileTheLookupHangs(const std::string& resolvConf)
     test::MemoryBacklog backlog;
     backlog.add();
     PublishConfig config;
-    config.broker = *ParseBrokerUrl(std::string("mqtt://") + DeadName + ":1883");
+    config.broker = *parseBrokerUrl(std::string("mqtt://") + DeadName + ":1883");
     config.clientId = "konsivo-test";
     config.topic = "konsivo/test-pc";
     Publisher publisher(config, std::nullopt, backlog);
