@@ -123,15 +123,16 @@ cmake_build() {
   cmake --install "$src/build-mingw"
 }
 
-# SQLite: the amalgamation made by the source tree's own build, compiled as one static library.
+# SQLite: the amalgamation, which the source tree's own build makes with the build machine's
+# compiler and tclsh (it is the same C file for every target), compiled as one static library.
 build_sqlite3() {
-  local src=$1
-  rm -rf build-mingw && mkdir build-mingw && cd build-mingw
-  ../configure --host=$triple --disable-tcl --disable-readline >/dev/null
+  rm -rf build-amalgamation && mkdir build-amalgamation && cd build-amalgamation
+  CC=gcc ../configure --disable-tcl --disable-readline >/dev/null
   make -j "$jobs" sqlite3.c sqlite3.h
   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 -c sqlite3.c -o sqlite3.o
+  rm -f "$prefix/lib/libsqlite3.a"
   $AR rcs "$prefix/lib/libsqlite3.a" sqlite3.o
-  cp sqlite3.h "$src/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null || cp sqlite3.h "$prefix/include/"
+  cp sqlite3.h "$prefix/include/"
 }
 
 build_libpng() {

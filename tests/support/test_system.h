@@ -4,7 +4,10 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
+
+#include "platform/paths.h"
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -28,6 +31,21 @@ inline void removeSegmentName(const std::string& segment)
     (void)segment;
 #else
     ::shm_unlink(segment.c_str());
+#endif
+}
+
+// The program loads the plant's library from its own folder on Windows: a test that runs the link
+// as the program does, for a program in folder, puts the test's own libsh.dll there. On Linux the
+// program is linked with libsh.so and nothing is needed.
+inline void provideLibshIn(const std::string& folder)
+{
+#if defined(_WIN32)
+    std::error_code ignored;
+    std::filesystem::copy_file(std::string(directoryPart(executablePath())) + "libsh.dll",
+                               std::filesystem::path(folder) / "libsh.dll",
+                               std::filesystem::copy_options::skip_existing, ignored);
+#else
+    (void)folder;
 #endif
 }
 
