@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "raster/font.h"
+#include "raster/stand_in_faces.h"
 
 namespace konsivo {
 
