@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -468,10 +469,11 @@ private:
         const QFontMetricsF fm = metrics(body_);
         const double line = fm.height() * 1.3;
         int page = 2;
+        // at 0: an entry without a page.
         auto entry = [&](const QString& text, int at) {
             if (y + line > contentBottom())
                 return;
-            const QString number = QString::number(at);
+            const QString number = at > 0 ? QString::number(at) : QString();
             const double nw = fm.horizontalAdvance(number);
             p_.drawText(QRectF(area_.left(), y, area_.width() - nw - mm(5), line),
                         Qt::AlignLeft | Qt::AlignVCenter,
@@ -489,7 +491,7 @@ private:
             page += int(groups_.size() - shown);
         }
         if (groups_.empty())
-            entry("No runs in the period", page);
+            entry("No runs in the period", 0);
         if (!batchPages_.empty())
             entry("Batch list", 1 + int(groups_.size()) + 1);
     }
@@ -666,8 +668,15 @@ private:
         while ((*hi - *lo) / bin + 1 > 24)
             bin += 5;
         auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-        const int first = floorDiv(*lo, bin);
-        const int last = floorDiv(*hi, bin);
+        // An empty bin either side, and at least seven bins, so that a few values stand as bars
+        // among others rather than filling the width.
+        int first = floorDiv(*lo, bin) - 1;
+        int last = floorDiv(*hi, bin) + 1;
+        while (last - first + 1 < 7) {
+            --first;
+            if (last - first + 1 < 7)
+                ++last;
+        }
         std::vector<int> counts(std::size_t(last - first + 1), 0);
         for (std::int32_t v : values)
             ++counts[std::size_t(floorDiv(v, bin) - first)];
@@ -780,12 +789,18 @@ private:
             for (std::size_t i = 0; i < std::size(BatchColumns); ++i) {
                 const double w = BatchColumns[i].width * area_.width();
                 const double inner = w - mm(1.5);
-                QString t = texts[qsizetype(i)];
-                double tw = m.horizontalAdvance(t);
-                if (tw > inner) {
-                    t = m.elidedText(t, Qt::ElideRight, inner);
-                    tw = m.horizontalAdvance(t);
+                // Most texts come again and again (orders, recipes, marks): each is measured
+                // and shortened once a column.
+                const QString& text = texts[qsizetype(i)];
+                auto [fitted, isNew] = fitted_[i].try_emplace(text);
+                if (isNew) {
+                    QString t = text;
+                    if (m.horizontalAdvance(t) > inner)
+                        t = m.elidedText(t, Qt::ElideRight, inner);
+                    fitted->second = {t, m.horizontalAdvance(t)};
                 }
+                const QString& t = fitted->second.first;
+                const double tw = fitted->second.second;
                 const double at = BatchColumns[i].right ? x + mm(0.75) + inner - tw : x + mm(0.75);
                 p_.drawText(QPointF(at, baseline), t);
                 x += w;
@@ -858,6 +873,8 @@ private:
         int lines;
     };
     std::vector<BatchRow> batchRows_;
+    // A batch column's texts as shortened to fit, with their widths.
+    std::array<std::map<QString, std::pair<QString, double>>, std::size(BatchColumns)> fitted_;
     std::vector<std::pair<std::size_t, std::size_t>> batchPages_;
     double rowHeight_ = 0;
     int pageNumber_ = 0;
