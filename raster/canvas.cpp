@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -91,8 +93,11 @@ Canvas::Canvas(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       pixels_(std::size_t(width_) * std::size_t(height_), clWhite),
-      dirty_{0, 0, width_, height_}
-{}
+      dirty_{0, 0, width_, height_},
+      changes_(height_)
+{
+    changes_.add(Rect{0, 0, width_, height_});
+}
 
 Color Canvas::pixel(int x, int y) const
 {
@@ -125,6 +130,45 @@ inline void Canvas::markDirty(const Rect& changed)
 }
 
 Rect Canvas::takeDirty() { return std::exchange(dirty_, Rect{}); }
+
+template <PenMode Mode> void Canvas::paintSpan(int y, int from, int to, Color source)
+{
+    if (from >= to)
+        return;
+    Color* const r = row(y);
+    if constexpr (Mode == PenMode::NotXor) {
+        // NOT (white XOR pixel) is the pixel: a white source changes nothing, any other source
+        // every pixel.
+        if ((source & ColorMask) == clWhite)
+            return;
+        spanOp<Mode>(r + from, r + to, source);
+        changes_.add(y, from, to);
+    } else {
+        // Every pixel takes the same value: only the stretch from the first pixel that differs
+        // from it to the last is painted and changed.
+        const Color value = rasterOp(Mode, 0, source);
+        int first = from;
+        while (first < to && r[first] == value)
+            ++first;
+        if (first == to)
+            return;
+        int last = to - 1;
+        while (r[last] == value)
+            --last;
+        std::fill(r + first, r + last + 1, value);
+        changes_.add(y, first, last + 1);
+    }
+}
+
+template <PenMode Mode> void Canvas::paintPixel(int x, int y, Color source)
+{
+    Color& p = row(y)[x];
+    const Color value = rasterOp(Mode, p, source);
+    if (value == p)
+        return;
+    p = value;
+    changes_.add(y, x, x + 1);
+}
 
 void Canvas::moveTo(int x, int y) { penPos_ = Point{x, y}; }
 
@@ -226,6 +270,13 @@ struct LineWalk {
     long long inc = 0;  // <= den: at most one carry a step
     long long den = 1;
     long long phase = 0;  // of the dot pattern at the first step
+    // The first step's pixel, and how a major and a minor step move it.
+    int x = 0;
+    int y = 0;
+    int majorDx = 0;
+    int majorDy = 0;
+    int minorDx = 0;
+    int minorDy = 0;
 };
 
 LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, int width)
@@ -240,33 +291,61 @@ LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, 
     const Wide n = line.numerator(visible.first);
     w.remainder = (long long)(n - floorDiv(n, w.den) * w.den);
     w.inc = 2 * line.minorDelta;
+    int minorSign = 1;
     if (w.inc < 0) {
         w.remainder = w.den - 1 - w.remainder;
         w.inc = -w.inc;
         w.minorStep = -w.minorStep;
+        minorSign = -1;
     }
+    w.x = first.x;
+    w.y = first.y;
+    const int major = int(line.majorStep);
+    w.majorDx = line.xMajor ? major : 0;
+    w.majorDy = line.xMajor ? 0 : major;
+    w.minorDx = line.xMajor ? 0 : minorSign;
+    w.minorDy = line.xMajor ? minorSign : 0;
     w.phase = visible.first % DotPeriod;
     return w;
 }
 
 // Any line. Straight ones (vertical lines, and dotted horizontal ones) take a pixel a major step
-// with no minor coordinate to follow, so their loop leaves that out. Callers must clip.
+// with no minor coordinate to follow, so their loop leaves that out. Marks in changed each pixel
+// whose value changed and returns their box. Callers must clip.
 template <PenMode Mode, bool Dotted, bool Straight>
-void walkLine(Color* data, LineWalk w, Color pen, Color gap)
+Rect walkLine(Color* data, LineWalk w, Color pen, Color gap, ChangedRows& changed,
+              void (*mark)(ChangedRows&, int, int))
 {
+    int x = w.x;
+    int y = w.y;
+    Rect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (; w.count > 0; --w.count) {
-        data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
+        Color& p = data[w.index];
+        const Color value = rasterOp(Mode, p, Dotted && w.phase >= DotOn ? gap : pen);
+        if (value != p) {
+            p = value;
+            mark(changed, x, y);
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x + 1);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
         if (Dotted && ++w.phase == DotPeriod)
             w.phase = 0;
         w.index += w.majorStep;
+        x += w.majorDx;
+        y += w.majorDy;
         if constexpr (!Straight) {
             w.remainder += w.inc;
             if (w.remainder >= w.den) {
                 w.remainder -= w.den;
                 w.index += w.minorStep;
+                x += w.minorDx;
+                y += w.minorDy;
             }
         }
     }
+    return box.isEmpty() ? Rect{} : box;
 }
 
 // The box from corner pixel a to corner pixel b, both included.
@@ -292,18 +371,23 @@ void Canvas::drawLine(Point from, Point to)
     const Color penColor = pen.color;
     const Color gapColor = brush.color;
     Color* const data = pixels_.data();
+    ChangedRows& changed = changes_;
+    const auto mark = [](ChangedRows& rows, int x, int y) { rows.addPixel(x, y); };
     // One loop per pen mode, dot style and shape, each with its choices fixed.
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
-        if (straight && line.xMajor && !dotted)
-            spanOp<Mode>(row(first.y) + std::min(first.x, last.x),
-                         row(first.y) + std::max(first.x, last.x) + 1, penColor);
-        else if (straight)
-            dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor)
-                   : walkLine<Mode, false, true>(data, walk, penColor, gapColor);
-        else
-            dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor)
-                   : walkLine<Mode, false, false>(data, walk, penColor, gapColor);
+        if (straight && line.xMajor && !dotted) {
+            paintSpan<Mode>(first.y, std::min(first.x, last.x), std::max(first.x, last.x) + 1,
+                            penColor);
+            return;
+        }
+        const Rect box = straight
+            ? (dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor, changed, mark)
+                      : walkLine<Mode, false, true>(data, walk, penColor, gapColor, changed, mark))
+            : (dotted
+                   ? walkLine<Mode, true, false>(data, walk, penColor, gapColor, changed, mark)
+                   : walkLine<Mode, false, false>(data, walk, penColor, gapColor, changed, mark));
+        changed.grow(box);
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
     markDirty(boxOf(first, last));
@@ -328,17 +412,15 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2)
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
         for (int y = clip.top; y < clip.bottom; ++y) {
-            Color* const r = row(y);
             if (y == y1 || y == bottom) {
-                spanOp<Mode>(r + clip.left, r + clip.right, penColor);
+                paintSpan<Mode>(y, clip.left, clip.right, penColor);
                 continue;
             }
             if (leftOnImage)
-                r[x1] = rasterOp(Mode, r[x1], penColor);
-            if (insideLeft < insideRight)
-                spanOp<Mode>(r + insideLeft, r + insideRight, brushColor);
+                paintPixel<Mode>(x1, y, penColor);
+            paintSpan<Mode>(y, insideLeft, insideRight, brushColor);
             if (rightOnImage)
-                r[right] = rasterOp(Mode, r[right], penColor);
+                paintPixel<Mode>(right, y, penColor);
         }
     });
     // Outline and inside together fill the box.
@@ -358,10 +440,9 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
         for (const EllipseRows::Row& r : rows) {
-            Color* const line = row(r.y);
-            spanOp<Mode>(line + r.first, line + r.inFirst, penColor);
-            spanOp<Mode>(line + r.inFirst, line + r.inEnd, brushColor);
-            spanOp<Mode>(line + r.inEnd, line + r.end, penColor);
+            paintSpan<Mode>(r.y, r.first, r.inFirst, penColor);
+            paintSpan<Mode>(r.y, r.inFirst, r.inEnd, brushColor);
+            paintSpan<Mode>(r.y, r.inEnd, r.end, penColor);
         }
     });
     markDirty(ellipseRows_.painted());
@@ -396,10 +477,24 @@ void Canvas::textOut(int x, int y, std::string_view text)
     if (clip.isEmpty())
         return;
     const std::vector<Color>& box = run.pixels(brush.color & ColorMask, font.color & ColorMask);
-    for (int r = clip.top; r < clip.bottom; ++r)
-        std::copy_n(box.data() + std::size_t(r - y) * std::size_t(run.width) +
-                        std::size_t(clip.left - x),
-                    clip.right - clip.left, row(r) + clip.left);
+    // A text drawn again over itself (the dial's caption, twice a showing) changes nothing: only
+    // the stretch of each row from its first changed pixel to its last is copied and marked.
+    const int n = clip.right - clip.left;
+    for (int r = clip.top; r < clip.bottom; ++r) {
+        const Color* const from =
+            box.data() + std::size_t(r - y) * std::size_t(run.width) + std::size_t(clip.left - x);
+        Color* const to = row(r) + clip.left;
+        if (std::memcmp(from, to, std::size_t(n) * sizeof(Color)) == 0)
+            continue;
+        int first = 0;
+        while (from[first] == to[first])
+            ++first;
+        int last = n - 1;
+        while (from[last] == to[last])
+            --last;
+        std::copy(from + first, from + last + 1, to + first);
+        changes_.add(r, clip.left + first, clip.left + last + 1);
+    }
     markDirty(clip);
 }
 

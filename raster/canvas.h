@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "raster/changed_rows.h"
 #include "raster/ellipse_rows.h"
 #include "raster/geometry.h"
 
@@ -95,8 +96,14 @@ public:
     // Width of the text and height of one line in the current font.
     Size textExtent(std::string_view text);
 
-    // The area changed since the last takeDirty(), so a view repaints only that.
+    // The box drawn into since the last takeDirty() (every pixel a drawing reached, whether its
+    // value changed or not).
     Rect takeDirty();
+    // The pixels whose value changed since the last clearChanges(), row by row: a pixel painted
+    // with the value it had is not among them (the caption drawn over itself, a white gap on
+    // white, a black needle over black). A new canvas has all its pixels changed.
+    const ChangedRows& changes() const { return changes_; }
+    void clearChanges() { changes_.clear(); }
     // Counts the drawings that reached the image: one who remembers the count knows whether the
     // pixels can have changed since.
     std::uint64_t drawings() const { return drawings_; }
@@ -111,6 +118,9 @@ private:
     Rect onImage(long long left, long long top, long long right, long long bottom) const;
     Color* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
     void markDirty(const Rect& changed);
+    // Paints [from, to) of row y, all on the image, and marks the pixels that changed.
+    template <PenMode Mode> void paintSpan(int y, int from, int to, Color source);
+    template <PenMode Mode> void paintPixel(int x, int y, Color source);
     void drawLine(Point from, Point to);
     RasterFont* currentFont();
 
@@ -119,6 +129,7 @@ private:
     std::vector<Color> pixels_;
     Point penPos_;
     Rect dirty_;
+    ChangedRows changes_;
     std::uint64_t drawings_ = 0;
     // The face for the font last used, found again only when the font changes.
     RasterFont* face_ = nullptr;
