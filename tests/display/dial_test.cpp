@@ -412,7 +412,6 @@ TEST_F(DialTest, SameValueTwiceLeavesTheSameImageAsOnce)
 
 TEST_F(DialTest, TheLabelsTextIsWrittenOnlyWhenItsNumberChanges)
 {
-    FormState form;
     DrawDial(form, 100);
     ShowConsistency(form, 57);
     const std::uint64_t writes = form.LabelKonz.text.writes();
