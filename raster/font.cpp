@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "raster/canvas.h"
+#include "raster/stand_in_faces.h"
 
 namespace konsivo {
 
@@ -29,6 +30,12 @@ public:
         return *registry;
     }
 
+    void setSource(GlyphSource source)
+    {
+        std::lock_guard lock(mutex_);
+        source_ = source;
+    }
+
     RasterFont* load(const Font& font)
     {
         std::lock_guard lock(mutex_);
@@ -36,7 +43,7 @@ public:
         auto it = faces_.find(key);
         if (it != faces_.end())
             return it->second.get();
-        std::unique_ptr<GlyphFace> face = openGlyphFace(font);
+        std::unique_ptr<GlyphFace> face = source_(font);
         // A font without a face is not asked for again on every text.
         std::unique_ptr<RasterFont>& slot = faces_[key];
         if (face)
@@ -46,6 +53,7 @@ public:
 
 private:
     std::mutex mutex_;
+    GlyphSource source_ = openStandInFace;
     std::map<std::tuple<std::string, int, bool>, std::unique_ptr<RasterFont>> faces_;
 };
 
@@ -130,6 +138,8 @@ TextRun& RasterFont::run(std::string_view text)
     lastRun_ = &laidOut;
     return laidOut;
 }
+
+void setGlyphSource(GlyphSource source) { FontRegistry::instance().setSource(source); }
 
 RasterFont* rasterFont(const Font& font) { return FontRegistry::instance().load(font); }
 

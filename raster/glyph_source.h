@@ -1,9 +1,9 @@
 #pragma once
 // Where the canvas's glyphs come from: one face at one size, rendered a glyph at a time in one bit
-// a pixel. Each system has its source, and the build takes one: on Linux FreeType over installed
-// stand-ins for the Windows faces the program names (glyph_source.cpp, stand_in_faces.h), on
-// Windows GDI with the system's own faces (glyph_source_win32.cpp). What is done with the glyphs
-// (kept, laid out, stamped on the canvas) is the same for both (font.h).
+// a pixel. Two sources: FreeType over installed stand-ins for the Windows faces the program names
+// (stand_in_faces.h), on both systems, and on Windows GDI with the system's own faces
+// (gdi_glyphs.h), which the Windows front end takes. What is done with the glyphs (kept, laid out,
+// stamped on the canvas) is the same for both (font.h).
 
 #include <cstdint>
 #include <memory>
@@ -34,9 +34,13 @@ public:
     virtual MonoGlyph render(unsigned char byte) = 0;
 };
 
-// The face the system draws the font in (its name, size in points and weight; the colour is not
-// the source's), or null when the source has no face at all. May be called from any thread; a
-// face is used from one thread at a time.
-std::unique_ptr<GlyphFace> openGlyphFace(const Font& font);
+// A source: the face it draws the font in (its name, size in points and weight; the colour is not
+// the source's), or null when it has no face at all. May be called from any thread; a face is used
+// from one thread at a time.
+using GlyphSource = std::unique_ptr<GlyphFace> (*)(const Font& font);
+
+// The source every canvas takes its faces from: the stand-in faces unless a front end sets
+// another before the first text is measured or drawn (a face once opened stays).
+void setGlyphSource(GlyphSource source);
 
 }  // namespace konsivo

@@ -1,5 +1,5 @@
 #pragma once
-// The Linux glyph source's faces (glyph_source.cpp). The Windows faces the program names are not
+// The stand-in glyph source: FreeType over installed faces (the source on Linux). The Windows faces the program names are not
 // installed on Linux. "MS Sans Serif", "Small Fonts" and "smallfont" (a name Windows itself has no
 // face for and maps to its default sans face) resolve to Liberation Sans, whose widths are close
 // to the originals; fontconfig is asked for that family by name and its answer is checked,
@@ -11,8 +11,11 @@
 // for one-bit output at these sizes, Liberation Sans Bold has 1-pixel stems in most glyphs and
 // reads as regular.
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "raster/glyph_source.h"
 
 namespace konsivo {
 
@@ -27,6 +30,9 @@ struct FontFaceInfo {
     // none fit for one-bit glyphs); 0 draws the face as it is.
     int emboldenPixels = 0;
 };
+
+// The source: the stand-in face for the font.
+std::unique_ptr<GlyphFace> openStandInFace(const Font& font);
 
 // The face and pixel size a canvas font is drawn with.
 FontFaceInfo fontFaceInfo(const Font& font);

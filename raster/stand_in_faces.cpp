@@ -1,4 +1,4 @@
-#include "raster/glyph_source.h"
+#include "raster/stand_in_faces.h"
 
 #include <cmath>
 #include <map>
@@ -13,7 +13,6 @@
 #include "platform/cp1252.h"
 #include "raster/canvas.h"
 #include "raster/font.h"
-#include "raster/stand_in_faces.h"
 
 namespace konsivo {
 
@@ -224,7 +223,7 @@ int fontPixelSize(std::string_view name, int pointSize)
 
 FontFaceInfo fontFaceInfo(const Font& font) { return FaceFinder::instance().info(font); }
 
-std::unique_ptr<GlyphFace> openGlyphFace(const Font& font)
+std::unique_ptr<GlyphFace> openStandInFace(const Font& font)
 {
     return FaceFinder::instance().open(font);
 }
