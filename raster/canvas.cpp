@@ -64,6 +64,40 @@ template <PenMode Mode> void spanOp(Color* first, Color* last, Color source)
         *first = rasterOp(Mode, *first, source);
 }
 
+// Eight pixels at a time as four 64-bit words: the runs of equal pixels in a text's rows take a
+// fraction of the steps one by one would.
+bool sameEight(const Color* a, const Color* b)
+{
+    std::uint64_t x[4];
+    std::uint64_t y[4];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
+// The first i in [from, to) where a and b differ; to if none.
+int firstDifferent(const Color* a, const Color* b, int from, int to)
+{
+    int i = from;
+    while (i + 8 <= to && sameEight(a + i, b + i))
+        i += 8;
+    while (i < to && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The last i in [from, to) where a and b differ; one is known to.
+int lastDifferent(const Color* a, const Color* b, int from, int to)
+{
+    int end = to;
+    while (end - 8 >= from && sameEight(a + end - 8, b + end - 8))
+        end -= 8;
+    int i = end - 1;
+    while (a[i] == b[i])
+        --i;
+    return i;
+}
+
 // Puts a box's corners in order, the top left first; false when the box holds no pixel.
 bool orderBox(int& x1, int& y1, int& x2, int& y2)
 {
@@ -310,25 +344,40 @@ LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, 
 }
 
 // Any line. Straight ones (vertical lines, and dotted horizontal ones) take a pixel a major step
-// with no minor coordinate to follow, so their loop leaves that out. Marks in changed each pixel
-// whose value changed and returns their box. Callers must clip.
+// with no minor coordinate to follow, so their loop leaves that out. Marks in rows (a span per
+// image row) the pixels whose value changed and returns their box. Callers must clip.
 template <PenMode Mode, bool Dotted, bool Straight>
-Rect walkLine(Color* data, LineWalk w, Color pen, Color gap, ChangedRows& changed,
-              void (*mark)(ChangedRows&, int, int))
+Rect walkLine(Color* data, LineWalk w, Color pen, Color gap, Span* rows)
 {
     int x = w.x;
     int y = w.y;
-    Rect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    // The changed pixels of the row now walked, joined into its span once the walk leaves it.
+    int runY = -1;
+    int runLeft = 0;
+    int runRight = 0;
+    Point firstChanged{};
+    Point lastChanged{};
     for (; w.count > 0; --w.count) {
         Color& p = data[w.index];
         const Color value = rasterOp(Mode, p, Dotted && w.phase >= DotOn ? gap : pen);
         if (value != p) {
             p = value;
-            mark(changed, x, y);
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x + 1);
-            box.top = std::min(box.top, y);
-            box.bottom = std::max(box.bottom, y + 1);
+            if (y != runY) {
+                if (runY >= 0) {
+                    Span& s = rows[runY];
+                    s.left = std::min(s.left, runLeft);
+                    s.right = std::max(s.right, runRight);
+                } else {
+                    firstChanged = Point{x, y};
+                }
+                runY = y;
+                runLeft = x;
+                runRight = x + 1;
+            } else {
+                runLeft = std::min(runLeft, x);
+                runRight = std::max(runRight, x + 1);
+            }
+            lastChanged = Point{x, y};
         }
         if (Dotted && ++w.phase == DotPeriod)
             w.phase = 0;
@@ -345,7 +394,15 @@ Rect walkLine(Color* data, LineWalk w, Color pen, Color gap, ChangedRows& change
             }
         }
     }
-    return box.isEmpty() ? Rect{} : box;
+    if (runY < 0)
+        return Rect{};
+    Span& s = rows[runY];
+    s.left = std::min(s.left, runLeft);
+    s.right = std::max(s.right, runRight);
+    // Both coordinates move one way only: the first and the last changed pixel span them all.
+    return Rect{std::min(firstChanged.x, lastChanged.x), std::min(firstChanged.y, lastChanged.y),
+                std::max(firstChanged.x, lastChanged.x) + 1,
+                std::max(firstChanged.y, lastChanged.y) + 1};
 }
 
 // The box from corner pixel a to corner pixel b, both included.
@@ -372,7 +429,7 @@ void Canvas::drawLine(Point from, Point to)
     const Color gapColor = brush.color;
     Color* const data = pixels_.data();
     ChangedRows& changed = changes_;
-    const auto mark = [](ChangedRows& rows, int x, int y) { rows.addPixel(x, y); };
+    Span* const rows = changed.rows_.data();
     // One loop per pen mode, dot style and shape, each with its choices fixed.
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
@@ -382,11 +439,10 @@ void Canvas::drawLine(Point from, Point to)
             return;
         }
         const Rect box = straight
-            ? (dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor, changed, mark)
-                      : walkLine<Mode, false, true>(data, walk, penColor, gapColor, changed, mark))
-            : (dotted
-                   ? walkLine<Mode, true, false>(data, walk, penColor, gapColor, changed, mark)
-                   : walkLine<Mode, false, false>(data, walk, penColor, gapColor, changed, mark));
+            ? (dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor, rows)
+                      : walkLine<Mode, false, true>(data, walk, penColor, gapColor, rows))
+            : (dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor, rows)
+                      : walkLine<Mode, false, false>(data, walk, penColor, gapColor, rows));
         changed.grow(box);
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
@@ -486,12 +542,8 @@ void Canvas::textOut(int x, int y, std::string_view text)
         Color* const to = row(r) + clip.left;
         if (std::memcmp(from, to, std::size_t(n) * sizeof(Color)) == 0)
             continue;
-        int first = 0;
-        while (from[first] == to[first])
-            ++first;
-        int last = n - 1;
-        while (from[last] == to[last])
-            --last;
+        const int first = firstDifferent(from, to, 0, n);
+        const int last = lastDifferent(from, to, first, n);
         std::copy(from + first, from + last + 1, to + first);
         changes_.add(r, clip.left + first, clip.left + last + 1);
     }

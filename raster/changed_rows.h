@@ -82,14 +82,7 @@ public:
 private:
     friend class Canvas;
 
-    // Marks pixel (x, y) of the image and leaves the box alone: the canvas grows it once for all
-    // the pixels of a line.
-    void addPixel(int x, int y)
-    {
-        Span& s = rows_[std::size_t(y)];
-        s.left = std::min(s.left, x);
-        s.right = std::max(s.right, x + 1);
-    }
+    // The canvas's lines mark their rows' spans themselves and grow the box once for a line.
     void grow(const Rect& box)
     {
         if (box.isEmpty())

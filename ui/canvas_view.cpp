@@ -1,6 +1,7 @@
 #include "ui/canvas_view.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -69,16 +70,20 @@ void CanvasView::refresh()
     };
     const Rect& bounds = changes.bounds();
     for (int top = bounds.top; top < bounds.bottom; top += BandRows) {
-        Rect band;
         const int bottom = std::min(top + BandRows, bounds.bottom);
+        Rect band{INT_MAX, -1, INT_MIN, -1};
         for (int y = top; y < bottom; ++y) {
             const Span s = changes.row(y);
             if (s.isEmpty())
                 continue;
             copyPixels(y, s);
-            band = joined(band, Rect{s.left, y, s.right, y + 1});
+            band.left = std::min(band.left, s.left);
+            band.right = std::max(band.right, s.right);
+            if (band.top < 0)
+                band.top = y;
+            band.bottom = y + 1;
         }
-        if (band.isEmpty())
+        if (band.top < 0)
             continue;
         if (!open.isEmpty()) {
             const Rect both = joined(open, band);
