@@ -35,6 +35,12 @@ public:
 
     const T& get() const { return value_; }
     operator const T&() const { return value_; }
+    // And as what the value itself converts to (a text to a std::string_view).
+    template <typename V>
+    requires(!std::is_same_v<V, T>) && std::is_convertible_v<const T&, V> operator V() const
+    {
+        return value_;
+    }
     // A write that keeps the value counts as well.
     std::uint64_t writes() const { return writes_; }
 

@@ -153,6 +153,10 @@ inline void Canvas::markDirty(const Rect& changed)
     if (changed.isEmpty())
         return;
     ++drawings_;
+    TextShown& text = lastText_;
+    if (text.intact && changed.left < text.box.right && text.box.left < changed.right &&
+        changed.top < text.box.bottom && text.box.top < changed.bottom)
+        text.intact = false;
     if (dirty_.isEmpty()) {
         dirty_ = changed;
         return;
@@ -344,65 +348,61 @@ LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, 
 }
 
 // Any line. Straight ones (vertical lines, and dotted horizontal ones) take a pixel a major step
-// with no minor coordinate to follow, so their loop leaves that out. Marks in rows (a span per
-// image row) the pixels whose value changed and returns their box. Callers must clip.
+// with no minor coordinate to follow, so their loop leaves that out. Callers must clip.
 template <PenMode Mode, bool Dotted, bool Straight>
-Rect walkLine(Color* data, LineWalk w, Color pen, Color gap, Span* rows)
+void walkLine(Color* data, LineWalk w, Color pen, Color gap)
 {
-    int x = w.x;
-    int y = w.y;
-    // The changed pixels of the row now walked, joined into its span once the walk leaves it.
-    int runY = -1;
-    int runLeft = 0;
-    int runRight = 0;
-    Point firstChanged{};
-    Point lastChanged{};
     for (; w.count > 0; --w.count) {
-        Color& p = data[w.index];
-        const Color value = rasterOp(Mode, p, Dotted && w.phase >= DotOn ? gap : pen);
-        if (value != p) {
-            p = value;
-            if (y != runY) {
-                if (runY >= 0) {
-                    Span& s = rows[runY];
-                    s.left = std::min(s.left, runLeft);
-                    s.right = std::max(s.right, runRight);
-                } else {
-                    firstChanged = Point{x, y};
-                }
-                runY = y;
-                runLeft = x;
-                runRight = x + 1;
-            } else {
-                runLeft = std::min(runLeft, x);
-                runRight = std::max(runRight, x + 1);
-            }
-            lastChanged = Point{x, y};
-        }
+        data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
         if (Dotted && ++w.phase == DotPeriod)
             w.phase = 0;
         w.index += w.majorStep;
+        if constexpr (!Straight) {
+            w.remainder += w.inc;
+            if (w.remainder >= w.den) {
+                w.remainder -= w.den;
+                w.index += w.minorStep;
+            }
+        }
+    }
+}
+
+// Marks in rows (a span per image row) the pixels of the walk, without looking at one: a line
+// marks the pixels it paints. Its pixels in a row are one run, so each row is joined once.
+template <bool Straight> void markWalk(Span* rows, LineWalk w)
+{
+    int x = w.x;
+    int y = w.y;
+    int runY = y;
+    int runLeft = x;
+    int runRight = x + 1;
+    const auto join = [&] {
+        Span& s = rows[runY];
+        s.left = std::min(s.left, runLeft);
+        s.right = std::max(s.right, runRight);
+    };
+    for (long long n = w.count - 1; n > 0; --n) {
         x += w.majorDx;
         y += w.majorDy;
         if constexpr (!Straight) {
             w.remainder += w.inc;
             if (w.remainder >= w.den) {
                 w.remainder -= w.den;
-                w.index += w.minorStep;
                 x += w.minorDx;
                 y += w.minorDy;
             }
         }
+        if (y != runY) {
+            join();
+            runY = y;
+            runLeft = x;
+            runRight = x + 1;
+        } else {
+            runLeft = std::min(runLeft, x);
+            runRight = std::max(runRight, x + 1);
+        }
     }
-    if (runY < 0)
-        return Rect{};
-    Span& s = rows[runY];
-    s.left = std::min(s.left, runLeft);
-    s.right = std::max(s.right, runRight);
-    // Both coordinates move one way only: the first and the last changed pixel span them all.
-    return Rect{std::min(firstChanged.x, lastChanged.x), std::min(firstChanged.y, lastChanged.y),
-                std::max(firstChanged.x, lastChanged.x) + 1,
-                std::max(firstChanged.y, lastChanged.y) + 1};
+    join();
 }
 
 // The box from corner pixel a to corner pixel b, both included.
@@ -428,8 +428,6 @@ void Canvas::drawLine(Point from, Point to)
     const Color penColor = pen.color;
     const Color gapColor = brush.color;
     Color* const data = pixels_.data();
-    ChangedRows& changed = changes_;
-    Span* const rows = changed.rows_.data();
     // One loop per pen mode, dot style and shape, each with its choices fixed.
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
@@ -438,12 +436,19 @@ void Canvas::drawLine(Point from, Point to)
                             penColor);
             return;
         }
-        const Rect box = straight
-            ? (dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor, rows)
-                      : walkLine<Mode, false, true>(data, walk, penColor, gapColor, rows))
-            : (dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor, rows)
-                      : walkLine<Mode, false, false>(data, walk, penColor, gapColor, rows));
-        changed.grow(box);
+        if (straight)
+            dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor)
+                   : walkLine<Mode, false, true>(data, walk, penColor, gapColor);
+        else
+            dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor)
+                   : walkLine<Mode, false, false>(data, walk, penColor, gapColor);
+        // Not-xor with white for pen and gaps changes nothing; any other line marks its pixels.
+        if (Mode == PenMode::NotXor && (penColor & ColorMask) == clWhite &&
+            (!dotted || (gapColor & ColorMask) == clWhite))
+            return;
+        straight ? markWalk<true>(changes_.rows_.data(), walk)
+                 : markWalk<false>(changes_.rows_.data(), walk);
+        changes_.grow(boxOf(first, last));
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
     markDirty(boxOf(first, last));
@@ -532,7 +537,18 @@ void Canvas::textOut(int x, int y, std::string_view text)
     const Rect clip = onImage(x, y, (long long)x + run.width, (long long)y + run.height);
     if (clip.isEmpty())
         return;
-    const std::vector<Color>& box = run.pixels(brush.color & ColorMask, font.color & ColorMask);
+    const Color background = brush.color & ColorMask;
+    const Color ink = font.color & ColorMask;
+    // The text drawn last, drawn again where it stands with nothing drawn into its box since
+    // (the dial's caption, while the needles pass beside it): every pixel would stay.
+    TextShown& shown = lastText_;
+    if (shown.intact && shown.x == x && shown.y == y && shown.face == face &&
+        shown.background == background && shown.ink == ink && shown.text == text) {
+        markDirty(clip);
+        shown.intact = true;
+        return;
+    }
+    const std::vector<Color>& box = run.pixels(background, ink);
     // A text drawn again over itself (the dial's caption, twice a showing) changes nothing: only
     // the stretch of each row from its first changed pixel to its last is copied and marked.
     const int n = clip.right - clip.left;
@@ -548,6 +564,14 @@ void Canvas::textOut(int x, int y, std::string_view text)
         changes_.add(r, clip.left + first, clip.left + last + 1);
     }
     markDirty(clip);
+    shown.x = x;
+    shown.y = y;
+    shown.face = face;
+    shown.background = background;
+    shown.ink = ink;
+    shown.text.assign(text);
+    shown.box = clip;
+    shown.intact = true;
 }
 
 bool Canvas::savePng(const std::string& path) const

@@ -99,9 +99,10 @@ public:
     // The box drawn into since the last takeDirty() (every pixel a drawing reached, whether its
     // value changed or not).
     Rect takeDirty();
-    // The pixels whose value changed since the last clearChanges(), row by row: a pixel painted
-    // with the value it had is not among them (the caption drawn over itself, a white gap on
-    // white, a black needle over black). A new canvas has all its pixels changed.
+    // The pixels that changed since the last clearChanges(), row by row. Shapes and texts mark
+    // only the pixels whose value they changed (a text drawn over itself, a white box on white
+    // mark nothing); a line marks the pixels it paints (a not-xor line changes them all). A new
+    // canvas has all its pixels changed.
     const ChangedRows& changes() const { return changes_; }
     void clearChanges() { changes_.clear(); }
     // Counts the drawings that reached the image: one who remembers the count knows whether the
@@ -136,6 +137,19 @@ private:
     Font faceFont_;
     bool faceResolved_ = false;
     EllipseRows ellipseRows_;
+    // The text drawn last, and whether its box is as that drawing left it (no drawing since has
+    // reached into it).
+    struct TextShown {
+        int x = 0;
+        int y = 0;
+        std::string text;
+        const RasterFont* face = nullptr;
+        Color background = 0;
+        Color ink = 0;
+        Rect box;
+        bool intact = false;
+    };
+    TextShown lastText_;
 };
 
 }  // namespace konsivo

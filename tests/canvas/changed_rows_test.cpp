@@ -1,6 +1,7 @@
-// The canvas's changes: after any drawing, every pixel whose value changed lies in its row's span,
-// and after a single primitive (which paints each pixel once) each row's span runs exactly from
-// the first changed pixel to the last; a drawing that puts back what was there marks nothing.
+// The canvas's changes: after any drawing, every pixel whose value changed lies in its row's span.
+// After a single shape or text (which paints each pixel once) each row's span runs exactly from
+// the first changed pixel to the last, and one that puts back what was there marks nothing; a
+// line marks exactly the pixels it paints.
 
 #include "raster/changed_rows.h"
 
@@ -69,6 +70,7 @@ TEST(CanvasChanges, ASinglePrimitiveMarksExactlyThePixelsItChanged)
     struct Case {
         const char* name;
         Draw draw;
+        bool line = false;
     };
     const Case cases[] = {
         {"black line over a black line and grey",
@@ -76,33 +78,46 @@ TEST(CanvasChanges, ASinglePrimitiveMarksExactlyThePixelsItChanged)
              c.pen.mode = PenMode::Black;
              c.moveTo(2, 26);
              c.lineTo(38, 2);
-         }},
+         },
+         true},
         {"steep line across everything",
          [](Canvas& c) {
              c.pen.mode = PenMode::Black;
              c.moveTo(10, -3);
              c.lineTo(17, 33);
-         }},
+         },
+         true},
         {"not-xor line, inverted away where it was",
          [](Canvas& c) {
              c.pen.mode = PenMode::NotXor;
              c.moveTo(0, 28);
              c.lineTo(39, 0);
-         }},
+         },
+         true},
         {"dotted line, white gaps over white and grey",
          [](Canvas& c) {
              c.pen.style = PenStyle::Dot;
              c.pen.color = clRed;
              c.moveTo(-2, 10);
              c.lineTo(45, 10);
+         },
+         true},
+        {"not-xor line in white, which changes nothing",
+         [](Canvas& c) {
+             c.pen.mode = PenMode::NotXor;
+             c.pen.color = clWhite;
+             c.moveTo(0, 28);
+             c.lineTo(39, 0);
          }},
-        {"dotted vertical line in not-xor",
+        {"dotted vertical line in not-xor, red gaps",
          [](Canvas& c) {
              c.pen.style = PenStyle::Dot;
              c.pen.mode = PenMode::NotXor;
+             c.brush.color = clRed;
              c.moveTo(20, 0);
              c.lineTo(20, 30);
-         }},
+         },
+         true},
         {"solid horizontal line partly over black",
          [](Canvas& c) {
              c.pen.mode = PenMode::Copy;
@@ -148,7 +163,23 @@ TEST(CanvasChanges, ASinglePrimitiveMarksExactlyThePixelsItChanged)
         canvas.clearChanges();
         const std::vector<Color> before = canvas.pixels();
         c.draw(canvas);
-        EXPECT_EQ(checkChanges(before, canvas, true), "");
+        EXPECT_EQ(checkChanges(before, canvas, !c.line), "");
+        if (!c.line)
+            continue;
+        // On an image of a colour no drawing uses every pixel a line paints changes: there the
+        // marks are exactly the changed pixels.
+        Canvas plain(40, 30);
+        plain.pen.mode = PenMode::Copy;
+        plain.pen.color = plain.brush.color = rgb(1, 2, 3);
+        plain.rectangle(0, 0, 40, 30);
+        plain.pen.color = clBlack;
+        plain.brush.color = clWhite;
+        plain.clearChanges();
+        const std::vector<Color> uniform = plain.pixels();
+        c.draw(plain);
+        EXPECT_EQ(checkChanges(uniform, plain, true), "") << "on the plain image";
+        for (int y = 0; y < 30; ++y)
+            EXPECT_EQ(canvas.changes().row(y), plain.changes().row(y)) << "row " << y;
     }
 }
 
@@ -199,6 +230,54 @@ TEST(CanvasChanges, DrawingsInARowCoverEveryChangeAndPuttingBackMarksNothing)
     EXPECT_TRUE(taken.row(10).isEmpty());
     EXPECT_TRUE(taken.row(-1).isEmpty());
     EXPECT_TRUE(taken.row(30).isEmpty());
+}
+
+TEST(CanvasChanges, ATextDrawnAgainIsWholeWhateverWasDrawnSince)
+{
+    // Each step draws something, then the same text at (5, 4) again; the image must be the text
+    // on what the step left outside the text's box, as on a canvas that drew the text last.
+    struct Step {
+        const char* name;
+        Draw draw;
+    };
+    const Step steps[] = {
+        {"nothing", [](Canvas&) {}},
+        {"a line beside the box",
+         [](Canvas& c) {
+             c.moveTo(0, 28);
+             c.lineTo(39, 28);
+         }},
+        {"a line through the box",
+         [](Canvas& c) {
+             c.moveTo(0, 0);
+             c.lineTo(39, 29);
+         }},
+        {"a box over a corner", [](Canvas& c) { c.rectangle(2, 2, 9, 9); }},
+        {"another text in the box", [](Canvas& c) { c.textOut(8, 6, "xx"); }},
+        {"the ink's colour changed", [](Canvas& c) { c.font.color = clRed; }},
+        {"the ink's colour back", [](Canvas& c) { c.font.color = clBlack; }},
+        {"the background changed", [](Canvas& c) { c.brush.color = clSilver; }},
+        {"another size", [](Canvas& c) { c.font.size = 10; }},
+    };
+    Canvas canvas(40, 30);
+    canvas.pen.mode = PenMode::Black;
+    canvas.textOut(5, 4, "Mix 57");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.draw(canvas);
+        Canvas expected = canvas;
+        // The reference draws the text over a copy whose text memory is spent by a drawing
+        // outside the image, so it copies the text's pixels whatever it remembers.
+        expected.moveTo(-5, -5);
+        expected.lineTo(-1, -1);
+        expected.rectangle(5, 4, 6, 5);
+        expected.textOut(5, 4, "Mix 57");
+        canvas.clearChanges();
+        const std::vector<Color> before = canvas.pixels();
+        canvas.textOut(5, 4, "Mix 57");
+        EXPECT_EQ(canvas.pixels(), expected.pixels());
+        EXPECT_EQ(checkChanges(before, canvas, true), "");
+    }
 }
 
 }  // namespace

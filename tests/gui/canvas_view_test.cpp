@@ -140,9 +140,10 @@ TEST(CanvasView, ANeedleMoveRepaintsTheNeedlesRowsAndNothingPutBack)
     EXPECT_LE(painted.bottom(), 99) << "the caption's rows from 100 on";
     EXPECT_LE(painted.right(), 106) << "right of the tails";
 
-    // The caption, the hub and the needle drawn again as they stand: no pixel changes.
+    // The caption and the hub drawn again as they stand: no pixel changes.
     regions.paints = 0;
-    DrawNeedle(form, form.NeedleAngle);
+    form.Image2.textOut(72, 100, "Consistency");
+    form.Image2.ellipse(98, 88, 102, 92);
     view.refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(regions.paints, 0);
