@@ -148,14 +148,15 @@ Rect Canvas::onImage(long long left, long long top, long long right, long long b
     return r.isEmpty() ? Rect{} : r;
 }
 
-inline void Canvas::markDirty(const Rect& changed)
+inline void Canvas::markDirty(const Rect& changed, bool intoLastText)
 {
     if (changed.isEmpty())
         return;
     ++drawings_;
     TextShown& text = lastText_;
-    if (text.intact && changed.left < text.box.right && text.box.left < changed.right &&
-        changed.top < text.box.bottom && text.box.top < changed.bottom)
+    if (text.intact && intoLastText && changed.left < text.box.right &&
+        text.box.left < changed.right && changed.top < text.box.bottom &&
+        text.box.top < changed.bottom)
         text.intact = false;
     if (dirty_.isEmpty()) {
         dirty_ = changed;
@@ -369,17 +370,22 @@ void walkLine(Color* data, LineWalk w, Color pen, Color gap)
 
 // Marks in rows (a span per image row) the pixels of the walk, without looking at one: a line
 // marks the pixels it paints. Its pixels in a row are one run, so each row is joined once.
-template <bool Straight> void markWalk(Span* rows, LineWalk w)
+// True when one of them lies in the box avoid.
+template <bool Straight> bool markWalk(Span* rows, LineWalk w, const Rect& avoid)
 {
     int x = w.x;
     int y = w.y;
     int runY = y;
     int runLeft = x;
     int runRight = x + 1;
+    bool inAvoid = false;
     const auto join = [&] {
         Span& s = rows[runY];
         s.left = std::min(s.left, runLeft);
         s.right = std::max(s.right, runRight);
+        inAvoid = inAvoid ||
+            (runY >= avoid.top && runY < avoid.bottom && runLeft < avoid.right &&
+             avoid.left < runRight);
     };
     for (long long n = w.count - 1; n > 0; --n) {
         x += w.majorDx;
@@ -403,6 +409,7 @@ template <bool Straight> void markWalk(Span* rows, LineWalk w)
         }
     }
     join();
+    return inAvoid;
 }
 
 // The box from corner pixel a to corner pixel b, both included.
@@ -428,6 +435,7 @@ void Canvas::drawLine(Point from, Point to)
     const Color penColor = pen.color;
     const Color gapColor = brush.color;
     Color* const data = pixels_.data();
+    bool intoText = true;
     // One loop per pen mode, dot style and shape, each with its choices fixed.
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
@@ -446,12 +454,14 @@ void Canvas::drawLine(Point from, Point to)
         if (Mode == PenMode::NotXor && (penColor & ColorMask) == clWhite &&
             (!dotted || (gapColor & ColorMask) == clWhite))
             return;
-        straight ? markWalk<true>(changes_.rows_.data(), walk)
-                 : markWalk<false>(changes_.rows_.data(), walk);
+        const Rect textBox = lastText_.intact ? lastText_.box : Rect{};
+        intoText = straight ? markWalk<true>(changes_.rows_.data(), walk, textBox)
+                            : markWalk<false>(changes_.rows_.data(), walk, textBox);
         changes_.grow(boxOf(first, last));
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
-    markDirty(boxOf(first, last));
+    // A line whose box reaches into the last text's may still pass beside its pixels.
+    markDirty(boxOf(first, last), intoText);
 }
 
 void Canvas::rectangle(int x1, int y1, int x2, int y2)

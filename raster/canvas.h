@@ -118,7 +118,9 @@ private:
     // the part on the image, return when nothing is left; what paints after that tests no pixel.
     Rect onImage(long long left, long long top, long long right, long long bottom) const;
     Color* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
-    void markDirty(const Rect& changed);
+    // Counts a drawing into the box changed; intoLastText false says it left the last text's
+    // pixels alone although its box may reach into the text's.
+    void markDirty(const Rect& changed, bool intoLastText = true);
     // Paints [from, to) of row y, all on the image, and marks the pixels that changed.
     template <PenMode Mode> void paintSpan(int y, int from, int to, Color source);
     template <PenMode Mode> void paintPixel(int x, int y, Color source);

@@ -247,6 +247,11 @@ TEST(CanvasChanges, ATextDrawnAgainIsWholeWhateverWasDrawnSince)
              c.moveTo(0, 28);
              c.lineTo(39, 28);
          }},
+        {"a line past a corner, its box reaching into the text's",
+         [](Canvas& c) {
+             c.moveTo(0, 8);
+             c.lineTo(8, 0);
+         }},
         {"a line through the box",
          [](Canvas& c) {
              c.moveTo(0, 0);
