@@ -280,7 +280,9 @@ void TForm1::showModel()
         shownBarPositions_[i] = form_.TrackBar[i].position;
         trackBars_[i]->setPosition(form_.TrackBar[i].position);
     }
-    if (rows_)
+    // The correction rows lie on the settings panel: while it is hidden they look at nothing, and
+    // they are brought up to date as it opens.
+    if (rows_ && shownPanel_ == 1)
         rows_->refresh();
 
     if (!form_.Timer1Enabled)
@@ -333,6 +335,8 @@ void TForm1::showPanel()
     if (shown == shownPanel_ || panel_.empty())  // empty while the creation handler runs
         return;
     shownPanel_ = shown;
+    if (shown != 0 && rows_)
+        rows_->refresh();
     for (QWidget* control : panel_)
         control->setVisible(shown != 0);
 }
