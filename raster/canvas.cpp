@@ -369,47 +369,57 @@ void walkLine(Color* data, LineWalk w, Color pen, Color gap)
 }
 
 // Marks in rows (a span per image row) the pixels of the walk, without looking at one: a line
-// marks the pixels it paints. Its pixels in a row are one run, so each row is joined once.
-// True when one of them lies in the box avoid.
-template <bool Straight> bool markWalk(Span* rows, LineWalk w, const Rect& avoid)
+// marks the pixels it paints. True when one of them lies in the box avoid (checked only when
+// check is set: the line's box reaches into it).
+//
+// A line along x keeps a row for a run of steps and changes it on a minor step: each row is
+// joined once, from the run's first x to its last. A line along y takes a row a step.
+template <bool Straight>
+bool markWalk(Span* rows, LineWalk w, bool xMajor, const Rect& avoid, bool check)
 {
     int x = w.x;
     int y = w.y;
-    int runY = y;
-    int runLeft = x;
-    int runRight = x + 1;
-    bool inAvoid = false;
-    const auto join = [&] {
-        Span& s = rows[runY];
-        s.left = std::min(s.left, runLeft);
-        s.right = std::max(s.right, runRight);
-        inAvoid = inAvoid ||
-            (runY >= avoid.top && runY < avoid.bottom && runLeft < avoid.right &&
-             avoid.left < runRight);
+    bool hit = false;
+    const auto join = [&](int row, int a, int b) {
+        const int left = std::min(a, b);
+        const int right = std::max(a, b) + 1;
+        Span& s = rows[row];
+        s.left = std::min(s.left, left);
+        s.right = std::max(s.right, right);
+        if (check && row >= avoid.top && row < avoid.bottom && left < avoid.right &&
+            avoid.left < right)
+            hit = true;
     };
-    for (long long n = w.count - 1; n > 0; --n) {
-        x += w.majorDx;
+    if (xMajor) {
+        int rowStart = x;
+        for (long long n = w.count - 1; n > 0; --n) {
+            const int previous = x;
+            x += w.majorDx;
+            if constexpr (!Straight) {
+                w.remainder += w.inc;
+                if (w.remainder >= w.den) {
+                    w.remainder -= w.den;
+                    join(y, rowStart, previous);
+                    y += w.minorDy;
+                    rowStart = x;
+                }
+            }
+        }
+        join(y, rowStart, x);
+        return hit;
+    }
+    for (long long n = w.count; n > 0; --n) {
+        join(y, x, x);
         y += w.majorDy;
         if constexpr (!Straight) {
             w.remainder += w.inc;
             if (w.remainder >= w.den) {
                 w.remainder -= w.den;
                 x += w.minorDx;
-                y += w.minorDy;
             }
         }
-        if (y != runY) {
-            join();
-            runY = y;
-            runLeft = x;
-            runRight = x + 1;
-        } else {
-            runLeft = std::min(runLeft, x);
-            runRight = std::max(runRight, x + 1);
-        }
     }
-    join();
-    return inAvoid;
+    return hit;
 }
 
 // The box from corner pixel a to corner pixel b, both included.
@@ -454,9 +464,14 @@ void Canvas::drawLine(Point from, Point to)
         if (Mode == PenMode::NotXor && (penColor & ColorMask) == clWhite &&
             (!dotted || (gapColor & ColorMask) == clWhite))
             return;
-        const Rect textBox = lastText_.intact ? lastText_.box : Rect{};
-        intoText = straight ? markWalk<true>(changes_.rows_.data(), walk, textBox)
-                            : markWalk<false>(changes_.rows_.data(), walk, textBox);
+        const Rect lineBox = boxOf(first, last);
+        const Rect& textBox = lastText_.box;
+        const bool check = lastText_.intact && lineBox.left < textBox.right &&
+            textBox.left < lineBox.right && lineBox.top < textBox.bottom &&
+            textBox.top < lineBox.bottom;
+        Span* const rows = changes_.rows_.data();
+        intoText = straight ? markWalk<true>(rows, walk, line.xMajor, textBox, check)
+                            : markWalk<false>(rows, walk, line.xMajor, textBox, check);
         changes_.grow(boxOf(first, last));
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
