@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "data");
     fileNames().LogFileName = dir + "data/konsivo.log";
-    CreateLogFile();
+    createLogFile();
 
     // A segment name given in LIBSH_SEGMENT is kept (one run beside another, or beside a plant
     // on the default name); else one of this process's own.
