@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with the address and undefined-behaviour sanitizers (GCC), builds it once more
 # with Clang with warnings as errors (so that what lands is code both compilers accept), then runs
-# every test against the sanitizer build.
+# every test against the sanitizer build; then builds the Windows edition and runs its tests under
+# Wine (scripts/windows.sh --test). KONSIVO_NO_WINDOWS=1 leaves the Windows part out of a quick
+# local run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -27,5 +29,11 @@ fi
 # Qt and fontconfig keep caches alive to the end of the process; leak reports from them are noise.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
+
+if [ -z "${KONSIVO_NO_WINDOWS:-}" ]; then
+  echo "test: the Windows edition, its tests under Wine"
+  bash scripts/windows.sh --test || status=1
+fi
+exit $status
