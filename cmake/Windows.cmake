@@ -30,6 +30,8 @@ add_subdirectory(measure)
 add_subdirectory(settings)
 add_subdirectory(records)
 add_subdirectory(history)
+# The native front end (Win32 API and common controls), beside the Qt one of the Linux edition.
+add_subdirectory(ui_win32)
 add_subdirectory(app)
 add_subdirectory(tools)
 

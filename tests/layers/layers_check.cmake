@@ -22,7 +22,7 @@ set(layers
   "records"
   "history"
   "publish"
-  "ui"
+  "ui,ui_win32"
   "app"
   "tools")
 
