@@ -120,7 +120,7 @@ MonoGlyph FreeTypeFace::render(unsigned char byte)
     return out;
 }
 
-// Owns FreeType and the faces found for each family; lives until the process ends.
+// Owns FreeType and the answers of the face lookup (font_match.h); lives until the process ends.
 class FaceFinder {
 public:
     static FaceFinder& instance()

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine32:i386
+  wine wine32:i386 fonts-liberation2
   cmake ninja-build make perl tcl dpkg-dev xz-utils
 )
 

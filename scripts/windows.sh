@@ -56,6 +56,10 @@ if [ -n "$run_tests" ]; then
   # The server first, kept until the end (a prefix whose server runs already keeps that one).
   wineserver -p 2>/dev/null || true
   wineboot -i >/dev/null 2>&1 || true
+  # The face the Linux edition draws the Windows fonts with, where the Windows edition looks for
+  # it first (a plant PC gets it in the program folder's fonts\ or the system's Fonts folder).
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -u /usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   status=0
   (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
   wineserver -k || true

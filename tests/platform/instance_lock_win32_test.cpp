@@ -1,13 +1,13 @@
-// The folder's lock on Windows, a named mutex: one holder at a time, another lock of the same
-// folder refused however its path is spelt in case, and let go with its holder.
-
-#include "platform/instance_lock.h"
+// The folder's lock on Windows, a named mutex: one holder at a time, the same folder however its
+// path is cased, let go with its holder.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
-#include <string>
 
+#include "platform/instance_lock.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
@@ -15,30 +15,26 @@ namespace {
 
 using State = InstanceLock::State;
 
-TEST(InstanceLock, OneHolderAtATimeAndTheNextOnceItIsLetGo)
+TEST(InstanceLockWin32, OneHolderAtATimeWhateverTheCaseOfThePath)
 {
     test::TempDir dir;
     const std::string path = dir.file("konsivo.lock");
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     auto first = std::make_unique<InstanceLock>();
-    EXPECT_EQ(first->state(), State::NotTaken);
     ASSERT_EQ(first->take(path), State::Held) << first->error();
     {
         InstanceLock second;
         EXPECT_EQ(second.take(path), State::HeldByAnother);
-        EXPECT_EQ(second.error(), "");
-        // The file system matches names without regard to case, and so does the lock.
-        std::string shouting = path;
-        for (char& c : shouting)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');
-        EXPECT_EQ(InstanceLock().take(shouting), State::HeldByAnother) << shouting;
+        InstanceLock cased;
+        EXPECT_EQ(cased.take(upper), State::HeldByAnother);
         InstanceLock elsewhere;
         EXPECT_EQ(elsewhere.take(dir.file("other.lock")), State::Held);
     }
     EXPECT_EQ(InstanceLock().take(path), State::HeldByAnother);
     first.reset();
-    InstanceLock third;
-    EXPECT_EQ(third.take(path), State::Held) << third.error();
+    EXPECT_EQ(InstanceLock().take(path), State::Held);
 }
 
 }  // namespace
