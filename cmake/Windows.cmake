@@ -39,6 +39,9 @@ add_subdirectory(tools)
 file(GLOB scenario_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/scenarios/*.scn)
 install(FILES ${scenario_files} DESTINATION scenarios)
 
+# The installer (cpack).
+include(cmake/WindowsInstaller.cmake)
+
 if(KONSIVO_TESTS)
   enable_testing()
   add_subdirectory(tests)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Shared pieces of the Windows edition's end-to-end tests, on top of the Linux ones' (../e2e/lib.sh):
 # the programs run under Wine in a real X window of a private Xvfb, driven with xdotool. The Wine
-# prefix is the tests' own, made once beside the build's programs and reused; its wine server is
-# ended when the script exits.
+# prefix is each test's own (so that tests running side by side do not share a wine server), made
+# once beside the build's programs and reused; its wine server is ended when the script exits.
 #
 # Source it, then call e2e_wine_init "$1" with the bin folder (konsivo.exe, libsh.dll,
 # konsivo-plant.exe).
@@ -25,7 +25,7 @@ e2e_wine_init() {
   done
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/konsivo-e2e-wine.XXXXXX")
   trap e2e_wine_cleanup EXIT
-  export WINEPREFIX=${KONSIVO_E2E_WINEPREFIX:-$E2E_BIN/../wine-e2e}
+  export WINEPREFIX=${KONSIVO_E2E_WINEPREFIX:-$E2E_BIN/../wine-e2e-$(basename "$0" .sh)}
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   # A prefix made meanwhile by another test run is complete once its system.reg is there.
