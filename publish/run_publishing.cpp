@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace konsivo {
@@ -39,27 +40,16 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
 
 RunPublishing::~RunPublishing() { stop(); }
 
-void RunPublishing::marksTaken(const RunRecord& current)
+void RunPublishing::runStarted(const MeasurementRun& run) { runStart_ = run.startUtcMs; }
+
+void RunPublishing::markTaken(RunMarkKind kind, const RunMark& mark)
 {
-    if (current.start != runStart_) {
-        runStart_ = current.start;
-        reported_ = {};
-    }
-    for (std::size_t i = 0; i < RunMarkCount; ++i) {
-        const RunRecordMark& m = current.marks[i];
-        if (!m.taken || reported_[i])
-            continue;
-        reported_[i] = true;
-        publisher_.mark({static_cast<PublishMarkKind>(i), m.text, m.value, m.seconds,
-                         RecordUtcMs(current.start),
-                         RecordUtcMs(std::chrono::system_clock::now())});
-    }
+    publisher_.mark({kind, mark.text, mark.value, mark.seconds, runStart_, utcNowMs()});
 }
 
 void RunPublishing::everySecond(const FormState& form)
 {
-    publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree,
-                      RecordUtcMs(std::chrono::system_clock::now())});
+    publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree, utcNowMs()});
     writeLog();
 }
 

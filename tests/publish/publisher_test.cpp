@@ -12,12 +12,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "history/history_writer.h"
+#include "publish/history_backlog.h"
 #include "publish/messages.h"
+#include "run/utc_time.h"
+#include "support/temp_dir.h"
 #include "tests/publish/broker.h"
 #include "tests/publish/memory_backlog.h"
 #include "tests/publish/subscriber.h"
@@ -138,14 +143,14 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
     Subscriber subscriber(broker, Prefix);
     ASSERT_TRUE(subscriber.waitSubscribed());
     MemoryBacklog backlog;
-    const PublishRun run = backlog.add();
+    const MeasurementRun run = backlog.add();
 
     LogLines log;
     {
         Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
         ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
         publisher.mark(
-            {PublishMarkKind::T1, "57\xB0/10s", 57, 10, run.startUtcMs, run.startUtcMs + 10000});
+            {RunMarkKind::T1, "57°/10s", 57, 10, run.startUtcMs, run.startUtcMs + 10000});
         publisher.state({61, true, 2, run.startUtcMs + 11000});
         publisher.runStored();
         ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
@@ -171,17 +176,17 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
     EXPECT_EQ(mark["text"].toString(), QString::fromUtf8("57°/10s"));
     EXPECT_EQ(mark["value"].toInt(), 57);
     EXPECT_EQ(mark["seconds"].toInt(), 10);
-    EXPECT_EQ(mark["runId"].toString().toStdString(), UtcTimeText(run.startUtcMs));
+    EXPECT_EQ(mark["runId"].toString().toStdString(), utcText(run.startUtcMs));
 
     const std::vector<Received> runs = subscriber.on("run");
     ASSERT_EQ(runs.size(), 1u);
     const QJsonObject r = json(runs[0]);
     EXPECT_EQ(r["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(r["runId"], mark["runId"]);
-    EXPECT_EQ(r["historyId"].toInteger(), run.historyId);
+    EXPECT_EQ(r["historyId"].toInteger(), run.id);
     EXPECT_EQ(r["marks"].toObject()["T1"].toObject()["text"].toString(),
               QString::fromUtf8("57°/10s"));
-    EXPECT_EQ(r["curve"].toArray().size(), 3);
+    EXPECT_EQ(r["points"].toArray().size(), 3);
 
     // The state: online first, then the value shown; offline, retained, after the orderly stop.
     const std::vector<Received> states = subscriber.on("state");
@@ -343,11 +348,10 @@ TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
     constexpr int Marks = 500;
     const auto before = steady_clock::now();
     for (int i = 0; i < Marks; ++i) {
-        publisher.mark(
-            {PublishMarkKind::T2, "85\xB0/30s", 85, i, 1798207200000, 1798207200000 + i});
+        publisher.mark({RunMarkKind::T2, "85°/30s", 85, i, 1798207200000, 1798207200000 + i});
         publisher.state({85, true, 2, 1798207200000 + i});
     }
-    const PublishRun run = backlog.add();
+    const MeasurementRun run = backlog.add();
     publisher.runStored();
     // No call waited for the broker (one that did would still be waiting).
     EXPECT_LT(steady_clock::now() - before, 1s);
@@ -410,6 +414,70 @@ TEST(PublisherBroker, AFailingDatabaseAndALateMark)
     EXPECT_EQ(json(runs[1])["marks"].toObject()["T2"].toObject()["text"].toString(),
               QString::fromUtf8("85°/30s"));
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+}
+
+// A run the history commits reaches the broker within 100 ms, wherever the commit falls in the
+// publisher's one-second look at the backlog: the history tells the publisher after the commit,
+// so its look finds the run.
+TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    test::TempDir dir;
+    const std::string path = dir.file("history.sqlite");
+    HistoryBacklog backlog(path);
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, PublisherTiming{});
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
+
+    std::mutex mutex;
+    std::vector<steady_clock::time_point> commits;
+    std::vector<std::string> faults;
+    HistoryWriter history(path, 400, [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        faults.push_back(line);
+    });
+    history.setRunStored([&] {
+        {
+            std::lock_guard lock(mutex);
+            commits.push_back(steady_clock::now());
+        }
+        publisher.runStored();
+    });
+    constexpr std::size_t Runs = 5;
+    for (std::size_t i = 0; i < Runs; ++i) {
+        // Commits 230 ms apart fall at five places of the publisher's second.
+        std::this_thread::sleep_for(230ms);
+        MeasurementRun run;
+        run.startUtcMs = 1798207200000 + std::int64_t(i) * 60000;
+        run.endUtcMs = run.startUtcMs + 32000;
+        run.degree = 2;
+        run.points = {{0, 1}, {0, 2}};
+        history.recordClosed(run, true);
+        ASSERT_TRUE(subscriber.waitFor(
+            [&](const std::vector<Received>& m) {
+                return std::count_if(m.begin(), m.end(), [](const Received& r) {
+                           return r.topic.ends_with("/run");
+                       }) > std::ptrdiff_t(i);
+            },
+            5s))
+            << "run " << i;
+    }
+    history.waitIdle();
+
+    const std::vector<Received> runs = subscriber.on("run");
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    ASSERT_EQ(runs.size(), Runs);
+    ASSERT_EQ(commits.size(), Runs);
+    for (std::size_t i = 0; i < Runs; ++i) {
+        EXPECT_EQ(json(runs[i])["historyId"].toInteger(), std::int64_t(i) + 1);
+        const auto gap = duration_cast<milliseconds>(runs[i].at - commits[i]);
+        EXPECT_LE(gap.count(), 100)
+            << "run " << i << " reached the broker " << gap.count() << " ms after its commit";
+    }
+    publisher.stop();
 }
 
 }  // namespace
