@@ -72,7 +72,9 @@ TEST_F(TwoProcesses, ReadsAgainstAWritingPlantAreNeverTornAndItsEndIsNoticed)
     ::CloseHandle(writer);
     int rc = LIBSH_OK;
     const auto gone = Clock::now() + std::chrono::seconds(5);
-    while ((rc = MemShReadVar(block, b.data())) == LIBSH_OK && Clock::now() < gone)
+    // Killed in the middle of a write, it leaves the value locked: reads fail as busy until the
+    // check of the plant's process, a quarter of a second at most, finds it gone.
+    while ((rc = MemShReadVar(block, b.data())) != LIBSH_E_NO_PLANT && Clock::now() < gone)
         ::Sleep(20);
     EXPECT_EQ(rc, LIBSH_E_NO_PLANT);
 }
