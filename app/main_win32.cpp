@@ -9,10 +9,10 @@
 #include "files/log.h"
 #include "history/history_ini.h"
 #include "history/history_writer.h"
-#include "measure/run_events.h"
 #include "platform/paths.h"
 #include "records/records_ini.h"
 #include "records/run_recorder.h"
+#include "run/run_events.h"
 #include "ui_win32/window_phase.h"
 
 namespace {
@@ -25,11 +25,17 @@ public:
     explicit RecordListener(RunRecorder& recorder)
         : recorder_(recorder)
     {}
-    void runStarted(const FormState& form) override { recorder_.runStarted(form); }
-    void curvePoint(const FormState& form) override { recorder_.curvePoint(form); }
-    void markTaken(const FormState& form, RunMark mark, const std::string& text) override
+    void runStarted(const FormState& form, const MeasurementRun& run) override
     {
-        recorder_.markTaken(form, mark, text);
+        recorder_.runStarted(form, run);
+    }
+    void curvePoint(const FormState& form, const RunPoint& point) override
+    {
+        recorder_.curvePoint(form, point);
+    }
+    void markTaken(const FormState& form, RunMarkKind kind, const RunMark& mark) override
+    {
+        recorder_.markTaken(form, kind, mark);
     }
     void rightEdgeReached(const FormState& form) override { recorder_.rightEdgeReached(form); }
     void shutdown(const FormState& form) override { recorder_.shutdown(form); }
@@ -54,9 +60,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                               log);
         RunRecorder recorder(names.DataDir + "runs" + pathSeparator(),
                              ReadRecordsKeep(names.IniFileName));
-        recorder.setRecordClosed([&](const RunRecord& record, const std::string& stem, bool first) {
-            history.recordClosed(record, stem, first);
-        });
+        recorder.setRecordClosed(
+            [&](const MeasurementRun& run, bool first) { history.recordClosed(run, first); });
         RecordListener runs(recorder);
         WindowWiring wiring{FormCreate, &runs, {}};
         const WindowEnd end = RunWindowPhase(values, wiring, [&](WindowEnd how) {

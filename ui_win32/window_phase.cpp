@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "form/form_state.h"
-#include "measure/run_events.h"
 #include "platform/number_format.h"
 #include "raster/gdi_glyphs.h"
+#include "run/run_events.h"
 #include "ui_win32/tform1.h"
 
 namespace konsivo {
