@@ -33,15 +33,6 @@ constexpr UINT_PTR Timer2Id = 2;
 // Posted by an up-down when a mouse button pressed on it is released; wParam is the row.
 constexpr UINT UpDownReleased = WM_APP + 1;
 
-enum ControlId : int {
-    IdMeasure = 100,
-    IdGraph,
-    IdLevel,
-    IdTrackBar0 = 110,  // + tag
-    IdUpDown0 = 200,  // + row
-    IdGauge0 = 300,  // + row
-};
-
 struct Place {
     int left, top, width, height;
 };

@@ -16,6 +16,17 @@
 
 namespace konsivo {
 
+// The controls' ids (GetDlgItem): the buttons, the track bars by tag, the rows' up-downs and gauges
+// by row.
+enum TForm1ControlId : int {
+    IdMeasure = 100,
+    IdGraph,
+    IdLevel,
+    IdTrackBar0 = 110,  // + tag
+    IdUpDown0 = 200,  // + row
+    IdGauge0 = 300,  // + row
+};
+
 class TForm1 {
 public:
     // Builds the window and its controls and runs the creation handler formCreate (none, the state
