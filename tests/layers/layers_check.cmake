@@ -23,6 +23,7 @@ set(layers
   "records"
   "history"
   "publish"
+  "window"
   "ui,ui_win32"
   "app"
   "tools")
