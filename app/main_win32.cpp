@@ -5,6 +5,7 @@
 
 #include "app/form_create.h"
 #include "app/program.h"
+#include "app/window_end.h"
 #include "files/file_names.h"
 #include "files/log.h"
 #include "history/history_ini.h"
@@ -63,7 +64,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         recorder.setRecordClosed(
             [&](const MeasurementRun& run, bool first) { history.recordClosed(run, first); });
         RecordListener runs(recorder);
-        WindowWiring wiring{FormCreate, &runs, {}};
+        WindowWiring wiring{FormCreate, FormDestroy, &runs, {}};
         const WindowEnd end = RunWindowPhase(values, wiring, [&](WindowEnd how) {
             history.waitIdle();
             endFromInside(how);

@@ -178,8 +178,9 @@ void registerClasses()
 }  // namespace
 
 TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreate,
-               std::function<void()> sessionEnds)
+               std::function<void(FormState&)> formDestroy, std::function<void()> sessionEnds)
     : form_(form),
+      formDestroy_(std::move(formDestroy)),
       sessionEnds_(std::move(sessionEnds))
 {
     registerClasses();
@@ -628,7 +629,8 @@ std::optional<std::string> TForm1::runFormDestroy()
 {
     std::optional<std::string> error;
     try {
-        FormDestroy(form_);
+        if (formDestroy_)
+            formDestroy_(form_);
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {

@@ -30,10 +30,11 @@ enum TForm1ControlId : int {
 class TForm1 {
 public:
     // Builds the window and its controls and runs the creation handler formCreate (none, the state
-    // stays as it is); the window is not shown yet. sessionEnds runs inside WM_ENDSESSION when the
-    // session really ends, after the window's end steps; it does not return.
+    // stays as it is); the window is not shown yet. formDestroy is the window's end steps (none,
+    // nothing but the timers stopped). sessionEnds runs inside WM_ENDSESSION when the session
+    // really ends, after the window's end steps; it does not return.
     TForm1(FormState& form, const std::function<void(FormState&)>& formCreate,
-           std::function<void()> sessionEnds);
+           std::function<void(FormState&)> formDestroy, std::function<void()> sessionEnds);
     ~TForm1();
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -62,10 +63,11 @@ private:
     void refreshCanvas(HWND view, Canvas& canvas, bool visible);
     void drawGauge(const DRAWITEMSTRUCT& item);
     void endSession();
-    // FormDestroy and the timers stopped; the error that ended FormDestroy, if any.
+    // The end steps and the timers stopped; the error that ended FormDestroy, if any.
     std::optional<std::string> runFormDestroy();
 
     FormState& form_;
+    std::function<void(FormState&)> formDestroy_;
     std::function<void()> sessionEnds_;
     HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;

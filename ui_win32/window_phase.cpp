@@ -53,7 +53,7 @@ WindowEnd RunWindowPhase(const StartupValues& values, const WindowWiring& wiring
     form->TimeControl2 = values.TimeControl2;
     form->DecimalSeparator = localeDecimalSeparator();
     {
-        TForm1 form1(*form, wiring.formCreate, [&] {
+        TForm1 form1(*form, wiring.formCreate, wiring.formDestroy, [&] {
             shutdownRuns(*form);
             endFromInside(WindowEnd::Closed);
         });

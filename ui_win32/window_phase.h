@@ -5,22 +5,9 @@
 // run. A logoff or shutdown (WM_QUERYENDSESSION, then WM_ENDSESSION) takes the same end inside
 // the message's handler, since Windows may end the process as soon as it is answered.
 
-#include <functional>
-
-#include "form/form_state.h"
-#include "form/startup_values.h"
+#include "window/window_wiring.h"
 
 namespace konsivo {
-
-class RunEvents;
-
-// What the program's entry hands the window: the creation handler, who is told what happens in a
-// run (none, nobody), and what runs once a second while the window is open (none, nothing).
-struct WindowWiring {
-    std::function<void(FormState&)> formCreate;
-    RunEvents* runs = nullptr;
-    std::function<void(const FormState&)> everySecond;
-};
 
 // values are the levels and mark times start-up read. endFromInside ends the program from inside
 // the loop when the session ends (WindowEnd::Closed).

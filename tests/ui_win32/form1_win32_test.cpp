@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/form_create.h"
+#include "app/window_end.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "form/form_state.h"
@@ -56,7 +57,8 @@ protected:
 
     TForm1& open()
     {
-        form1 = std::make_unique<TForm1>(form, FormCreate, [this] { sessionEnded = true; });
+        form1 = std::make_unique<TForm1>(form, FormCreate, FormDestroy,
+                                         [this] { sessionEnded = true; });
         return *form1;
     }
     HWND control(int id) const { return ::GetDlgItem(form1->hwnd(), id); }
