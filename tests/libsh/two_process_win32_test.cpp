@@ -47,24 +47,38 @@ TEST_F(TwoProcesses, ReadsAgainstAWritingPlantAreNeverTornAndItsEndIsNoticed)
     ASSERT_EQ(block, 1);
     ASSERT_EQ(value, 2);
 
-    int reads = 0, changes = 0, torn = 0;
+    int reads = 0, changes = 0, torn = 0, busy = 0;
     unsigned char last = 0;
     std::array<unsigned char, LIBSH_MAX_VALUE> b{};
     const auto until = Clock::now() + std::chrono::milliseconds(1500);
     while (Clock::now() < until) {
-        ASSERT_EQ(MemShReadVar(block, b.data()), LIBSH_OK);
-        for (unsigned char c : b)
-            torn += c != b[0];
-        changes += b[0] != last;
-        last = b[0];
-        double d = 0;
-        ASSERT_EQ(MemShReadVar(value, &d), LIBSH_OK);
-        EXPECT_EQ(d, double(std::uint64_t(d)));
+        // A writer preempted inside its copy on a loaded machine may hold a value longer than a
+        // reader waits (LIBSH_E_BUSY): a failed read, never a torn one.
         ++reads;
+        int32_t rc = MemShReadVar(block, b.data());
+        if (rc == LIBSH_OK) {
+            for (unsigned char c : b)
+                torn += c != b[0];
+            changes += b[0] != last;
+            last = b[0];
+        } else {
+            ASSERT_EQ(rc, LIBSH_E_BUSY);
+            ++busy;
+        }
+        double d = 0.5;
+        ++reads;
+        rc = MemShReadVar(value, &d);
+        if (rc == LIBSH_OK) {
+            EXPECT_EQ(d, double(std::uint64_t(d)));
+        } else {
+            ASSERT_EQ(rc, LIBSH_E_BUSY);
+            ++busy;
+        }
     }
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     // The reads met a plant that really was writing.
     EXPECT_GT(changes, 10);
+    EXPECT_LT(busy * 100, reads) << "more than one read in a hundred gave up";
 
     // The plant ends (its time is up; killed, it would end the same for the readers).
     ::TerminateProcess(writer, 0);
