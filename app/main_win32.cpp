@@ -52,20 +52,20 @@ private:
 // run and the history database fed with every closed record.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    return RunProgram([&](const StartupValues& values, const EndWithoutDisplay& endFromInside) {
+    return runProgram([&](const StartupValues& values, const EndWithoutDisplay& endFromInside) {
         const FileNames& names = fileNames();
         const auto log = [](const std::string& line) { WriteLog(line); };
         // The history is made before the recorder so that it is gone after it: the recorder's
         // writer thread tells it of each record it writes, to its end.
-        HistoryWriter history(names.DataDir + HistoryFileName, ReadHistoryDays(names.IniFileName),
+        HistoryWriter history(names.DataDir + HistoryFileName, readHistoryDays(names.IniFileName),
                               log);
         RunRecorder recorder(names.DataDir + "runs" + pathSeparator(),
-                             ReadRecordsKeep(names.IniFileName));
+                             readRecordsKeep(names.IniFileName));
         recorder.setRecordClosed(
             [&](const MeasurementRun& run, bool first) { history.recordClosed(run, first); });
         RecordListener runs(recorder);
         WindowWiring wiring{FormCreate, FormDestroy, &runs, {}};
-        const WindowEnd end = RunWindowPhase(values, wiring, [&](WindowEnd how) {
+        const WindowEnd end = runWindowPhase(values, wiring, [&](WindowEnd how) {
             history.waitIdle();
             endFromInside(how);
         });

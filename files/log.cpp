@@ -37,7 +37,7 @@ std::string LogTimeStamp()
     return text;
 }
 
-void CreateLogFile()
+void createLogFile()
 {
     const std::string& path = fileNames().LogFileName;
     if (std::error_code error = createFileWith(path, FirstLine)) {

@@ -37,7 +37,7 @@ void CALLBACK secondTimer(HWND, UINT, UINT_PTR, DWORD)
 
 }  // namespace
 
-WindowEnd RunWindowPhase(const StartupValues& values, const WindowWiring& wiring,
+WindowEnd runWindowPhase(const StartupValues& values, const WindowWiring& wiring,
                          const EndWithoutDisplay& endFromInside)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls,

@@ -11,7 +11,7 @@ namespace konsivo {
 
 // values are the levels and mark times start-up read. endFromInside ends the program from inside
 // the loop when the session ends (WindowEnd::Closed).
-WindowEnd RunWindowPhase(const StartupValues& values, const WindowWiring& wiring,
+WindowEnd runWindowPhase(const StartupValues& values, const WindowWiring& wiring,
                          const EndWithoutDisplay& endFromInside);
 
 }  // namespace konsivo

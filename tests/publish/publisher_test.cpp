@@ -60,7 +60,7 @@ PublisherTiming quick()
 PublishConfig configFor(const std::string& url, const std::string& caFile = "")
 {
     PublishConfig c;
-    c.broker = *ParseBrokerUrl(url);
+    c.broker = *parseBrokerUrl(url);
     c.clientId = "konsivo-test";
     c.topic = Prefix;
     c.caFile = caFile;
