@@ -554,7 +554,7 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
             const int delta = change->iDelta;
             guard([this, row, delta] {
                 UpDownChanging(form_, row);
-                UpDownStep(form_, row, delta);
+                upDownStep(form_, row, delta);
             });
             // The form's position is the one shown (showModel): the control keeps its own out.
             return TRUE;

@@ -15,7 +15,7 @@ int main()
     names = deriveFileNames(executablePath());
     createDirectories(names.DataDir);
     names.LogFileName = names.DataDir + "probe.log";
-    CreateLogFile();
+    createLogFile();
     WriteLog("exe " + names.ExePath);
     std::int32_t opened = linkOpen(names.ExePath);
     WriteLog("open " + std::to_string(opened));
