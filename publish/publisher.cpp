@@ -31,6 +31,23 @@ constexpr int LibraryInFlight = 64;
 
 }  // namespace
 
+std::string ConnectionFailureKind(int rc, int error, bool tls, bool answered)
+{
+    if (rc == MOSQ_ERR_ERRNO) {
+        // These come from the TCP connection itself, before TLS has a say.
+        const bool tcp = error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH ||
+            error == ETIMEDOUT || error == EADDRNOTAVAIL;
+        if (tls && !answered && !tcp)
+            return "tls";
+        return "errno " + std::to_string(error);
+    }
+    if (tls && !answered &&
+        (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE || rc == MOSQ_ERR_PROTOCOL ||
+         rc == MOSQ_ERR_CONN_LOST))
+        return "tls";
+    return "rc " + std::to_string(rc);
+}
+
 Publisher::Publisher(PublishConfig config, std::optional<Credentials> credentials,
                      RunBacklog& backlog, PublisherTiming timing)
     : config_(std::move(config)),
@@ -202,6 +219,7 @@ std::string Publisher::describe(int rc)
 {
     // errno is read first, before anything else can change it.
     const int error = errno;
+    failureKind_ = ConnectionFailureKind(rc, error, config_.broker.tls, accepted_);
     if (rc == MOSQ_ERR_ERRNO)
         return error != 0 ? std::strerror(error) : "connection lost";
     if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError_.empty())
@@ -212,6 +230,7 @@ std::string Publisher::describe(int rc)
 void Publisher::tryConnection()
 {
     failure_.reset();
+    failureKind_.clear();
     accepted_ = false;
     libraryError_.clear();
     attemptDeadline_ = Clock::now() + timing_.connectTimeout;
@@ -288,11 +307,14 @@ void Publisher::endConnection(const std::string& reason)
             marks_.pop_front();
     }
 
+    // One line for each change of state: the words of the first try of a kind stand for the tries
+    // after it.
+    const std::string kind = failureKind_.empty() ? reason : std::exchange(failureKind_, {});
     if (wasConnected_)
         log("Publish: connection to " + url_ + " lost: " + reason);
-    else if (reason != lastLogged_)
+    else if (kind != lastLogged_)
         log("Publish: no connection to " + url_ + ": " + reason);
-    lastLogged_ = reason;
+    lastLogged_ = kind;
     if (accepted_)
         retryDelay_ = timing_.retryFirst;
     wasConnected_ = false;
@@ -409,8 +431,10 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
 {
     auto& p = *static_cast<Publisher*>(self);
     if (rc != 0) {
-        if (!p.failure_)
+        if (!p.failure_) {
             p.failure_ = mosquitto_connack_string(rc);
+            p.failureKind_ = "refused " + std::to_string(rc);
+        }
         return;
     }
     p.accepted_ = true;
@@ -434,7 +458,7 @@ void Publisher::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto& p = *static_cast<Publisher*>(self);
     if (!p.failure_)
-        p.failure_ = rc == 0 ? std::string("disconnected") : std::string(mosquitto_strerror(rc));
+        p.failure_ = rc == 0 ? std::string("disconnected") : p.describe(rc);
 }
 
 void Publisher::onPublish(mosquitto*, void* self, int mid)

@@ -13,8 +13,9 @@ packages=(
   # The Debian package: cpack reads the binaries' dependencies with dpkg-shlibdeps and file;
   # the install test checks the package with lintian.
   dpkg-dev file lintian
-  # The publisher's tests run a real broker, with TLS made by openssl.
-  mosquitto mosquitto-clients openssl jq
+  # The publisher's tests run a real broker, with TLS made by openssl; the end-to-end tests find
+  # it a free port with python3.
+  mosquitto mosquitto-clients openssl jq python3
 )
 # libFuzzer builds (fuzz/README.md) need clang's run-time libraries as well.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -28,4 +28,20 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# The run's own closing line counts ctest's results: "N passed, N failed, N skipped" (a case that
+# skips itself says why in its output). Any failure, or a ctest that fails without one, fails the
+# command.
+rc=0
+ctest --output-on-failure -j "$jobs" "$@" 2>&1 | tee ctest.log || rc=$?
+read -r passed failed skipped < <(awk '
+  /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+    if ($0 ~ /\*\*\*Skipped|\*\*\*Not Run \(Disabled\)/) s++
+    else if ($0 ~ / Passed +[0-9.]+ sec/) p++
+    else f++
+  }
+  END {print p + 0, f + 0, s + 0}' ctest.log)
+echo "$passed passed, $failed failed, $skipped skipped"
+if [ "$failed" -gt 0 ] && [ "$rc" -eq 0 ]; then
+  rc=1
+fi
+exit "$rc"

@@ -105,7 +105,7 @@ RunRow readRecord(const QString& text, const std::string& stem)
         QDateTime::fromString(QString::fromStdString(stem.substr(0, 19)), "yyyyMMdd-HHmmss-zzz");
     if (!named.isValid())
         throw BadRecord{"bad name"};
-    row.startUtcMs = QDateTime(named.date(), named.time(), Qt::UTC).toMSecsSinceEpoch();
+    row.startUtcMs = QDateTime(named.date(), named.time(), QTimeZone::utc()).toMSecsSinceEpoch();
     row.degree = integer(QString::fromStdString(stem.substr(25, stem.find('-', 25) - 25)), "class");
     bool hasEnd = false;
     std::int32_t lastSeconds = 0;
