@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <filesystem>
 #include <utility>
 
 #include "history/curve_blob.h"
@@ -305,6 +307,32 @@ std::vector<RunRow> rowsOf(Statement& s)
     return rows;
 }
 
+// A reader that may not write the folder (the office's account, a share mounted read-only) must
+// not need the -wal and -shm files, and one that may must not leave them behind. While a writer
+// has the file open its -wal exists, and the reader shares the writer's -shm (read-only where it
+// may not write it). Without a -wal nobody writes, or a writer died after its last checkpoint:
+// the file alone is the whole database, read as immutable, without locks or side files.
+std::string readOnlyUri(const std::string& path)
+{
+    // An absolute path goes after an empty authority, so that one that begins with // is no host.
+    std::string uri = path.starts_with('/') ? "file://" : "file:";
+    static const char* const Hex = "0123456789ABCDEF";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += Hex[c >> 4];
+            uri += Hex[c & 0xF];
+        }
+    }
+    uri += "?mode=ro";
+    std::error_code error;
+    if (!std::filesystem::exists(path + "-wal", error))
+        uri += "&immutable=1";
+    return uri;
+}
+
 }  // namespace
 
 RunRow RunRowOf(const RunRecord& record, std::int64_t endUtcMs, const std::string& recordStem)
@@ -334,9 +362,10 @@ RunRow RunRowOf(const RunRecord& record, std::int64_t endUtcMs, const std::strin
 
 HistoryStore::HistoryStore(const std::string& path, Mode mode)
 {
-    const int flags =
-        mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const std::string name = mode == Mode::ReadOnly ? readOnlyUri(path) : path;
+    if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
         rc != SQLITE_OK) {
         const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);

@@ -75,7 +75,9 @@ public:
     static constexpr int BusyWaitMs = 2000;
 
     // Opens (ReadWrite: creates and migrates) the file; throws HistoryError. ReadOnly fails on a
-    // missing file and on one that is no history database.
+    // missing file and on one that is no history database, needs no right to write the file, its
+    // side files or its folder, and leaves no -wal or -shm file behind: without a -wal (no writer
+    // has it open) the file is read as immutable.
     HistoryStore(const std::string& path, Mode mode);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;

@@ -50,7 +50,7 @@ e2e_note "three closed runs are listed while the program runs"
 
 csv=$(runs_csv)
 header=$(echo "$csv" | head -n1)
-[ "$header" = run,start_utc,class,order_code,recipe_code,batch_state,batch_volume,t1,t2,t3 ] ||
+[ "$header" = run,start,class,order_code,recipe_code,batch_state,batch_volume,time_mark_1,time_mark_1_seconds,time_mark_1_value,time_mark_2,time_mark_2_seconds,time_mark_2_value,end_mark,end_mark_seconds,end_mark_value,flags ] ||
   e2e_fail "list's header: $header"
 plant_texts() { awk -v n="$1" '$2 == n && $3 != "\"\"" {print $3}' "$E2E_TMP/plant.log"; }
 for n in 1 2 3; do
@@ -64,8 +64,8 @@ for n in 1 2 3; do
   [ "$got" = "$want" ] || e2e_fail "run $n: class, order, recipe '$got', wanted '$want'"
   t1=$(plant_texts W_Consistency_T1 | sed -n "${n}p")
   t2=$(plant_texts W_Consistency_T2 | sed -n "${n}p")
-  [ "$(echo "$line" | cut -d, -f8)" = "$t1" ] || e2e_fail "run $n: T1 '$(echo "$line" | cut -d, -f8)', the plant got '$t1'"
-  [ "$(echo "$line" | cut -d, -f9)" = "$t2" ] || e2e_fail "run $n: T2 '$(echo "$line" | cut -d, -f9)', the plant got '$t2'"
+  [ "$(echo "$line" | cut -d, -f8)" = "$t1" ] || e2e_fail "run $n: time mark 1 '$(echo "$line" | cut -d, -f8)', the plant got '$t1'"
+  [ "$(echo "$line" | cut -d, -f14)" = "$t2" ] || e2e_fail "run $n: end mark '$(echo "$line" | cut -d, -f14)', the plant got '$t2'"
 done
 e2e_note "each run has the order, recipe, class and mark texts of its own start"
 

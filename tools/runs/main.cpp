@@ -24,10 +24,10 @@ namespace {
 constexpr int ExitBadInput = 2;
 
 const char* const Usage =
-    "Usage: konsivo-runs COMMAND [OPTIONS] [--db FILE]\n"
+    "Usage: konsivo-runs COMMAND [OPTIONS] [--db FILE] [--utc]\n"
     "\n"
     "The runs that the consistency display kept in data/history.sqlite (beside this program\n"
-    "unless --db names another file).\n"
+    "unless --db names another file). Reading needs no right to write the file or its folder.\n"
     "\n"
     "Commands:\n"
     "  list [--from DATE] [--to DATE] [--recipe R] [--order O] [--class N]\n"
@@ -36,13 +36,18 @@ const char* const Usage =
     "  export [--from DATE] [--to DATE] [--format csv|json]\n"
     "                                       every field of every run, for the office\n"
     "  report [--from DATE] [--to DATE] [--by recipe|order|class|day] [--tolerance N]\n"
-    "         [--plant NAME] --out FILE.pdf a PDF: per group a table of the marks, the curves\n"
-    "                                       over the level line, a histogram of the T2 values\n"
+    "         [--plant NAME] [--after-end] --out FILE.pdf\n"
+    "                                       a PDF: per group a table of the marks, the curves\n"
+    "                                       over the level lines, a histogram of the end mark,\n"
+    "                                       then the batch list\n"
     "  import DIR                           adds the run records (*.csv) of DIR, such as\n"
     "                                       data/runs, that the database does not hold yet\n"
     "\n"
-    "DATE is a day (2026-12-22, the local day; --to includes it) or a date and time\n"
-    "(2026-12-22T14:00, local unless it ends in Z or an offset).\n"
+    "Times are shown in the local time with its offset (2027-01-05T00:20:00+01:00), or in UTC\n"
+    "with --utc. DATE is a day (2026-12-22; --to includes it) or a date and time\n"
+    "(2026-12-22T14:00), in the same zone unless it ends in Z or an offset.\n"
+    "The marks are time mark 1, time mark 2 and the end mark; a time mark taken after the end\n"
+    "mark is flagged \"after end\" and left out of the report's statistics unless --after-end.\n"
     "Bad input prints one line on stderr and exits with 2, writing nothing.\n";
 
 struct Command {
@@ -78,16 +83,16 @@ QString formatOf(const QCommandLineParser& p, const QStringList& allowed)
     return f;
 }
 
-RunFilter filterOf(const QCommandLineParser& p)
+RunFilter filterOf(const QCommandLineParser& p, const Zone& zone)
 {
     // Only the options given: a command that has no --recipe has none to ask about.
     const QStringList given = p.optionNames();
     auto isSet = [&](const char* name) { return given.contains(QString::fromLatin1(name)); };
     RunFilter f;
     if (isSet("from"))
-        f.fromUtcMs = parseFrom(p.value("from"));
+        f.fromUtcMs = parseFrom(p.value("from"), zone);
     if (isSet("to"))
-        f.toUtcMs = parseTo(p.value("to"));
+        f.toUtcMs = parseTo(p.value("to"), zone);
     if (isSet("recipe"))
         f.recipe = p.value("recipe").toStdString();
     if (isSet("order"))
@@ -104,15 +109,72 @@ RunFilter filterOf(const QCommandLineParser& p)
     return f;
 }
 
-std::unique_ptr<HistoryStore> openStore(const QString& path, HistoryStore::Mode mode)
+// A HistoryError as one line that names the file.
+RunsError errorOf(const QString& path, const HistoryError& e)
 {
-    if (mode == HistoryStore::Mode::ReadOnly && !QFileInfo(path).isFile())
-        throw RunsError{"no history database " + path};
+    const QString message = QString::fromStdString(e.message);
+    return RunsError{message.contains(path) ? message : path + ": " + message};
+}
+
+// The database the read commands read, opened read-only when first asked. At the default place
+// beside the program, a database not made yet is a history without runs; one that --db names must
+// be there.
+class History {
+public:
+    History(QString path, bool atDefaultPlace)
+        : path_(std::move(path)),
+          none_(atDefaultPlace && !QFileInfo::exists(path_))
+    {}
+
+    bool none() const { return none_; }
+
+    std::vector<RunRow> runs(const RunFilter& filter)
+    {
+        if (none_)
+            return {};
+        try {
+            return store().runs(filter);
+        } catch (const HistoryError& e) {
+            throw errorOf(path_, e);
+        }
+    }
+
+    std::optional<RunRow> run(std::int64_t id)
+    {
+        if (none_)
+            return std::nullopt;
+        try {
+            return store().run(id);
+        } catch (const HistoryError& e) {
+            throw errorOf(path_, e);
+        }
+    }
+
+private:
+    HistoryStore& store()
+    {
+        if (!store_) {
+            if (!QFileInfo(path_).isFile())
+                throw RunsError{"no history database " + path_};
+            store_ =
+                std::make_unique<HistoryStore>(path_.toStdString(), HistoryStore::Mode::ReadOnly);
+        }
+        return *store_;
+    }
+
+    QString path_;
+    bool none_;
+    std::unique_ptr<HistoryStore> store_;
+};
+
+const char* const NoRunsYet = "no runs recorded yet\n";
+
+std::unique_ptr<HistoryStore> openForWriting(const QString& path)
+{
     try {
-        return std::make_unique<HistoryStore>(path.toStdString(), mode);
+        return std::make_unique<HistoryStore>(path.toStdString(), HistoryStore::Mode::ReadWrite);
     } catch (const HistoryError& e) {
-        const QString message = QString::fromStdString(e.message);
-        throw RunsError{message.contains(path) ? message : path + ": " + message};
+        throw errorOf(path, e);
     }
 }
 
@@ -137,7 +199,13 @@ QString table(const QStringList& columns, const std::vector<QStringList>& rows)
     return out;
 }
 
-QString list(HistoryStore& store, const QStringList& args)
+// What a command prints: out on stdout, note (a line for people beside machine output) on stderr.
+struct Output {
+    QString out;
+    QString note;
+};
+
+Output list(History& history, const Zone& zone, const QStringList& args)
 {
     QCommandLineParser p;
     parse(p, args,
@@ -145,33 +213,46 @@ QString list(HistoryStore& store, const QStringList& args)
            option("order", "O"), option("class", "N"), option("format", "FORMAT")},
           0);
     const QString format = formatOf(p, {"table", "csv", "json"});
-    const std::vector<RunRow> runs = store.runs(filterOf(p));
+    const std::vector<RunRow> runs = history.runs(filterOf(p, zone));
+    const QString note = history.none() ? NoRunsYet : "";
     if (format == "json") {
         QJsonArray a;
         for (const RunRow& r : runs) {
             QJsonObject o;
-            const QStringList values = listValues(r);
+            const QStringList values = listValues(r, zone);
             const QStringList columns = listColumns();
             for (qsizetype i = 0; i < columns.size(); ++i)
                 o[columns[i]] = values[i];
             o["run"] = static_cast<qint64>(r.runId);
             o["class"] = r.degree;
+            for (const MarkName& m : Marks) {
+                const HistoryMark& mark = r.marks[m.index];
+                const QString key = QString::fromLatin1(m.key);
+                o[key + "_seconds"] = mark.taken ? QJsonValue(mark.seconds) : QJsonValue();
+                o[key + "_value"] = mark.taken ? QJsonValue(mark.value) : QJsonValue();
+                if (!mark.taken)
+                    o[key] = QJsonValue();
+            }
+            o["flags"] = QJsonArray::fromStringList(flagsOf(r));
             a.append(o);
         }
-        return QString::fromUtf8(QJsonDocument(a).toJson());
+        return {QString::fromUtf8(QJsonDocument(a).toJson()), note};
     }
-    std::vector<QStringList> rows;
-    for (const RunRow& r : runs)
-        rows.push_back(listValues(r));
-    if (format == "table")
-        return table(listColumns(), rows);
+    if (format == "table") {
+        if (history.none())
+            return {NoRunsYet, {}};
+        std::vector<QStringList> rows;
+        for (const RunRow& r : runs)
+            rows.push_back(tableValues(r, zone));
+        return {table(tableColumns(), rows), {}};
+    }
     QString out = csvLine(listColumns());
-    for (const QStringList& r : rows)
-        out += csvLine(r);
-    return out;
+    for (const RunRow& r : runs)
+        out += csvLine(listValues(r, zone));
+    return {out, note};
 }
 
-QString show(HistoryStore& store, const QStringList& args)
+Output show(History& history, const Zone& zone, const QStringList& args)
 {
     QCommandLineParser p;
     parse(p, args, {}, 1);
@@ -180,44 +261,48 @@ QString show(HistoryStore& store, const QStringList& args)
     const qint64 id = text.toLongLong(&ok);
     if (!ok || id <= 0)
         throw RunsError{"bad run number " + text};
-    const std::optional<RunRow> row = store.run(id);
+    if (history.none())
+        return {NoRunsYet, {}};
+    const std::optional<RunRow> row = history.run(id);
     if (!row)
         throw RunsError{"unknown run " + text};
     QString out;
     const QStringList columns = exportColumns();
-    const QStringList values = exportValues(*row);
+    const QStringList values = exportValues(*row, zone);
     for (qsizetype i = 0; i < columns.size(); ++i)
         out += columns[i] + ": " + values[i] + '\n';
     out += "\nseconds,value\n";
     for (const RunRecordPoint& pt : row->points)
         out += QString::number(pt.seconds) + ',' + QString::number(pt.value) + '\n';
-    return out;
+    return {out, {}};
 }
 
-QString exportRuns(HistoryStore& store, const QStringList& args)
+Output exportRuns(History& history, const Zone& zone, const QStringList& args)
 {
     QCommandLineParser p;
     parse(p, args, {option("from", "DATE"), option("to", "DATE"), option("format", "FORMAT")}, 0);
     const QString format = formatOf(p, {"csv", "json"});
-    const std::vector<RunRow> runs = store.runs(filterOf(p));
+    const std::vector<RunRow> runs = history.runs(filterOf(p, zone));
+    const QString note = history.none() ? NoRunsYet : "";
     if (format == "json") {
         QJsonArray a;
         for (const RunRow& r : runs)
             a.append(runJson(r));
-        return QString::fromUtf8(QJsonDocument(a).toJson());
+        return {QString::fromUtf8(QJsonDocument(a).toJson()), note};
     }
     QString out = csvLine(exportColumns());
     for (const RunRow& r : runs)
-        out += csvLine(exportValues(r));
-    return out;
+        out += csvLine(exportValues(r, zone));
+    return {out, note};
 }
 
-QString report(const QString& db, const QStringList& args)
+Output report(History& history, const Zone& zone, const QStringList& args)
 {
     QCommandLineParser p;
     parse(p, args,
           {option("from", "DATE"), option("to", "DATE"), option("by", "GROUP"),
-           option("tolerance", "N"), option("plant", "NAME"), option("out", "FILE")},
+           option("tolerance", "N"), option("plant", "NAME"), option("out", "FILE"),
+           QCommandLineOption("after-end")},
           0);
     ReportOptions o;
     if (!p.isSet("out"))
@@ -235,15 +320,19 @@ QString report(const QString& db, const QStringList& args)
             throw RunsError{"bad tolerance " + p.value("tolerance")};
     }
     o.plant = p.value("plant");
-    const RunFilter filter = filterOf(p);
-    o.period = (p.isSet("from") ? p.value("from") : QString("the first run")) + " to " +
-        (p.isSet("to") ? p.value("to") : QString("the last run"));
-    const std::vector<RunRow> runs = openStore(db, HistoryStore::Mode::ReadOnly)->runs(filter);
+    o.afterEnd = p.isSet("after-end");
+    o.zone = zone;
+    const RunFilter filter = filterOf(p, zone);
+    o.fromUtcMs = filter.fromUtcMs;
+    o.toUtcMs = filter.toUtcMs;
+    if (history.none())
+        return {NoRunsYet, {}};
+    const std::vector<RunRow> runs = history.runs(filter);
     WriteReport(runs, o);
     return {};
 }
 
-QString import(const QString& db, const QStringList& args)
+Output import(const QString& db, const QStringList& args)
 {
     QCommandLineParser p;
     parse(p, args, {}, 1);
@@ -251,26 +340,36 @@ QString import(const QString& db, const QStringList& args)
     if (!QFileInfo(dir).isDir())
         throw RunsError{"no directory " + dir};
     std::vector<RunRow> rows = ReadRecordDirectory(dir);
-    const std::unique_ptr<HistoryStore> store = openStore(db, HistoryStore::Mode::ReadWrite);
-    const std::set<std::string> known = store->recordStems();
-    std::erase_if(rows, [&](const RunRow& r) { return known.count(r.recordStem) != 0; });
-    store->insertRuns(rows);
-    return "imported " + QString::number(rows.size()) + " runs\n";
+    const std::unique_ptr<HistoryStore> store = openForWriting(db);
+    try {
+        const std::set<std::string> known = store->recordStems();
+        std::erase_if(rows, [&](const RunRow& r) { return known.count(r.recordStem) != 0; });
+        store->insertRuns(rows);
+    } catch (const HistoryError& e) {
+        throw errorOf(db, e);
+    }
+    return {"imported " + QString::number(rows.size()) + " runs\n", {}};
 }
 
-QString runCommand(const QStringList& all)
+Output runCommand(const QStringList& all)
 {
-    // --db may stand before the command or among its options (`list --db FILE` is as good as
-    // `--db FILE list`); every other option before the command is refused.
+    // --db and --utc may stand before the command or among its options (`list --db FILE` is as
+    // good as `--db FILE list`); every other option before the command is refused.
     QString db = QCoreApplication::applicationDirPath() + "/data/" + HistoryFileName;
+    bool atDefaultPlace = true;
+    Zone zone;
     QStringList rest{all.front()};
     for (qsizetype i = 1; i < all.size(); ++i) {
         if (all[i] == "--db") {
             if (i + 1 >= all.size())
                 throw RunsError{"--db needs a file"};
             db = all[++i];
+            atDefaultPlace = false;
         } else if (all[i].startsWith("--db=")) {
             db = all[i].mid(5);
+            atDefaultPlace = false;
+        } else if (all[i] == "--utc") {
+            zone.utc = true;
         } else {
             rest.append(all[i]);
         }
@@ -282,20 +381,17 @@ QString runCommand(const QStringList& all)
         throw RunsError{"no command (konsivo-runs --help)"};
     const QString name = rest[at];
     const QStringList args = QStringList{rest.front()} + rest.mid(at + 1);
-    try {
-        if (name == "list")
-            return list(*openStore(db, HistoryStore::Mode::ReadOnly), args);
-        if (name == "show")
-            return show(*openStore(db, HistoryStore::Mode::ReadOnly), args);
-        if (name == "export")
-            return exportRuns(*openStore(db, HistoryStore::Mode::ReadOnly), args);
-        if (name == "report")
-            return report(db, args);
-        if (name == "import")
-            return import(db, args);
-    } catch (const HistoryError& e) {
-        throw RunsError{QString::fromStdString(e.message)};
-    }
+    History history(db, atDefaultPlace);
+    if (name == "list")
+        return list(history, zone, args);
+    if (name == "show")
+        return show(history, zone, args);
+    if (name == "export")
+        return exportRuns(history, zone, args);
+    if (name == "report")
+        return report(history, zone, args);
+    if (name == "import")
+        return import(db, args);
     throw RunsError{"unknown command " + name + " (konsivo-runs --help)"};
 }
 
@@ -329,9 +425,11 @@ int main(int argc, char** argv)
         ? std::make_unique<QGuiApplication>(argc, argv)
         : std::make_unique<QCoreApplication>(argc, argv);
     try {
-        const QString out = runCommand(QCoreApplication::arguments());
-        const QByteArray bytes = out.toUtf8();
+        const Output out = runCommand(QCoreApplication::arguments());
+        const QByteArray bytes = out.out.toUtf8();
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        if (!out.note.isEmpty())
+            std::fprintf(stderr, "konsivo-runs: %s", out.note.toUtf8().constData());
         return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const RunsError& e) {
         std::fprintf(stderr, "konsivo-runs: %s\n", e.message.toUtf8().constData());

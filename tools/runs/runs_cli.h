@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "history/history_store.h"
+#include "tools/runs/runs_fields.h"
 
 namespace konsivo::runs {
 
@@ -17,10 +18,10 @@ struct RunsError {
     QString message;
 };
 
-// "from"/"to" options: a day (YYYY-MM-DD, the local day) or an ISO date and time (local unless it
-// names its offset); to is exclusive for a time, and takes the whole day for a day.
-std::int64_t parseFrom(const QString& text);
-std::int64_t parseTo(const QString& text);
+// "from"/"to" options: a day (YYYY-MM-DD, the zone's day) or an ISO date and time (in the zone
+// unless it names its offset); to is exclusive for a time, and takes the whole day for a day.
+std::int64_t parseFrom(const QString& text, const Zone& zone);
+std::int64_t parseTo(const QString& text, const Zone& zone);
 
 // The runs of the record files (*.csv) in dir, in the order of their names; throws RunsError for
 // a file that is no record.
@@ -31,7 +32,9 @@ struct ReportOptions {
     QString by = "recipe";
     std::int32_t tolerance = 5;
     QString plant;
-    QString period;  // as the report shows it
+    bool afterEnd = false;  // time marks after the end mark count in the statistics
+    Zone zone;
+    std::optional<std::int64_t> fromUtcMs, toUtcMs;  // the period asked for
 };
 // Writes the PDF whole or not at all; throws RunsError.
 void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options);

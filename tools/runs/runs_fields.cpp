@@ -1,6 +1,7 @@
 #include "tools/runs/runs_fields.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
 
 #include "records/batch_block.h"
 #include "records/run_record.h"
@@ -9,44 +10,157 @@ namespace konsivo::runs {
 
 namespace {
 
-const char* const MarkNames[RunMarkCount] = {"t1", "t2", "t3"};
+// The JSON keeps the plant variables' names.
+const char* const JsonMarkNames[RunMarkCount] = {"t1", "t2", "t3"};
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-QString batch(const std::string& block) { return text(BatchText(block)); }
-
 QString number(std::int64_t n) { return QString::number(n); }
 
+QString offsetText(int seconds)
+{
+    const int minutes = std::abs(seconds) / 60;
+    return QString("UTC%1%2:%3")
+        .arg(seconds < 0 ? '-' : '+')
+        .arg(minutes / 60, 2, 10, QChar('0'))
+        .arg(minutes % 60, 2, 10, QChar('0'));
+}
+
 }  // namespace
+
+const std::array<MarkName, RunMarkCount> Marks = {{
+    {0, "time_mark_1", "time mark 1"},
+    {2, "time_mark_2", "time mark 2"},
+    {EndMark, "end_mark", "end mark"},
+}};
+
+QDateTime Zone::at(std::int64_t ms) const
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    if (utc)
+        return t;
+    const QDateTime local = t.toLocalTime();
+    // A fixed offset, so that ISO 8601 names it.
+    return local.toOffsetFromUtc(local.offsetFromUtc());
+}
+
+QString Zone::text(std::int64_t ms, bool millis) const
+{
+    return at(ms).toString(millis ? Qt::ISODateWithMs : Qt::ISODate);
+}
+
+QString Zone::name(std::int64_t fromMs, std::int64_t toMs) const
+{
+    if (utc)
+        return "UTC";
+    const int first = at(fromMs).offsetFromUtc();
+    const int last = at(toMs).offsetFromUtc();
+    QString offsets = offsetText(first);
+    if (last != first)
+        offsets += " and " + offsetText(last);
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return "local time" + (id.isEmpty() ? QString() : ", " + QString::fromUtf8(id)) + " (" +
+        offsets + ")";
+}
 
 QString utcText(std::int64_t utcMs)
 {
     return QString::fromStdString(RecordUtcText(RecordUtcTime(utcMs)));
 }
 
-QStringList listColumns()
+QString batchText(const std::string& block) { return text(BatchText(block)); }
+
+std::int64_t endOf(const RunRow& row)
 {
-    return {"run",         "start_utc",    "class", "order_code", "recipe_code",
-            "batch_state", "batch_volume", "t1",    "t2",         "t3"};
+    const HistoryMark& end = row.marks[EndMark];
+    return end.taken ? row.startUtcMs + std::int64_t{end.seconds} * 1000 : row.endUtcMs;
 }
 
-QStringList listValues(const RunRow& row)
+bool afterEnd(const RunRow& row, std::size_t index)
 {
-    QStringList v{number(row.runId),     utcText(row.startUtcMs), number(row.degree),
-                  batch(row.orderCode),  batch(row.recipeCode),   batch(row.batchState),
-                  batch(row.batchVolume)};
-    for (const HistoryMark& m : row.marks)
-        v << text(m.text);
+    const HistoryMark& end = row.marks[EndMark];
+    const HistoryMark& m = row.marks[index];
+    return index != EndMark && end.taken && m.taken && m.seconds > end.seconds;
+}
+
+QStringList flagsOf(const RunRow& row)
+{
+    QStringList flags;
+    for (const MarkName& m : Marks)
+        if (afterEnd(row, m.index))
+            flags << QString("%1 after end").arg(m.title);
+    if (!row.marks[EndMark].taken)
+        flags << "no end mark";
+    return flags;
+}
+
+QStringList listColumns()
+{
+    QStringList c{"run",         "start",       "class",       "order_code",
+                  "recipe_code", "batch_state", "batch_volume"};
+    for (const MarkName& m : Marks)
+        c << m.key << QString("%1_seconds").arg(m.key) << QString("%1_value").arg(m.key);
+    c << "flags";
+    return c;
+}
+
+QStringList listValues(const RunRow& row, const Zone& zone)
+{
+    QStringList v{number(row.runId),         zone.text(row.startUtcMs), number(row.degree),
+                  batchText(row.orderCode),  batchText(row.recipeCode), batchText(row.batchState),
+                  batchText(row.batchVolume)};
+    for (const MarkName& name : Marks) {
+        const HistoryMark& m = row.marks[name.index];
+        if (m.taken)
+            v << text(m.text) << number(m.seconds) << number(m.value);
+        else
+            v << ""
+              << ""
+              << "";
+    }
+    v << flagsOf(row).join("; ");
+    return v;
+}
+
+QStringList tableColumns()
+{
+    QStringList c{"run", "start", "class", "order", "recipe", "state", "volume"};
+    for (const MarkName& m : Marks)
+        c << m.title;
+    c << "flags";
+    return c;
+}
+
+QStringList tableValues(const RunRow& row, const Zone& zone)
+{
+    QStringList v{number(row.runId),         zone.text(row.startUtcMs), number(row.degree),
+                  batchText(row.orderCode),  batchText(row.recipeCode), batchText(row.batchState),
+                  batchText(row.batchVolume)};
+    for (const MarkName& name : Marks) {
+        const HistoryMark& m = row.marks[name.index];
+        v << (m.taken ? text(m.text) : QString("-"));
+    }
+    v << flagsOf(row).join("; ");
     return v;
 }
 
 QStringList exportColumns()
 {
-    QStringList c{"run",         "start_utc",      "end_utc",        "class",
-                  "level",       "time_control_1", "time_control_2", "order_code",
-                  "recipe_code", "batch_state",    "batch_volume"};
-    for (const char* m : MarkNames)
-        c << QString("%1_seconds").arg(m) << QString("%1_value").arg(m) << m;
+    QStringList c{"run",
+                  "start",
+                  "end",
+                  "closed",
+                  "class",
+                  "level",
+                  "time_control_1",
+                  "time_control_2",
+                  "order_code",
+                  "recipe_code",
+                  "batch_state",
+                  "batch_volume"};
+    for (const MarkName& m : Marks)
+        c << m.key << QString("%1_seconds").arg(m.key) << QString("%1_value").arg(m.key);
+    c << "flags";
     for (std::size_t i = 1; i <= RunCorrectionRows; ++i)
         c << QString("correction_%1_name").arg(i) << QString("correction_%1_factor").arg(i);
     c << "points"
@@ -54,20 +168,24 @@ QStringList exportColumns()
     return c;
 }
 
-QStringList exportValues(const RunRow& row)
+QStringList exportValues(const RunRow& row, const Zone& zone)
 {
-    QStringList v{number(row.runId),        utcText(row.startUtcMs), utcText(row.endUtcMs),
-                  number(row.degree),       number(row.level),       number(row.timeControl1),
-                  number(row.timeControl2), batch(row.orderCode),    batch(row.recipeCode),
-                  batch(row.batchState),    batch(row.batchVolume)};
-    for (const HistoryMark& m : row.marks) {
+    QStringList v{number(row.runId),           zone.text(row.startUtcMs, true),
+                  zone.text(endOf(row), true), zone.text(row.endUtcMs, true),
+                  number(row.degree),          number(row.level),
+                  number(row.timeControl1),    number(row.timeControl2),
+                  batchText(row.orderCode),    batchText(row.recipeCode),
+                  batchText(row.batchState),   batchText(row.batchVolume)};
+    for (const MarkName& name : Marks) {
+        const HistoryMark& m = row.marks[name.index];
         if (m.taken)
-            v << number(m.seconds) << number(m.value) << text(m.text);
+            v << text(m.text) << number(m.seconds) << number(m.value);
         else
             v << ""
               << ""
               << "";
     }
+    v << flagsOf(row).join("; ");
     for (const HistoryCorrection& c : row.corrections)
         v << text(c.name) << text(c.factor);
     v << number(static_cast<std::int64_t>(row.points.size())) << text(row.recordStem);
@@ -84,17 +202,17 @@ QJsonObject runJson(const RunRow& row)
     o["level"] = row.level;
     o["time_control_1"] = row.timeControl1;
     o["time_control_2"] = row.timeControl2;
-    o["order_code"] = batch(row.orderCode);
-    o["recipe_code"] = batch(row.recipeCode);
-    o["batch_state"] = batch(row.batchState);
-    o["batch_volume"] = batch(row.batchVolume);
+    o["order_code"] = batchText(row.orderCode);
+    o["recipe_code"] = batchText(row.recipeCode);
+    o["batch_state"] = batchText(row.batchState);
+    o["batch_volume"] = batchText(row.batchVolume);
     for (std::size_t i = 0; i < RunMarkCount; ++i) {
         const HistoryMark& m = row.marks[i];
         if (!m.taken) {
-            o[MarkNames[i]] = QJsonValue::Null;
+            o[JsonMarkNames[i]] = QJsonValue::Null;
             continue;
         }
-        o[MarkNames[i]] =
+        o[JsonMarkNames[i]] =
             QJsonObject{{"seconds", m.seconds}, {"value", m.value}, {"text", text(m.text)}};
     }
     QJsonArray corrections;

@@ -1,29 +1,67 @@
 #pragma once
 // What konsivo-runs shows of a run: the fields by name, as text, the same for every output.
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 #include "history/history_store.h"
 
 namespace konsivo::runs {
 
+// How times are shown and read: the local time with its offset (2027-01-05T00:20:00+01:00), or
+// UTC (2027-01-04T23:20:00Z) with --utc.
+struct Zone {
+    bool utc = false;
+    // The time ms as ISO 8601, to the second or to the millisecond.
+    QString text(std::int64_t ms, bool millis = false) const;
+    QDateTime at(std::int64_t ms) const;
+    // What the report says the times are: "UTC" or "local time, Europe/Berlin (UTC+01:00)", the
+    // offsets of the times given.
+    QString name(std::int64_t fromMs, std::int64_t toMs) const;
+};
+
 // ISO 8601 in UTC with milliseconds: 2026-12-22T14:05:12.250Z
 QString utcText(std::int64_t utcMs);
 
+// The three marks in the order a run takes them: time mark 1, time mark 2, the end mark. index is
+// the mark's place in RunRow::marks (T1, T2, T3, after the plant variables).
+struct MarkName {
+    std::size_t index;
+    const char* key;  // the field name: time_mark_1
+    const char* title;  // as people read it: "time mark 1"
+};
+extern const std::array<MarkName, RunMarkCount> Marks;
+constexpr std::size_t EndMark = 1;
+
+// The run's end: when the plant signalled the end mark, or the record's close without one.
+std::int64_t endOf(const RunRow& row);
+// A time mark taken after the run's end mark (the curve is then the emptying mixer).
+bool afterEnd(const RunRow& row, std::size_t index);
+// "after end" (time mark 1, time mark 2), "no end mark", one a flag, in that order.
+QStringList flagsOf(const RunRow& row);
+
 // The columns of list's csv and table, and their values for a run.
 QStringList listColumns();
-QStringList listValues(const RunRow& row);
+QStringList listValues(const RunRow& row, const Zone& zone);
+// The table: the marks' texts alone (their numbers are in the csv).
+QStringList tableColumns();
+QStringList tableValues(const RunRow& row, const Zone& zone);
 
 // Every field (export's csv), without the curve.
 QStringList exportColumns();
-QStringList exportValues(const RunRow& row);
+QStringList exportValues(const RunRow& row, const Zone& zone);
 
 // Every field and the curve, as JSON.
 QJsonObject runJson(const RunRow& row);
 
 // One CSV line, LF-ended; fields with a separator, a quote or a line end quoted.
 QString csvLine(const QStringList& fields);
+
+// The batch block's text (BatchText) as a QString.
+QString batchText(const std::string& block);
 
 }  // namespace konsivo::runs

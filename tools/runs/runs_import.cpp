@@ -184,23 +184,27 @@ std::vector<RunRow> ReadRecordDirectory(const QString& dir)
     return rows;
 }
 
-std::int64_t parseFrom(const QString& text)
+std::int64_t parseFrom(const QString& text, const Zone& zone)
 {
+    const Qt::TimeSpec in = zone.utc ? Qt::UTC : Qt::LocalTime;
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (day.isValid() && text.size() == 10)
-        return day.startOfDay().toMSecsSinceEpoch();
-    const QDateTime t = QDateTime::fromString(text, Qt::ISODate);
+        return day.startOfDay(in).toMSecsSinceEpoch();
+    QDateTime t = QDateTime::fromString(text, Qt::ISODate);
     if (!t.isValid())
         throw RunsError{"bad date " + text + " (YYYY-MM-DD or YYYY-MM-DDTHH:MM)"};
+    // A time without Z or an offset is in the zone the times are shown in.
+    if (t.timeSpec() == Qt::LocalTime)
+        t = QDateTime(t.date(), t.time(), in);
     return t.toMSecsSinceEpoch();
 }
 
-std::int64_t parseTo(const QString& text)
+std::int64_t parseTo(const QString& text, const Zone& zone)
 {
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (day.isValid() && text.size() == 10)
-        return day.addDays(1).startOfDay().toMSecsSinceEpoch();
-    return parseFrom(text);
+        return day.addDays(1).startOfDay(zone.utc ? Qt::UTC : Qt::LocalTime).toMSecsSinceEpoch();
+    return parseFrom(text, zone);
 }
 
 }  // namespace konsivo::runs

@@ -34,7 +34,7 @@ struct Group {
     std::vector<const RunRow*> runs;
 };
 
-QString keyOf(const RunRow& r, const QString& by)
+QString keyOf(const RunRow& r, const QString& by, const Zone& zone)
 {
     if (by == "recipe")
         return QString::fromStdString(BatchText(r.recipeCode));
@@ -42,7 +42,7 @@ QString keyOf(const RunRow& r, const QString& by)
         return QString::fromStdString(BatchText(r.orderCode));
     if (by == "class")
         return QString::number(r.degree);
-    return QDateTime::fromMSecsSinceEpoch(r.startUtcMs).date().toString(Qt::ISODate);
+    return zone.at(r.startUtcMs).date().toString(Qt::ISODate);
 }
 
 struct Stats {
@@ -75,6 +75,15 @@ Stats statsOf(const std::vector<const RunRow*>& runs, std::size_t mark, std::int
             s.count > 1 ? std::sqrt(std::max(0.0, (squares - sum * s.mean) / (s.count - 1))) : 0;
     }
     return s;
+}
+
+QString periodOf(const std::vector<RunRow>& runs, const ReportOptions& o)
+{
+    const std::int64_t from = o.fromUtcMs ? *o.fromUtcMs
+        : runs.empty()                    ? 0
+                                          : runs.front().startUtcMs;
+    const std::int64_t to = o.toUtcMs ? *o.toUtcMs : runs.empty() ? 0 : runs.back().startUtcMs;
+    return o.zone.text(from) + " to " + o.zone.text(to) + ", " + o.zone.name(from, to);
 }
 
 QString fixed(double v) { return QString::number(v, 'f', 1); }
@@ -213,7 +222,7 @@ void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options)
 {
     std::map<QString, Group> byKey;
     for (const RunRow& r : runs) {
-        Group& g = byKey[keyOf(r, options.by)];
+        Group& g = byKey[keyOf(r, options.by, options.zone)];
         g.runs.push_back(&r);
     }
     std::vector<Group> groups;
@@ -253,7 +262,7 @@ void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options)
                            (options.plant.isEmpty() ? QString() : " \u2013 " + options.plant));
             p.setFont(font);
             p.drawText(QRect(area.left(), area.top() + 100, area.width(), 60), Qt::AlignLeft,
-                       "Period: " + options.period + "    " + g.title +
+                       "Period: " + periodOf(runs, options) + "    " + g.title +
                            "    runs: " + QString::number(g.runs.size()));
             Page content(p, area);
             content.table(g.runs, options.tolerance, area.top() + 200);
