@@ -74,7 +74,7 @@ void WriteLog(std::string_view message)
     }
     // A line that does not fit whole (a full disk takes the first part of it) is taken back, so
     // the log holds whole lines only and the lost one is counted.
-    struct stat before {};
+    struct stat before = {};
     bool written = ::fstat(fd, &before) == 0;
     if (written && !writeAll(fd, line)) {
         written = false;

@@ -55,7 +55,7 @@ void markStaleClosed(const std::string& name)
     int fd = ::shm_open(name.c_str(), O_RDWR, 0);
     if (fd < 0)
         return;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) == 0 && st.st_size >= off_t(libsh::HeaderSize)) {
         void* p = ::mmap(nullptr, libsh::HeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p != MAP_FAILED) {

@@ -22,6 +22,21 @@ static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
 static_assert(std::atomic_ref<std::uint8_t>::is_always_lock_free);
 
+#ifdef LIBSH_TEST_SEAMS
+extern "C" {
+void (*libsh_test_midway)(int writing) = nullptr;
+}
+#define LIBSH_MIDWAY(writing)                                                                      \
+    do {                                                                                           \
+        if (libsh_test_midway)                                                                     \
+            libsh_test_midway(writing);                                                            \
+    } while (0)
+#else
+#define LIBSH_MIDWAY(writing)                                                                      \
+    do {                                                                                           \
+    } while (0)
+#endif
+
 namespace {
 
 constexpr std::size_t WordCount = LIBSH_MAX_VALUE / 8;
@@ -141,7 +156,7 @@ int Segment::map(int fd, std::size_t length, bool creating)
         return creating ? LIBSH_E_SYSTEM : LIBSH_E_NO_PLANT;
     }
     installFaultHandler();
-    struct stat st {};
+    struct stat st = {};
     ::fstat(fd, &st);
     fd_ = fd;
     base_ = static_cast<unsigned char*>(p);
@@ -158,7 +173,7 @@ int Segment::attach(const std::string& name)
     int fd = ::shm_open(name.c_str(), O_RDWR, 0);
     if (fd < 0)
         return LIBSH_E_NO_PLANT;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return LIBSH_E_NO_PLANT;
@@ -286,7 +301,7 @@ bool Segment::nameIsOurs() const
     int fd = ::shm_open(name_.c_str(), O_RDONLY, 0);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st = {};
     bool ours = ::fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
     ::close(fd);
     return ours;
@@ -294,7 +309,7 @@ bool Segment::nameIsOurs() const
 
 bool Segment::cutShort() const
 {
-    struct stat st {};
+    struct stat st = {};
     return base_ && ::fstat(fd_, &st) == 0 && st.st_size < off_t(length_);
 }
 
@@ -439,9 +454,12 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
         std::uint64_t before = seq.load(std::memory_order_acquire);
         for (Backoff backoff;;) {
             if ((before & 1) == 0) {
-                for (std::size_t w = 0; w < words; ++w)
+                for (std::size_t w = 0; w < words; ++w) {
+                    if (w == words / 2)
+                        LIBSH_MIDWAY(0);
                     copy[w] = field<std::uint64_t>(e, layout_.value + 8 * w)
                                   .load(std::memory_order_relaxed);
+                }
                 std::atomic_thread_fence(std::memory_order_acquire);
                 // Acquire, since a changed counter is where the next try starts: its copy must
                 // not be read ahead of it.
@@ -509,9 +527,12 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size, uns
                 seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire,
                                           std::memory_order_relaxed)) {
                 std::atomic_thread_fence(std::memory_order_release);
-                for (std::size_t w = 0; w < words; ++w)
+                for (std::size_t w = 0; w < words; ++w) {
+                    if (w == words / 2)
+                        LIBSH_MIDWAY(1);
                     field<std::uint64_t>(e, layout_.value + 8 * w)
                         .store(copy[w], std::memory_order_relaxed);
+                }
                 seq.store(before + 2, std::memory_order_release);
                 rc = LIBSH_OK;
                 return;

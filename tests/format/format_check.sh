@@ -25,6 +25,7 @@ mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -r -n 16 -P "$
   done' format-batch | sort)
 if [ ${#unformatted[@]} -gt 0 ]; then
   printf 'format: not as .clang-format lays it out: %s\n' "${unformatted[@]}" >&2
+  echo "format: with $(clang-format --version)" >&2
   exit 1
 fi
-echo "format: ${#files[@]} files as .clang-format lays them out"
+echo "format: ${#files[@]} files as .clang-format lays them out ($(clang-format --version | sed 's/.*version //'))"
