@@ -8,6 +8,7 @@
 #include "app/finalization.h"
 #include "app/startup.h"
 #include "app/stop_signals_held.h"
+#include "platform/instance_lock.h"
 #include "platform/paths.h"
 
 namespace konsivo {
@@ -53,6 +54,16 @@ int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step
     // stays on into the window phase until the window has its own handlers in place (it lifts the
     // block then), so a stop that comes while the window is being built still closes it in order.
     std::optional<StopSignalsHeld> held(std::in_place);
+    // A second program of the folder would tell the plant status 4 while the first still runs.
+    // Held to the end of finalization.
+    InstanceLock instance;
+    if (takeInstanceLock(instance, exePath) == InstanceLock::State::HeldByAnother) {
+        std::fprintf(stderr, "konsivo: Already running in %.*s\n",
+                     static_cast<int>(directoryPart(exePath).size()),
+                     directoryPart(exePath).data());
+        std::fflush(stderr);
+        return AlreadyRunningExitCode;
+    }
     // Start-up spends most of its time waiting on the status file; the window's preparation
     // takes that time instead of the window's.
     BackgroundSteps prepared(std::move(preparation));
@@ -67,7 +78,7 @@ int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step
     };
     try {
         StartupValues values;
-        bool completed = RunStartup(values, exePath) == StartupResult::Completed;
+        bool completed = RunStartup(values, exePath, instance) == StartupResult::Completed;
         // A stop asked for while starting up ends the program as a closed window would, without
         // opening one.
         bool stopRequested = held->takePending();

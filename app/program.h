@@ -16,7 +16,9 @@ namespace konsivo {
 using WindowPhase = std::function<WindowEnd(const StartupValues&, const EndWithoutDisplay&)>;
 
 // Returns the process exit code: 0 after a normal end and after a fatal stop at start-up,
-// NoDisplayExitCode when there was no display or it went away. An error that leaves the start-up
+// NoDisplayExitCode when there was no display or it went away, AlreadyRunningExitCode when
+// another program of the same folder runs (this one then touches no file of its own: no log, no
+// INI file, no status; one line on stderr says so). An error that leaves the start-up
 // sequence or the window phase runs the finalization sequence; one that leaves the finalization
 // sequence ends it. Either way the generic run-time error report goes to stderr and the exit code
 // is RuntimeErrorExitCode.
@@ -33,6 +35,10 @@ int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step
 
 // The run-time library's number for an exception that nothing handled.
 constexpr int RuntimeErrorExitCode = 217;
+
+// Another program runs from the same folder: EX_TEMPFAIL of sysexits.h, worth another try later
+// (a service manager's restart takes over once the other one has ended).
+constexpr int AlreadyRunningExitCode = 75;
 
 // No display to show the window on, at start or any time later: EX_UNAVAILABLE of sysexits.h, a
 // failure a service manager restarts after, as it would once the desktop is there again.

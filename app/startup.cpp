@@ -39,15 +39,25 @@ bool readGeneralFile(const std::string& ini, const char* key, std::string_view s
 
 }  // namespace
 
-StartupResult RunStartup(StartupValues& values, const std::string& exePath)
+InstanceLock::State takeInstanceLock(InstanceLock& instance, const std::string& exePath)
+{
+    // The data directory's failure to appear shows when the log cannot be created.
+    const FileNames names = deriveFileNames(exePath);
+    createDirectories(names.DataDir);
+    return instance.take(names.LockFileName);
+}
+
+StartupResult RunStartup(StartupValues& values, const std::string& exePath,
+                         const InstanceLock& instance)
 {
     FileNames& names = fileNames();
-    // The names that follow from the executable alone; the data directory's failure to appear
-    // shows when the log cannot be created.
+    // The names that follow from the executable alone.
     names = deriveFileNames(exePath);
     createDirectories(names.DataDir);
     CreateLogFile();
     WriteLog("LogFileName " + names.LogFileName);
+    if (instance.state() != InstanceLock::State::Held)
+        WriteLog("# Instance lock " + names.LockFileName + ": " + instance.error());
 
     const std::string& ini = names.IniFileName;
     if (isRegularFile(ini))

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "platform/instance_lock.h"
 
 namespace konsivo {
 
@@ -15,9 +16,16 @@ enum class StartupResult {
 };
 
 // Fills fileNames() and values; the file names follow from exePath, the running executable's path
-// (tests run the sequence in their own process with a program folder of their own). Errors it does
-// not handle (the log cannot be created, the main INI file or the work file cannot be written)
-// leave it as exceptions.
-StartupResult RunStartup(StartupValues& values, const std::string& exePath);
+// (tests run the sequence in their own process with a program folder of their own). instance is
+// the folder's lock as the caller took it (takeInstanceLock); one it could not take is logged and
+// the start goes on without it. Errors it does not handle (the log cannot be created, the main INI
+// file or the work file cannot be written) leave it as exceptions.
+StartupResult RunStartup(StartupValues& values, const std::string& exePath,
+                         const InstanceLock& instance);
+
+// The first steps of a start, before any file of the program's is touched: the data directory
+// beside exePath and the folder's lock in it. HeldByAnother: another program of this folder runs,
+// and this one must leave at once.
+InstanceLock::State takeInstanceLock(InstanceLock& instance, const std::string& exePath);
 
 }  // namespace konsivo

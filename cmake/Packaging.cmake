@@ -3,8 +3,8 @@
 #   /opt/konsivo/                         the program folder, as `cmake --install` lays it out, but
 #                                         for konsivo.ini and konsivo-settings.ini, which its
 #                                         postinst makes from the examples (they are the operator's)
-#   /usr/share/applications/konsivo.desktop, /usr/lib/systemd/user/konsivo.service
-#                                         the desktop entry and the user unit, for that folder
+#   /usr/share/applications/konsivo.desktop, /usr/lib/systemd/user/konsivo.service and
+#   konsivo-bridge.service                the desktop entry and the user units, for that folder
 #   /usr/lib/<multiarch>/libsh.so.1*, /usr/include/libsh/, .../pkgconfig/libsh.pc
 #                                         libsh for other programs (libsh/README.md)
 # Its dependencies are what dpkg-shlibdeps finds the binaries need.
@@ -20,7 +20,8 @@ and mark times, and correction factors the operator sets. It reads the plant
 through libsh, a shared-memory variable library, which the package also
 installs for other programs, with its headers and pkg-config file.
 konsivo-plant, a plant simulator and variable tool, comes with it for
-commissioning.")
+commissioning, and konsivo-bridge, which serves the plant's variables from
+a PLC over Modbus TCP.")
 if(NOT DEFINED CPACK_DEBIAN_PACKAGE_MAINTAINER)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Konsivo maintainers <maintainers@konsivo.invalid>")
 endif()

@@ -8,6 +8,7 @@ namespace {
 // Cut from the executable's path to give BaseName: "konsivo.bin" gives "konsivo.".
 constexpr std::size_t ExtensionCut = 3;
 constexpr const char* DataDirName = "data/";
+constexpr const char* LockName = "konsivo.lock";
 
 }  // namespace
 
@@ -27,6 +28,7 @@ FileNames deriveFileNames(const std::string& exePath)
     std::string file(fileNamePart(names.BaseName));
     names.LogFileName = fullPathName(names.DataDir + file + "log");
     names.WorkFileName = fullPathName(names.DataDir + file + "wrk");
+    names.LockFileName = fullPathName(names.DataDir + LockName);
     names.IniFileName = fullPathName(names.BaseName + "ini");
     return names;
 }

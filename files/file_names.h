@@ -1,5 +1,5 @@
 #pragma once
-// The seven file names, full paths set once by the start-up sequence.
+// The file names, full paths set once by the start-up sequence.
 
 #include <string>
 
@@ -11,6 +11,9 @@ struct FileNames {
     std::string DataDir;
     std::string LogFileName;
     std::string WorkFileName;
+    // The one program of a folder holds a lock on it (platform/instance_lock.h); named after the
+    // folder's program, not the executable, since the folder's data directory is shared.
+    std::string LockFileName;
     std::string IniFileName;
     std::string StatusFileName;
     std::string SettingsFileName;
@@ -20,8 +23,8 @@ FileNames& fileNames();
 
 // The names that follow from the executable's path alone: ExePath, BaseName (the path without its
 // last three characters, whatever the extension), DataDir (the executable's directory + "data/"),
-// LogFileName and WorkFileName (DataDir + BaseName's file-name part + "log" / "wrk") and
-// IniFileName (BaseName + "ini"), the last three made absolute.
+// LogFileName and WorkFileName (DataDir + BaseName's file-name part + "log" / "wrk"), LockFileName
+// (DataDir + "konsivo.lock") and IniFileName (BaseName + "ini"), the last four made absolute.
 FileNames deriveFileNames(const std::string& exePath);
 
 }  // namespace konsivo

@@ -16,6 +16,10 @@ packages=(
   # The publisher's tests run a real broker, with TLS made by openssl; the end-to-end tests find
   # it a free port with python3.
   mosquitto mosquitto-clients openssl jq python3
+  # konsivo-bridge reads the plant's controller over Modbus TCP through libmodbus; its tests
+  # hold the registers in pymodbus's server (Debian's python3, not another one on the PATH),
+  # which imports the serial port modules even for TCP.
+  libmodbus-dev python3-pymodbus python3-serial-asyncio
 )
 # libFuzzer builds (fuzz/README.md) need clang's run-time libraries as well.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -469,5 +469,57 @@ TEST_F(WithPlant, WithoutADisplayTheStartEndsThroughFinalizationWithItsOwnExitCo
     }
 }
 
+// A second program of the folder would tell the plant status 4 while the first still runs: it
+// leaves at once with its own exit code and one line, before it touches the log, the INI files or
+// the status file. The lock goes with the process, however it ends: after a kill the next start
+// runs.
+TEST_F(WithPlant, ASecondStartFromTheSameFolderLeavesBeforeItTouchesAnything)
+{
+    std::filesystem::create_directories(root + "/status");
+    writeIni();
+    PlantProcess plant(root, segment);
+    ASSERT_TRUE(plant.ready()) << readFile(root + "/plant.txt");
+    const auto windowUp = [&](test::Child& program) {
+        return test::waitFor(
+                   [&] {
+                       return !program.running() ||
+                           (readFile(logPath()).find(" - ***\r\n") != std::string::npos &&
+                            program.catches(SIGTERM));
+                   },
+                   test::RunDeadline) &&
+            program.running();
+    };
+    auto first = start();
+    ASSERT_TRUE(windowUp(*first)) << readFile(logPath());
+    const std::string log = readFile(logPath());
+    const std::string ini = readFile(iniPath());
+    const std::string status = readFile(statusFile());
+    const auto dataFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path("data")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> data = dataFiles();
+
+    test::Child second({path("konsivo.bin")}, folder, environment(), root + "/second.txt");
+    EXPECT_EQ(second.wait(test::RunDeadline), AlreadyRunningExitCode);
+    EXPECT_EQ(readFile(root + "/second.txt"), "konsivo: Already running in " + folder + "/\n");
+    EXPECT_EQ(readFile(logPath()), log);
+    EXPECT_EQ(readFile(iniPath()), ini) << "the second start counted";
+    EXPECT_EQ(readFile(statusFile()), status);
+    EXPECT_EQ(dataFiles(), data);
+    EXPECT_TRUE(first->running());
+
+    first->signal(SIGKILL);
+    first->wait(test::RunDeadline);
+    auto third = start();
+    ASSERT_TRUE(windowUp(*third)) << readFile(logPath()) << stderrText();
+    third->signal(SIGTERM);
+    EXPECT_EQ(third->wait(test::RunDeadline), 0) << stderrText();
+    EXPECT_EQ(readFile(statusFile()), "[General]\r\nStatus=4\r\n");
+}
+
 }  // namespace
 }  // namespace konsivo

@@ -60,7 +60,9 @@ protected:
     {
         sleeps.clear();
         StartupValues values;
-        const StartupResult result = RunStartup(values, path("konsivo.bin"));
+        InstanceLock instance;
+        takeInstanceLock(instance, path("konsivo.bin"));
+        const StartupResult result = RunStartup(values, path("konsivo.bin"), instance);
         RunFinalization();
         return result;
     }
@@ -217,6 +219,26 @@ TEST_F(StartupInProcess, ADeletedWorkingDirectoryLeavesRelativePathsAsConfigured
     EXPECT_EQ(sleeps, pauses(20));
     EXPECT_NE(readFile(iniPath()).find("\r\nCountFile=1\r\n"), std::string::npos);
     EXPECT_FALSE(test::exists(gone));
+}
+
+// The folder's lock is a guard, not a prerequisite: one that cannot be taken (here its name leads
+// into a folder that is not there) is logged and the start goes on as it would with it.
+TEST_F(StartupInProcess, ALockThatCannotBeTakenIsLoggedAndTheStartGoesOn)
+{
+    startPlant();
+    std::filesystem::create_directories(root + "/status");
+    std::filesystem::create_directories(path("data"));
+    std::filesystem::create_symlink(root + "/gone/konsivo.lock", path("data/konsivo.lock"));
+    writeIni();
+    EXPECT_EQ(run(), StartupResult::Completed);
+    const Lines messages = logMessages();
+    ASSERT_EQ(messages.size(), 22u);
+    EXPECT_EQ(Lines(messages.begin(), messages.begin() + 4),
+              (Lines{"LogFileName " + logPath(),
+                     "# Instance lock " + path("data/konsivo.lock") + ": No such file or directory",
+                     "IniFile  " + iniPath(), "StatusFileName " + statusFile()}));
+    EXPECT_EQ(Lines(messages.end() - 5, messages.end()),
+              (Lines{statusLine(2, 1), "***", "finalization", "MemShClose 1", statusLine(4, 1)}));
 }
 
 }  // namespace

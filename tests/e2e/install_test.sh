@@ -33,10 +33,11 @@ E2E_PROGRAM_DIR=$prefix
 
 # --- The layout.
 for f in konsivo.bin libsh.so konsivo-plant konsivo.ini konsivo-settings.ini konsivo.ini.example \
-         konsivo-settings.ini.example konsivo.desktop konsivo.service; do
+         konsivo-settings.ini.example konsivo.desktop konsivo.service konsivo-bridge \
+         konsivo-bridge.example.ini konsivo-bridge.service; do
   [ -f "$prefix/$f" ] || e2e_fail "$f is not installed"
 done
-for f in konsivo.bin konsivo-plant; do
+for f in konsivo.bin konsivo-plant konsivo-bridge; do
   [ -x "$prefix/$f" ] || e2e_fail "$f is not executable"
   readelf -d "$prefix/$f" | grep -E '\((RUNPATH|RPATH)\)' | grep -qF '[$ORIGIN]' ||
     e2e_fail "$f does not look for its libraries beside itself: $(readelf -d "$prefix/$f" | grep -E 'RUNPATH|RPATH')"
@@ -108,6 +109,22 @@ if command -v systemd-analyze >/dev/null; then
   fi
 fi
 e2e_note "desktop entry and user unit start $prefix/konsivo.bin in its folder"
+# The bridge's unit starts the installed bridge on the mapping the integrator puts in /etc, and
+# the installed example is a mapping the installed bridge takes.
+grep -qxF "ExecStart=\"$prefix/konsivo-bridge\" --config /etc/konsivo/bridge.ini" "$prefix/konsivo-bridge.service" ||
+  e2e_fail "the bridge's unit does not start $prefix/konsivo-bridge: $(grep ExecStart "$prefix/konsivo-bridge.service")"
+grep -qxF "RestartPreventExitStatus=2" "$prefix/konsivo-bridge.service" || e2e_fail "the bridge's unit retries a bad mapping"
+"$prefix/konsivo-bridge" --config "$prefix/konsivo-bridge.example.ini" --check ||
+  e2e_fail "the installed bridge refuses the installed example mapping"
+"$prefix/konsivo-bridge" --help | grep -q -- '--config FILE' || e2e_fail "konsivo-bridge --help tells no --config"
+if command -v systemd-analyze >/dev/null; then
+  cp "$prefix/konsivo-bridge.service" "$E2E_TMP/konsivo-bridge-install-check.service"
+  out=$(systemd-analyze verify "$E2E_TMP/konsivo-bridge-install-check.service" 2>&1) || true
+  if grep -qiE 'konsivo-bridge-install-check.service:|unknown|invalid|ignoring' <<<"$out"; then
+    e2e_fail "systemd-analyze finds fault with the bridge's unit: $out"
+  fi
+fi
+e2e_note "the bridge's user unit starts $prefix/konsivo-bridge; the example mapping is accepted"
 
 # --- The installed program against the installed simulator.
 e2e_start_x
@@ -221,7 +238,8 @@ want_files=$(grep -vxE '\./konsivo(-settings)?\.ini' <<<"$installed_files")
 [ "$packaged_files" = "$want_files" ] ||
   e2e_fail "the package's /opt/konsivo differs from an installed folder:"$'\n'"$(diff <(echo "$want_files") <(echo "$packaged_files"))"
 [ -d "$folder" ] && [ "$(stat -c %a "$folder/konsivo.bin")" = 755 ] || e2e_fail "konsivo.bin is not 0755 in the package"
-for f in konsivo.desktop:usr/share/applications konsivo.service:usr/lib/systemd/user; do
+for f in konsivo.desktop:usr/share/applications konsivo.service:usr/lib/systemd/user \
+         konsivo-bridge.service:usr/lib/systemd/user; do
   cmp -s "$folder/${f%%:*}" "$root/${f#*:}/${f%%:*}" ||
     e2e_fail "/${f#*:}/${f%%:*} is not the program folder's ${f%%:*}"
 done
