@@ -36,7 +36,7 @@ const std::array<MarkName, RunMarkCount> Marks = {{
 
 QDateTime Zone::at(std::int64_t ms) const
 {
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
     if (utc)
         return t;
     const QDateTime local = t.toLocalTime();
