@@ -5,6 +5,7 @@
 
 #include "raster/canvas.h"
 #include "raster/font.h"
+#include "raster/stand_in_faces.h"
 
 namespace konsivo {
 

@@ -1,4 +1,5 @@
 #include "raster/font.h"
+#include "raster/stand_in_faces.h"
 
 #include <algorithm>
 #include <string>

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/ini.h"
 #include "raster/font.h"
+#include "raster/stand_in_faces.h"
 #include "support/files_fixture.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
