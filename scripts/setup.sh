@@ -16,6 +16,8 @@ packages=(
   # The publisher's tests run a real broker, with TLS made by openssl; the end-to-end tests find
   # it a free port with python3.
   mosquitto mosquitto-clients openssl jq python3
+  # konsivo-runs shows local times: its tests name Europe/Berlin.
+  tzdata
   # konsivo-bridge reads the plant's controller over Modbus TCP through libmodbus; its tests
   # hold the registers in pymodbus's server (Debian's python3, not another one on the PATH),
   # which imports the serial port modules even for TCP.
