@@ -14,8 +14,11 @@
 namespace libshtest {
 namespace {
 
-using libsh::currentFaultGuard;
 using libsh::guarded;
+
+// The calling thread's guard, by value (the sanitizers take a reference to the initial-exec
+// thread-local variable for a null one).
+libsh::FaultGuard* currentGuard() { return libsh::currentFaultGuard; }
 
 // Two pages of a memory file, mapped, with the file then cut to nothing: every access faults.
 class CutMapping {
@@ -58,9 +61,9 @@ TEST(FaultGuard, ACaughtFaultLeavesTheGuardAsItWasOutside)
     const unsigned char* at = cut.base() + 100;
     volatile unsigned char got = 0;
 
-    ASSERT_EQ(currentFaultGuard, nullptr);
+    ASSERT_EQ(currentGuard(), nullptr);
     EXPECT_FALSE(guarded(cut.base(), cut.length(), [&] { got = *at; }));
-    EXPECT_EQ(currentFaultGuard, nullptr) << "the guard of a returned call is still in place";
+    EXPECT_EQ(currentGuard(), nullptr) << "the guard of a returned call is still in place";
 
     // Inside another guard (over memory that does not fault): back to the outer one.
     const unsigned char plain[64] = {1};
@@ -68,19 +71,19 @@ TEST(FaultGuard, ACaughtFaultLeavesTheGuardAsItWasOutside)
     libsh::FaultGuard* afterInner = nullptr;
     bool innerRan = true;
     EXPECT_TRUE(guarded(plain, sizeof plain, [&] {
-        outer = currentFaultGuard;
+        outer = currentGuard();
         innerRan = guarded(cut.base(), cut.length(), [&] { got = *at; });
-        afterInner = currentFaultGuard;
+        afterInner = currentGuard();
         got = plain[0];
     }));
     EXPECT_FALSE(innerRan);
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(afterInner, outer) << "the inner guard's fault did not give the outer guard back";
-    EXPECT_EQ(currentFaultGuard, nullptr);
+    EXPECT_EQ(currentGuard(), nullptr);
 
     // And the next fault is caught again, by a guard of its own.
     EXPECT_FALSE(guarded(cut.base(), cut.length(), [&] { got = *(at + 1); }));
-    EXPECT_EQ(currentFaultGuard, nullptr);
+    EXPECT_EQ(currentGuard(), nullptr);
     EXPECT_EQ(got, 1);
 }
 
