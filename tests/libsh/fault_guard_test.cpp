@@ -16,9 +16,12 @@ namespace {
 
 using libsh::guarded;
 
-// The calling thread's guard, by value (the sanitizers take a reference to the initial-exec
-// thread-local variable for a null one).
-libsh::FaultGuard* currentGuard() { return libsh::currentFaultGuard; }
+// The calling thread's guard. The undefined-behaviour sanitizer takes the address of the
+// initial-exec thread-local variable in a program (not in the library) for a null one.
+__attribute__((no_sanitize("undefined"))) libsh::FaultGuard* currentGuard()
+{
+    return libsh::currentFaultGuard;
+}
 
 // Two pages of a memory file, mapped, with the file then cut to nothing: every access faults.
 class CutMapping {
