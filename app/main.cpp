@@ -34,12 +34,11 @@ int main(int argc, char** argv)
                 RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
                                        names.DataDir + HistoryFileName, log);
             RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
-            recorder.setRecordClosed(
-                [&](const RunRecord& record, const std::string& stem, bool first) {
-                    history.recordClosed(record, stem, first);
-                    if (publishing)
-                        publishing->runStored();
-                });
+            recorder.setRecordClosed([&](const MeasurementRun& run, bool first) {
+                history.recordClosed(run, first);
+                if (publishing)
+                    publishing->runStored();
+            });
             RunListeners runs(recorder, publishing.get());
             // The window's end has shut the recorder down, which writes the records handed over;
             // then the history is written and the broker told "offline" before the program ends, also

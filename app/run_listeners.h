@@ -20,7 +20,7 @@ public:
 
     void runStarted(const FormState& form) override { recorder_.runStarted(form); }
     void curvePoint(const FormState& form) override { recorder_.curvePoint(form); }
-    void markTaken(const FormState& form, RunMark mark, const std::string& text) override
+    void markTaken(const FormState& form, RunMarkKind mark, const std::string& text) override
     {
         recorder_.markTaken(form, mark, text);
         if (publishing_)

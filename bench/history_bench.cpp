@@ -21,9 +21,9 @@ constexpr std::int64_t RunEveryMs = 100'000;
 constexpr std::int64_t DayMs = 24 * 3600 * 1000LL;
 constexpr std::int64_t YearStart = 1767225600000LL;  // 2026-01-01 00:00 UTC
 
-RunRow yearRun(std::int64_t i)
+MeasurementRun yearRun(std::int64_t i)
 {
-    RunRow r;
+    MeasurementRun r;
     r.startUtcMs = YearStart + i * RunEveryMs;
     r.endUtcMs = r.startUtcMs + 96'000;
     r.degree = std::int32_t(1 + i % 4);
@@ -63,7 +63,7 @@ const std::string& yearDatabase()
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(p + suffix);
         HistoryStore store(p, HistoryStore::Mode::ReadWrite);
-        std::vector<RunRow> batch;
+        std::vector<MeasurementRun> batch;
         for (std::int64_t i = 0; i < yearRuns(); ++i) {
             batch.push_back(yearRun(i));
             if (batch.size() == 2000) {

@@ -17,8 +17,8 @@ using namespace konsivo;
 
 class NoBacklog : public RunBacklog {
 public:
-    std::vector<PublishRun> unpublished(std::size_t) override { return {}; }
-    void markPublished(const PublishRun&) override {}
+    std::vector<MeasurementRun> unpublished(std::size_t) override { return {}; }
+    void markPublished(const MeasurementRun&) override {}
 };
 
 void BM_PublisherCallsWithoutBroker(benchmark::State& state)
@@ -34,7 +34,7 @@ void BM_PublisherCallsWithoutBroker(benchmark::State& state)
     Publisher publisher(config, std::nullopt, backlog, timing);
     std::int32_t i = 0;
     for (auto _ : state) {
-        publisher.mark({PublishMarkKind::T1, "57\xB0/10s", 57, 10, 1798207200000, 1798207210000});
+        publisher.mark({RunMarkKind::T1, "57°/10s", 57, 10, 1798207200000, 1798207210000});
         publisher.state({++i, true, 2, 1798207211000});
     }
     publisher.stop();

@@ -20,6 +20,7 @@
 #include "form/form_state.h"
 #include "records/record_files.h"
 #include "records/run_recorder.h"
+#include "run/utc_time.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void BM_RecordClose(benchmark::State& state)
     const bool untilOnDisk = state.range(1) != 0;
     const sys_days day = year{2020} / 1 / 1;
     for (int i = 0; i < existing; ++i) {
-        const std::string stem = RecordBaseStem(day + seconds{i}, 2);
+        const std::string stem = recordBaseStem(utcMs(day + seconds{i}), 2);
         std::ofstream(dir + stem + ".csv") << "kind,seconds,value,text\n";
         std::ofstream(dir + stem + ".png") << "png";
     }
@@ -96,8 +97,8 @@ void BM_RecordClose(benchmark::State& state)
         form.DisplayValue = 60 + (i / 7) % 40;
         recorder.curvePoint(form);
     }
-    recorder.markTaken(form, RunMark::T1, "62\xB0/30s");
-    recorder.markTaken(form, RunMark::T2, "75\xB0/45s");
+    recorder.markTaken(form, RunMarkKind::T1, "62\xB0/30s");
+    recorder.markTaken(form, RunMarkKind::T2, "75\xB0/45s");
     for (auto _ : state) {
         // The run start closes the open record and opens the next, which holds the same points.
         recorder.runStarted(form);

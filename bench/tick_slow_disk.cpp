@@ -148,10 +148,9 @@ int main(int argc, char** argv)
         HistoryWriter history(dir + "data/" + HistoryFileName, 400,
                               [](const std::string& line) { WriteLog(line); });
         RunRecorder recorder(dir + "data/runs/", 1000);
-        recorder.setRecordClosed(
-            [&history](const RunRecord& record, const std::string& stem, bool first) {
-                history.recordClosed(record, stem, first);
-            });
+        recorder.setRecordClosed([&history](const MeasurementRun& run, bool first) {
+            history.recordClosed(run, first);
+        });
         FormState form;
         form.Runs = bare ? nullptr : &recorder;
         form.LevelValues = {0, 60, 85, 90, 95, 99};

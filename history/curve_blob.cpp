@@ -45,13 +45,13 @@ bool isStep(std::int64_t d)
 
 }  // namespace
 
-std::string EncodeCurve(const std::vector<RunRecordPoint>& points)
+std::string EncodeCurve(const std::vector<RunPoint>& points)
 {
     std::string out;
     out.reserve(points.size() * 2 + 8);
     std::int64_t seconds = 0;
     std::int64_t value = 0;
-    for (const RunRecordPoint& p : points) {
+    for (const RunPoint& p : points) {
         putVarint(out, p.seconds - seconds);
         putVarint(out, p.value - value);
         seconds = p.seconds;
@@ -60,9 +60,9 @@ std::string EncodeCurve(const std::vector<RunRecordPoint>& points)
     return out;
 }
 
-std::optional<std::vector<RunRecordPoint>> DecodeCurve(std::string_view bytes)
+std::optional<std::vector<RunPoint>> DecodeCurve(std::string_view bytes)
 {
-    std::vector<RunRecordPoint> points;
+    std::vector<RunPoint> points;
     std::int64_t seconds = 0;
     std::int64_t value = 0;
     std::size_t at = 0;

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "records/run_record.h"
+#include "run/run.h"
 
 namespace konsivo {
 
-std::string EncodeCurve(const std::vector<RunRecordPoint>& points);
+std::string EncodeCurve(const std::vector<RunPoint>& points);
 // Nothing for bytes that are no encoded curve (cut short, or a number beyond 32 bits).
-std::optional<std::vector<RunRecordPoint>> DecodeCurve(std::string_view bytes);
+std::optional<std::vector<RunPoint>> DecodeCurve(std::string_view bytes);
 
 }  // namespace konsivo

@@ -7,8 +7,7 @@
 #include <utility>
 
 #include "history/curve_blob.h"
-#include "platform/cp1252.h"
-#include "records/batch_block.h"
+#include "run/batch_text.h"
 
 namespace konsivo {
 
@@ -55,7 +54,7 @@ constexpr const char* RunColumns =
     " name1, factor1, name2, factor2, name3, factor3, name4, factor4,"
     " name5, factor5, name6, factor6, name7, factor7, name8, factor8,"
     " t1_seconds, t1_value, t1_text, t2_seconds, t2_value, t2_text, t3_seconds, t3_value, t3_text,"
-    " points, record_stem, published";
+    " points, record_stem";
 constexpr const char* RunsFrom = " FROM runs JOIN calibrations ON calibrations.id = calibration_id";
 
 HistoryFault faultOf(int code)
@@ -186,7 +185,7 @@ std::string blockAt(const Statement& s, int i)
     return block;
 }
 
-std::int64_t calibrationId(sqlite3* db, const RunRow& row)
+std::int64_t calibrationId(sqlite3* db, const MeasurementRun& row)
 {
     std::string where;
     for (std::size_t i = 1; i <= RunCorrectionRows; ++i) {
@@ -215,7 +214,7 @@ std::int64_t calibrationId(sqlite3* db, const RunRow& row)
 }
 
 // The fields after the id, in the order of the INSERT and UPDATE below, from index first.
-void bindRunFields(Statement& s, const RunRow& row, std::int64_t calibration)
+void bindRunFields(Statement& s, const MeasurementRun& row, std::int64_t calibration)
 {
     int i = 1;
     s.bind(i++, row.startUtcMs);
@@ -228,10 +227,10 @@ void bindRunFields(Statement& s, const RunRow& row, std::int64_t calibration)
     bindBlock(s, i++, row.recipeCode);
     bindBlock(s, i++, row.batchState);
     bindBlock(s, i++, row.batchVolume);
-    s.bindText(i++, BatchText(row.orderCode));
-    s.bindText(i++, BatchText(row.recipeCode));
+    s.bindText(i++, batchText(row.orderCode));
+    s.bindText(i++, batchText(row.recipeCode));
     s.bind(i++, calibration);
-    for (const HistoryMark& m : row.marks) {
+    for (const RunMark& m : row.marks) {
         if (m.taken) {
             s.bind(i++, m.seconds);
             s.bind(i++, m.value);
@@ -263,11 +262,11 @@ std::string runFieldList(const char* suffix)
     return list;
 }
 
-RunRow rowAt(const Statement& s)
+MeasurementRun rowAt(const Statement& s)
 {
-    RunRow row;
+    MeasurementRun row;
     int i = 0;
-    row.runId = s.integer(i++);
+    row.id = s.integer(i++);
     row.startUtcMs = s.integer(i++);
     row.endUtcMs = s.integer(i++);
     row.degree = s.integer32(i++);
@@ -278,30 +277,29 @@ RunRow rowAt(const Statement& s)
     row.recipeCode = blockAt(s, i++);
     row.batchState = blockAt(s, i++);
     row.batchVolume = blockAt(s, i++);
-    for (HistoryCorrection& c : row.corrections) {
+    for (RunCorrection& c : row.corrections) {
         c.name = s.bytes(i++);
         c.factor = s.bytes(i++);
     }
-    for (HistoryMark& m : row.marks) {
+    for (RunMark& m : row.marks) {
         m.taken = !s.isNull(i);
         m.seconds = s.integer32(i++);
         m.value = s.integer32(i++);
         m.text = s.bytes(i++);
     }
-    std::optional<std::vector<RunRecordPoint>> points = DecodeCurve(s.bytes(i++));
+    std::optional<std::vector<RunPoint>> points = DecodeCurve(s.bytes(i++));
     if (!points)
         throw HistoryError{HistoryFault::Damaged,
-                           "history database: the curve of run " + std::to_string(row.runId) +
+                           "history database: the curve of run " + std::to_string(row.id) +
                                " is damaged"};
     row.points = std::move(*points);
     row.recordStem = s.bytes(i++);
-    row.published = s.integer(i++) != 0;
     return row;
 }
 
-std::vector<RunRow> rowsOf(Statement& s)
+std::vector<MeasurementRun> rowsOf(Statement& s)
 {
-    std::vector<RunRow> rows;
+    std::vector<MeasurementRun> rows;
     while (s.step())
         rows.push_back(rowAt(s));
     return rows;
@@ -334,31 +332,6 @@ std::string readOnlyUri(const std::string& path)
 }
 
 }  // namespace
-
-RunRow RunRowOf(const RunRecord& record, std::int64_t endUtcMs, const std::string& recordStem)
-{
-    RunRow row;
-    row.startUtcMs = RecordUtcMs(record.start);
-    row.endUtcMs = endUtcMs;
-    row.degree = record.degree;
-    row.level = record.level;
-    row.timeControl1 = record.timeControl1;
-    row.timeControl2 = record.timeControl2;
-    row.orderCode = record.orderCode;
-    row.recipeCode = record.recipeCode;
-    row.batchState = record.batchState;
-    row.batchVolume = record.batchVolume;
-    for (std::size_t i = 0; i < RunCorrectionRows; ++i)
-        row.corrections[i] = {windows1252ToUtf8(record.corrections[i].name),
-                              windows1252ToUtf8(record.corrections[i].factor)};
-    for (std::size_t i = 0; i < RunMarkCount; ++i) {
-        const RunRecordMark& m = record.marks[i];
-        row.marks[i] = {m.taken, m.seconds, m.value, m.taken ? windows1252ToUtf8(m.text) : ""};
-    }
-    row.points = record.points;
-    row.recordStem = recordStem;
-    return row;
-}
 
 HistoryStore::HistoryStore(const std::string& path, Mode mode)
 {
@@ -436,14 +409,17 @@ void HistoryStore::migrate()
     t.commit();
 }
 
-std::int64_t HistoryStore::insertRun(const RunRow& row) { return insertRuns({row}).front(); }
+std::int64_t HistoryStore::insertRun(const MeasurementRun& row)
+{
+    return insertRuns({row}).front();
+}
 
-std::vector<std::int64_t> HistoryStore::insertRuns(const std::vector<RunRow>& rows)
+std::vector<std::int64_t> HistoryStore::insertRuns(const std::vector<MeasurementRun>& rows)
 {
     std::lock_guard lock(mutex_);
     Transaction t(db_);
     std::vector<std::int64_t> ids;
-    for (const RunRow& row : rows)
+    for (const MeasurementRun& row : rows)
         ids.push_back(insertLocked(row));
     t.commit();
     return ids;
@@ -459,7 +435,7 @@ std::set<std::string> HistoryStore::recordStems()
     return stems;
 }
 
-std::int64_t HistoryStore::insertLocked(const RunRow& row)
+std::int64_t HistoryStore::insertLocked(const MeasurementRun& row)
 {
     const std::int64_t calibration = calibrationId(db_, row);
     std::string marks;
@@ -471,7 +447,7 @@ std::int64_t HistoryStore::insertLocked(const RunRow& row)
     return sqlite3_last_insert_rowid(db_);
 }
 
-void HistoryStore::updateRun(std::int64_t runId, const RunRow& row)
+void HistoryStore::updateRun(std::int64_t runId, const MeasurementRun& row)
 {
     std::lock_guard lock(mutex_);
     Transaction t(db_);
@@ -499,7 +475,7 @@ std::int64_t HistoryStore::pruneBefore(std::int64_t cutoffUtcMs)
     return gone;
 }
 
-std::optional<RunRow> HistoryStore::run(std::int64_t runId)
+std::optional<MeasurementRun> HistoryStore::run(std::int64_t runId)
 {
     std::lock_guard lock(mutex_);
     Statement s(db_, std::string("SELECT ") + RunColumns + RunsFrom + " WHERE runs.id = ?");
@@ -509,7 +485,7 @@ std::optional<RunRow> HistoryStore::run(std::int64_t runId)
     return rowAt(s);
 }
 
-std::vector<RunRow> HistoryStore::runs(const RunFilter& filter)
+std::vector<MeasurementRun> HistoryStore::runs(const RunFilter& filter)
 {
     std::lock_guard lock(mutex_);
     // Only fixed conditions are put together; every value the user gave is a bound parameter.
@@ -547,7 +523,7 @@ std::int64_t HistoryStore::runCount()
     return s.step() ? s.integer(0) : 0;
 }
 
-std::vector<RunRow> HistoryStore::unpublishedRuns(std::size_t limit)
+std::vector<MeasurementRun> HistoryStore::unpublishedRuns(std::size_t limit)
 {
     std::lock_guard lock(mutex_);
     Statement s(db_,

@@ -11,17 +11,16 @@
 // The schema carries its version in user_version; opening for writing migrates an older file
 // step by step in one transaction, and a file of a newer version is not written to.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "history/history_parts.h"
-#include "records/run_record.h"
+#include "run/run.h"
 
 struct sqlite3;
 
@@ -30,43 +29,27 @@ namespace konsivo {
 // The kinds of fault a database call can meet; the writer logs each kind once.
 enum class HistoryFault { None, Locked, Full, Damaged, Other };
 
-// Thrown by every HistoryStore call that fails; kind tells which sort of fault it was.
-struct HistoryError {
-    HistoryFault kind = HistoryFault::Other;
+// Thrown by every HistoryStore call that fails (the one error convention of history/); kind
+// tells which sort of fault it was, what() and message the database's words.
+class HistoryError : public std::runtime_error {
+public:
+    HistoryError(HistoryFault faultKind, const std::string& text)
+        : std::runtime_error(text),
+          kind(faultKind),
+          message(text)
+    {}
+    HistoryFault kind;
     std::string message;
-};
-
-// One run as the database keeps it.
-struct RunRow {
-    std::int64_t runId = 0;  // the row's id: stable, never reused, also the published id
-    std::int64_t startUtcMs = 0;  // milliseconds since 1970-01-01 00:00 UTC
-    std::int64_t endUtcMs = 0;  // when the record closed
-    std::int32_t degree = 0;  // the class, 1 to 4
-    std::int32_t level = 0;  // the class's level line
-    std::int32_t timeControl1 = 0;  // seconds of the first time mark (TrackBar6)
-    std::int32_t timeControl2 = 0;  // seconds of the second time mark (TrackBar7)
-    // The four batch blocks as read at the start: the plant's bytes (64 each, or none when the
-    // plant was never read), shown through BatchText.
-    std::string orderCode, recipeCode, batchState, batchVolume;
-    std::array<HistoryCorrection, RunCorrectionRows> corrections;
-    std::array<HistoryMark, RunMarkCount> marks;  // T1, T2, T3
-    std::vector<RunRecordPoint> points;
-    std::string recordStem;  // the CSV/PNG pair in data/runs/, empty when none was written
-    bool published = false;  // the broker acknowledged the run
-    friend bool operator==(const RunRow&, const RunRow&) = default;
 };
 
 // What a query selects; empty fields select everything.
 struct RunFilter {
     std::optional<std::int64_t> fromUtcMs;  // start >= from
     std::optional<std::int64_t> toUtcMs;  // start < to
-    std::optional<std::string> recipe;  // BatchText of the recipe code equals this
-    std::optional<std::string> order;  // BatchText of the order code equals this
+    std::optional<std::string> recipe;  // batchText of the recipe code equals this
+    std::optional<std::string> order;  // batchText of the order code equals this
     std::optional<std::int32_t> degree;
 };
-
-// The row a closed record makes (marks and names converted to UTF-8); runId 0.
-RunRow RunRowOf(const RunRecord& record, std::int64_t endUtcMs, const std::string& recordStem);
 
 class HistoryStore {
 public:
@@ -83,25 +66,25 @@ public:
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // The new row's id.
-    std::int64_t insertRun(const RunRow& row);
+    // The new row's id; the run's own id is not looked at.
+    std::int64_t insertRun(const MeasurementRun& run);
     // All in one transaction: all or none.
-    std::vector<std::int64_t> insertRuns(const std::vector<RunRow>& rows);
+    std::vector<std::int64_t> insertRuns(const std::vector<MeasurementRun>& rows);
     // The record stems of the runs there (an import does not bring a record twice).
     std::set<std::string> recordStems();
     // Replaces every field of the row runId but its id (a late mark); published goes back to 0 so
     // that the run is sent again with the mark.
-    void updateRun(std::int64_t runId, const RunRow& row);
+    void updateRun(std::int64_t runId, const MeasurementRun& run);
     // Deletes the runs that started before cutoff; how many went.
     std::int64_t pruneBefore(std::int64_t cutoffUtcMs);
 
-    std::optional<RunRow> run(std::int64_t runId);
+    std::optional<MeasurementRun> run(std::int64_t runId);
     // Oldest first.
-    std::vector<RunRow> runs(const RunFilter& filter);
+    std::vector<MeasurementRun> runs(const RunFilter& filter);
     std::int64_t runCount();
 
     // For the publisher: the runs not yet acknowledged, oldest first, at most limit.
-    std::vector<RunRow> unpublishedRuns(std::size_t limit);
+    std::vector<MeasurementRun> unpublishedRuns(std::size_t limit);
     void markPublished(std::int64_t runId);
 
     int schemaVersion();
@@ -109,7 +92,7 @@ public:
 private:
     void refuseForeign();  // throws HistoryError for another program's file or a newer one
     void migrate();
-    std::int64_t insertLocked(const RunRow& row);
+    std::int64_t insertLocked(const MeasurementRun& row);
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "run/utc_time.h"
+
 namespace konsivo {
 
 namespace {
@@ -30,11 +32,11 @@ HistoryWriter::HistoryWriter(std::string path, std::int32_t days, Report report,
         thread_.emplace([this](Job& job) { write(job); });
 }
 
-void HistoryWriter::recordClosed(const RunRecord& record, const std::string& stem, bool first)
+void HistoryWriter::recordClosed(const MeasurementRun& run, bool first)
 {
     if (days_ == 0)
         return;
-    thread_->handOver(Job{RunRowOf(record, RecordUtcMs(record.end), stem), first});
+    thread_->handOver(Job{run, first});
 }
 
 void HistoryWriter::waitIdle()
@@ -49,14 +51,14 @@ void HistoryWriter::write(const Job& job)
         if (!store_)
             store_ = std::make_unique<HistoryStore>(path_, HistoryStore::Mode::ReadWrite);
         if (job.first) {
-            lastRunId_ = store_->insertRun(job.row);
+            lastRunId_ = store_->insertRun(job.run);
         } else if (lastRunId_ != 0) {
-            store_->updateRun(lastRunId_, job.row);
+            store_->updateRun(lastRunId_, job.run);
         }
         const auto now = std::chrono::steady_clock::now();
         if (!pruned_ || now >= nextPrune_) {
             const auto cutoff = clock_() - std::chrono::days{days_};
-            store_->pruneBefore(RecordUtcMs(cutoff));
+            store_->pruneBefore(utcMs(cutoff));
             pruned_ = true;
             nextPrune_ = now + PruneInterval;
         }

@@ -35,16 +35,16 @@ public:
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
 
-    // From the recorder, on the ticks' thread: first for a record's closing write, not first for
-    // a late mark's rewrite of the same record.
-    void recordClosed(const RunRecord& record, const std::string& stem, bool first);
+    // From the records' writer thread, after the record's files are written: first for a record's
+    // closing write, not first for a late mark's rewrite of the same record.
+    void recordClosed(const MeasurementRun& run, bool first);
 
     // Tests and the benchmark: returns when everything handed over so far is written or dropped.
     void waitIdle();
 
 private:
     struct Job {
-        RunRow row;
+        MeasurementRun run;
         bool first = true;
     };
     void write(const Job& job);

@@ -26,7 +26,7 @@ void tellCurvePoint(const FormState& form)
         form.Runs->curvePoint(form);
 }
 
-void tellMark(const FormState& form, RunMark mark, const std::string& text)
+void tellMark(const FormState& form, RunMarkKind mark, const std::string& text)
 {
     if (form.Runs)
         form.Runs->markTaken(form, mark, text);
@@ -45,7 +45,7 @@ void takeEndMark(FormState& form)
     UpdateMarkCaption(form);
     DrawEndMark(form, form.DisplayValue, form.ElapsedSeconds, form.PlotX());
     form.EndMarkPending = false;
-    tellMark(form, RunMark::T2, form.TextT2);
+    tellMark(form, RunMarkKind::T2, form.TextT2);
 }
 
 void startRun(FormState& form)
@@ -84,7 +84,7 @@ void startRun(FormState& form)
 
 // A time mark is looked for only at a curve point, in the second its track bar names.
 void takeTimeMark(FormState& form, int bar, bool& pending, Color colour, std::string& text,
-                  Var variable, RunMark mark)
+                  Var variable, RunMarkKind mark)
 {
     if (!pending || form.trackBar(bar).position != form.ElapsedSeconds)
         return;
@@ -123,9 +123,9 @@ void AdvancePlot(FormState& form)
         DrawCurveSegment(form, form.PlotX(), form.DisplayValue);
         tellCurvePoint(form);
         takeTimeMark(form, TimeBar1, form.TimeMark1Pending, clRed, form.TextT1,
-                     Var::W_Consistency_T1, RunMark::T1);
+                     Var::W_Consistency_T1, RunMarkKind::T1);
         takeTimeMark(form, TimeBar2, form.TimeMark2Pending, clBlue, form.TextT3,
-                     Var::W_Consistency_T3, RunMark::T3);
+                     Var::W_Consistency_T3, RunMarkKind::T3);
         // Labels may have moved the pen; the next segment starts from this point.
         GraphMoveTo(form, form.PlotX(), form.DisplayValue);
         if (form.PlotX() > form.Image1.width())

@@ -7,12 +7,9 @@
 #include <string>
 
 #include "form/form_state.h"
+#include "run/run.h"
 
 namespace konsivo {
-
-// In the order of the caption and of a record's mark lines.
-enum class RunMark { T1, T2, T3 };
-constexpr std::size_t RunMarkCount = 3;
 
 class RunEvents {
 public:
@@ -21,7 +18,7 @@ public:
     // After the point is drawn.
     virtual void curvePoint(const FormState& form) = 0;
     // After the mark is labelled; text as written to the plant.
-    virtual void markTaken(const FormState& form, RunMark mark, const std::string& text) = 0;
+    virtual void markTaken(const FormState& form, RunMarkKind mark, const std::string& text) = 0;
     // After the point that took the curve past the right edge.
     virtual void rightEdgeReached(const FormState& form) = 0;
     // The window ends: nothing more comes.

@@ -3,31 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "records/batch_block.h"
-
 namespace konsivo {
-
-PublishRun PublishRunOf(const RunRow& row)
-{
-    PublishRun run;
-    run.historyId = row.runId;
-    run.startUtcMs = row.startUtcMs;
-    run.endUtcMs = row.endUtcMs;
-    run.degree = row.degree;
-    run.level = row.level;
-    run.timeControl1 = row.timeControl1;
-    run.timeControl2 = row.timeControl2;
-    run.orderCode = BatchText(row.orderCode);
-    run.recipeCode = BatchText(row.recipeCode);
-    run.batchState = BatchText(row.batchState);
-    run.batchVolume = BatchText(row.batchVolume);
-    run.corrections.assign(row.corrections.begin(), row.corrections.end());
-    run.marks = row.marks;  // the same three kinds in the same order
-    run.curve.reserve(row.points.size());
-    for (const RunRecordPoint& p : row.points)
-        run.curve.push_back(p.value);
-    return run;
-}
 
 HistoryBacklog::HistoryBacklog(std::string path)
     : path_(std::move(path))
@@ -40,13 +16,10 @@ HistoryStore& HistoryBacklog::store()
     return *store_;
 }
 
-std::vector<PublishRun> HistoryBacklog::unpublished(std::size_t limit)
+std::vector<MeasurementRun> HistoryBacklog::unpublished(std::size_t limit)
 {
     try {
-        std::vector<PublishRun> runs;
-        for (const RunRow& row : store().unpublishedRuns(limit))
-            runs.push_back(PublishRunOf(row));
-        return runs;
+        return store().unpublishedRuns(limit);
     } catch (const HistoryError& e) {
         // A damaged or replaced file is opened afresh at the next look.
         store_.reset();
@@ -54,12 +27,12 @@ std::vector<PublishRun> HistoryBacklog::unpublished(std::size_t limit)
     }
 }
 
-void HistoryBacklog::markPublished(const PublishRun& sent)
+void HistoryBacklog::markPublished(const MeasurementRun& sent)
 {
     try {
-        const std::optional<RunRow> row = store().run(sent.historyId);
-        if (row && PublishRunOf(*row) == sent)
-            store().markPublished(sent.historyId);
+        const std::optional<MeasurementRun> run = store().run(sent.id);
+        if (run && *run == sent)
+            store().markPublished(sent.id);
     } catch (const HistoryError& e) {
         store_.reset();
         throw std::runtime_error(e.message);

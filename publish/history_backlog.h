@@ -11,18 +11,15 @@
 
 namespace konsivo {
 
-// The run as the messages carry it: batch blocks as their text, the curve's values.
-PublishRun PublishRunOf(const RunRow& row);
-
 class HistoryBacklog : public RunBacklog {
 public:
     explicit HistoryBacklog(std::string path);
 
     // Throw std::runtime_error with the database's message.
-    std::vector<PublishRun> unpublished(std::size_t limit) override;
+    std::vector<MeasurementRun> unpublished(std::size_t limit) override;
     // Marked only if the row is still the one sent: a late mark that came in the meantime keeps
     // the run waiting, so that its new form goes out too.
-    void markPublished(const PublishRun& sent) override;
+    void markPublished(const MeasurementRun& sent) override;
 
 private:
     HistoryStore& store();

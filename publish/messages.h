@@ -11,17 +11,16 @@
 
 namespace konsivo {
 
-inline constexpr int PublishSchemaVersion = 1;
+// 2: a run message is the run's one JSON form (run/run_json.h): "points" ([seconds, value]) in
+// place of "curve", and "record". 1: the first layout.
+inline constexpr int PublishSchemaVersion = 2;
 
 inline constexpr const char* MarkTopic = "mark";
 inline constexpr const char* RunTopic = "run";
 inline constexpr const char* StateTopic = "state";
 
-std::string UtcTimeText(std::int64_t utcMs);
-const char* MarkKindName(PublishMarkKind kind);
-
 std::string MarkMessage(const PublishMark& mark);
-std::string RunMessage(const PublishRun& run);
+std::string RunMessage(const MeasurementRun& run);
 // "online" with what the display shows.
 std::string StateMessage(const PublishState& state);
 // "online" before the first state is known (right after a connection).

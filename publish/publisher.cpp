@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "publish/messages.h"
-#include "records/run_record.h"
+#include "run/utc_time.h"
 
 namespace konsivo {
 
@@ -384,18 +384,18 @@ void Publisher::sendBacklog()
             backlog_.markPublished(ackedUnmarked_.front());
             ackedUnmarked_.pop_front();
         }
-        std::vector<PublishRun> runs =
+        std::vector<MeasurementRun> runs =
             backlog_.unpublished(RunsInFlight + runsInFlight_.size() + ackedUnmarked_.size());
         backlogFault_.clear();
-        for (PublishRun& run : runs) {
+        for (MeasurementRun& run : runs) {
             if (runsInFlight_.size() >= RunsInFlight)
                 break;
-            if (runsInFlight_.count(run.historyId))
+            if (runsInFlight_.count(run.id))
                 continue;
             int mid = 0;
             if (!publish(RunTopic, RunMessage(run), 1, false, &mid))
                 return;
-            runsInFlight_.insert(run.historyId);
+            runsInFlight_.insert(run.id);
             inFlight_[mid] = Flight{true, std::move(run), {}};
         }
     } catch (const std::exception& e) {
@@ -448,9 +448,8 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
         state = std::exchange(p.state_, std::nullopt);
     }
     p.log("Publish: connected to " + p.url_ + " as " + p.config_.clientId);
-    p.publish(StateTopic,
-              state ? StateMessage(*state) : OnlineMessage(RecordUtcMs(system_clock::now())), 1,
-              true, nullptr);
+    p.publish(StateTopic, state ? StateMessage(*state) : OnlineMessage(utcMs(system_clock::now())),
+              1, true, nullptr);
     p.backlogDue_ = true;
 }
 
@@ -471,7 +470,7 @@ void Publisher::onPublish(mosquitto*, void* self, int mid)
         return;
     }
     if (it->second.isRun) {
-        p.runsInFlight_.erase(it->second.run.historyId);
+        p.runsInFlight_.erase(it->second.run.id);
         try {
             p.backlog_.markPublished(it->second.run);
         } catch (const std::exception& e) {

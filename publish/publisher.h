@@ -92,7 +92,7 @@ public:
 private:
     struct Flight {
         bool isRun = false;
-        PublishRun run;
+        MeasurementRun run;
         PublishMark mark;
     };
     using Clock = std::chrono::steady_clock;
@@ -147,7 +147,7 @@ private:
     std::map<int, Flight> inFlight_;
     std::set<std::int64_t> runsInFlight_;
     std::size_t marksInFlight_ = 0;
-    std::deque<PublishRun> ackedUnmarked_;
+    std::deque<MeasurementRun> ackedUnmarked_;
     bool backlogDue_ = false;
     std::string backlogFault_;
     int goodbyeMid_ = -1;

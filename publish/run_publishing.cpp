@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "platform/paths.h"
+#include "run/utc_time.h"
 
 namespace konsivo {
 
@@ -39,27 +40,26 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
 
 RunPublishing::~RunPublishing() { stop(); }
 
-void RunPublishing::marksTaken(const RunRecord& current)
+void RunPublishing::marksTaken(const MeasurementRun& current)
 {
-    if (current.start != runStart_) {
-        runStart_ = current.start;
+    if (current.startUtcMs != runStart_) {
+        runStart_ = current.startUtcMs;
         reported_ = {};
     }
     for (std::size_t i = 0; i < RunMarkCount; ++i) {
-        const RunRecordMark& m = current.marks[i];
+        const RunMark& m = current.marks[i];
         if (!m.taken || reported_[i])
             continue;
         reported_[i] = true;
-        publisher_.mark({static_cast<PublishMarkKind>(i), m.text, m.value, m.seconds,
-                         RecordUtcMs(current.start),
-                         RecordUtcMs(std::chrono::system_clock::now())});
+        publisher_.mark({RunMarkKinds[i], m.text, m.value, m.seconds, current.startUtcMs,
+                         utcMs(std::chrono::system_clock::now())});
     }
 }
 
 void RunPublishing::everySecond(const FormState& form)
 {
     publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree,
-                      RecordUtcMs(std::chrono::system_clock::now())});
+                      utcMs(std::chrono::system_clock::now())});
     writeLog();
 }
 

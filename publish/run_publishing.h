@@ -12,7 +12,7 @@
 #include "form/form_state.h"
 #include "publish/history_backlog.h"
 #include "publish/publisher.h"
-#include "records/run_record.h"
+#include "run/run.h"
 
 namespace konsivo {
 
@@ -32,7 +32,7 @@ public:
     ~RunPublishing();
 
     // After a mark is taken: the marks the run being recorded has taken since the last call.
-    void marksTaken(const RunRecord& current);
+    void marksTaken(const MeasurementRun& current);
     // Once a second: the state shown, and the publisher's log lines.
     void everySecond(const FormState& form);
     // A closed record has gone to the history.
@@ -46,7 +46,7 @@ private:
     Log log_;
     HistoryBacklog backlog_;
     Publisher publisher_;
-    std::chrono::system_clock::time_point runStart_{};
+    std::int64_t runStart_ = 0;
     std::array<bool, RunMarkCount> reported_{};
 };
 

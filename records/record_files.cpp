@@ -1,61 +1,16 @@
 #include "records/record_files.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
 #include "platform/file_ops.h"
 #include "raster/png.h"
-#include "records/run_record.h"
 
 namespace konsivo {
 
 namespace {
-
-constexpr std::string_view ClassPart = "-class";
-// "YYYYMMDD-HHMMSS-mmm"
-constexpr std::size_t TimePartLength = 19;
-
-bool allDigits(std::string_view s)
-{
-    return !s.empty() &&
-        std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool isTimePart(std::string_view s)
-{
-    return s.size() == TimePartLength && allDigits(s.substr(0, 8)) && s[8] == '-' &&
-        allDigits(s.substr(9, 6)) && s[15] == '-' && allDigits(s.substr(16, 3));
-}
-
-// A stem split into the part before any collision suffix and the suffix's number (1 without one).
-struct StemParts {
-    std::string_view base;
-    unsigned long sequence = 1;
-};
-
-std::optional<StemParts> splitStem(std::string_view stem)
-{
-    if (stem.size() <= TimePartLength + ClassPart.size() ||
-        !isTimePart(stem.substr(0, TimePartLength)) ||
-        stem.substr(TimePartLength, ClassPart.size()) != ClassPart)
-        return std::nullopt;
-    const std::string_view rest = stem.substr(TimePartLength + ClassPart.size());
-    const std::size_t dash = rest.find('-');
-    const std::string_view degree = rest.substr(0, dash);
-    if (!allDigits(degree) || degree.size() > 3)
-        return std::nullopt;
-    StemParts parts{stem.substr(0, TimePartLength + ClassPart.size() + degree.size())};
-    if (dash != std::string_view::npos) {
-        const std::string_view suffix = rest.substr(dash + 1);
-        if (!allDigits(suffix) || suffix.size() > 9)
-            return std::nullopt;
-        parts.sequence = std::stoul(std::string(suffix));
-    }
-    return parts;
-}
 
 bool exists(const std::string& path) { return isRegularFile(path) || isDirectory(path); }
 
@@ -67,7 +22,7 @@ bool isStaleTemporary(std::string_view name)
     for (std::string_view extension :
          {std::string_view(RecordCsvExtension), std::string_view(RecordPngExtension)}) {
         const std::size_t at = name.find(std::string(extension) + ".");
-        if (at != std::string_view::npos && RecordStemOf(name.substr(1, at - 1 + extension.size())))
+        if (at != std::string_view::npos && recordStemOf(name.substr(1, at - 1 + extension.size())))
             return true;
     }
     return false;
@@ -80,47 +35,13 @@ RecordFault faultOf(const std::string& path, std::error_code error)
 
 }  // namespace
 
-std::string RecordBaseStem(std::chrono::system_clock::time_point start, std::int32_t degree)
-{
-    const UtcFields u = RecordUtcFields(start);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d-%03d-class%d", u.year, u.month,
-                  u.day, u.hour, u.minute, u.second, u.millisecond, int(degree));
-    return text;
-}
-
-std::optional<std::string> RecordStemOf(std::string_view fileName)
-{
-    const std::size_t extensionLength = 4;
-    if (fileName.size() <= extensionLength)
-        return std::nullopt;
-    const std::string_view extension = fileName.substr(fileName.size() - extensionLength);
-    if (extension != RecordCsvExtension && extension != RecordPngExtension)
-        return std::nullopt;
-    const std::string_view stem = fileName.substr(0, fileName.size() - extensionLength);
-    if (!splitStem(stem))
-        return std::nullopt;
-    return std::string(stem);
-}
-
-bool RecordStemBefore(std::string_view a, std::string_view b)
-{
-    const std::optional<StemParts> pa = splitStem(a);
-    const std::optional<StemParts> pb = splitStem(b);
-    if (!pa || !pb)
-        return a < b;
-    if (pa->base != pb->base)
-        return pa->base < pb->base;
-    return pa->sequence < pb->sequence;
-}
-
 std::string FreeRecordStem(const std::string& directory, const std::string& baseStem)
 {
     std::string stem = baseStem;
     for (int n = 2; exists(directory + stem + RecordCsvExtension) ||
          exists(directory + stem + RecordPngExtension);
          ++n)
-        stem = baseStem + "-" + std::to_string(n);
+        stem = recordStemWithSequence(baseStem, static_cast<unsigned long>(n));
     return stem;
 }
 
@@ -161,7 +82,7 @@ std::optional<RecordFault> PruneRecords(const std::string& directory, std::int32
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
         const std::string name = entry.path().filename().string();
-        if (std::optional<std::string> stem = RecordStemOf(name))
+        if (std::optional<std::string> stem = recordStemOf(name))
             records[*stem].push_back(entry.path().string());
         else if (isStaleTemporary(name))
             stale.push_back(entry.path().string());
@@ -178,7 +99,7 @@ std::optional<RecordFault> PruneRecords(const std::string& directory, std::int32
             stems.push_back(stem);
     }
     std::sort(stems.begin(), stems.end(),
-              [](const std::string& a, const std::string& b) { return RecordStemBefore(a, b); });
+              [](const std::string& a, const std::string& b) { return recordStemBefore(a, b); });
     const std::size_t others = keep <= 0 ? 0 : std::size_t(keep) - (keepsOwn ? 1 : 0);
     const std::size_t excess = stems.size() > others ? stems.size() - others : 0;
 

@@ -5,6 +5,7 @@
 #include "files/log.h"
 #include "platform/file_ops.h"
 #include "records/record_files.h"
+#include "run/run_csv.h"
 
 namespace konsivo {
 
@@ -42,18 +43,20 @@ void RecordWriter::write(Job& job)
         picture_ = std::move(job.picture);
     if (keep_ > 0)
         writeFiles(job.data);
-    if (closed_)
-        closed_(job.data, written_ ? stem_ : std::string(), job.first);
+    if (closed_) {
+        job.data.recordStem = written_ ? stem_ : std::string();
+        closed_(job.data, job.first);
+    }
 }
 
-void RecordWriter::writeFiles(const RunRecord& record)
+void RecordWriter::writeFiles(const MeasurementRun& run)
 {
     if (std::optional<RecordFault> fault = MakeRecordDirectory(directory_)) {
         logFault(*fault);
         return;
     }
     if (stem_.empty())
-        stem_ = FreeRecordStem(directory_, RecordBaseStem(record.start, record.degree));
+        stem_ = FreeRecordStem(directory_, recordBaseStem(run.startUtcMs, run.degree));
     const std::string base = directory_ + stem_;
     const std::string png = base + RecordPngExtension;
     // The image first: a CSV file stands for a whole record. A record on disk keeps its image;
@@ -65,7 +68,7 @@ void RecordWriter::writeFiles(const RunRecord& record)
         }
     }
     if (std::optional<RecordFault> fault =
-            WriteRecordFile(base + RecordCsvExtension, RunRecordCsv(record))) {
+            WriteRecordFile(base + RecordCsvExtension, runCsv(run))) {
         // An image without its CSV would be half a record; a rewrite keeps the pair it had.
         if (!written_)
             deleteFile(png);

@@ -19,23 +19,22 @@
 
 #include "platform/job_thread.h"
 #include "raster/canvas.h"
-#include "records/run_record.h"
+#include "run/run.h"
 
 namespace konsivo {
 
 class RecordWriter {
 public:
     // Told on the writer's thread after each write, in the order handed over: first for a
-    // record's closing write, not first for a late mark's. stem is empty when keep is 0 or the
-    // files could not be written.
-    using RecordClosed =
-        std::function<void(const RunRecord& record, const std::string& stem, bool first)>;
+    // record's closing write, not first for a late mark's. The run's recordStem is its files'
+    // stem, empty when keep is 0 or the files could not be written.
+    using RecordClosed = std::function<void(const MeasurementRun& run, bool first)>;
     static constexpr std::size_t MaxWaiting = 8;
 
     struct Job {
         std::uint64_t record = 0;  // which record: a rewrite names the one of its first write
         bool first = true;
-        RunRecord data;
+        MeasurementRun data;
         std::optional<Canvas> picture;  // with a first write when files are kept
     };
 
@@ -61,7 +60,7 @@ public:
 
 private:
     void write(Job& job);
-    void writeFiles(const RunRecord& record);
+    void writeFiles(const MeasurementRun& run);
 
     const std::string directory_;
     const std::int32_t keep_;

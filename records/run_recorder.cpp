@@ -4,7 +4,9 @@
 
 #include "files/log.h"
 #include "link/plant_link.h"
+#include "platform/cp1252.h"
 #include "records/record_files.h"
+#include "run/utc_time.h"
 
 namespace konsivo {
 
@@ -36,15 +38,16 @@ void RunRecorder::runStarted(const FormState& form)
         return;
     if (state_ == State::Open)
         handOver(form);
-    record_ = RunRecord{};
-    record_.start = clock_();
+    record_ = MeasurementRun{};
+    record_.startUtcMs = utcMs(clock_());
     record_.degree = form.CurrentDegree;
     if (form.CurrentDegree < form.LevelValues.size())
         record_.level = form.LevelValues[form.CurrentDegree];
     record_.timeControl1 = form.TrackBar[TimeBar1 - 1].position;
     record_.timeControl2 = form.TrackBar[TimeBar2 - 1].position;
     for (std::size_t i = 0; i < RunCorrectionRows; ++i)
-        record_.corrections[i] = {form.Rows[i].nameText, form.Rows[i].valueText};
+        record_.corrections[i] = {windows1252ToUtf8(form.Rows[i].nameText),
+                                  windows1252ToUtf8(form.Rows[i].valueText)};
     record_.points.reserve(PointsReserved);
     ++recordNumber_;
     refused_ = false;
@@ -58,15 +61,15 @@ void RunRecorder::curvePoint(const FormState& form)
     record_.points.push_back({form.ElapsedSeconds, form.DisplayValue});
 }
 
-void RunRecorder::markTaken(const FormState& form, RunMark mark, const std::string& text)
+void RunRecorder::markTaken(const FormState& form, RunMarkKind mark, const std::string& text)
 {
     if (state_ == State::Idle || state_ == State::Ended)
         return;
-    RunRecordMark& m = record_.marks[static_cast<std::size_t>(mark)];
+    RunMark& m = record_.mark(mark);
     m.taken = true;
     m.seconds = form.ElapsedSeconds;
     m.value = form.DisplayValue;
-    m.text = text;
+    m.text = windows1252ToUtf8(text);
     if (state_ == State::ClosedAtEdge)
         handOver(form);
 }
@@ -93,7 +96,7 @@ void RunRecorder::handOver(const FormState& form)
     const bool first = state_ == State::Open;
     if (first) {
         // The run's age as the tick counts it: a wall clock set meanwhile moves neither end.
-        record_.end = record_.start + std::chrono::seconds{form.ElapsedSeconds};
+        record_.endUtcMs = record_.startUtcMs + std::int64_t{form.ElapsedSeconds} * 1000;
         record_.orderCode = batchBlock(Var::G_Mixer1_Order_Code);
         record_.recipeCode = batchBlock(Var::G_Mixer1_Recipe_Code);
         record_.batchState = batchBlock(Var::G_Mixer1_Batch_State);
@@ -108,7 +111,7 @@ void RunRecorder::handOver(const FormState& form)
     if (!writer_.handOver(std::move(job))) {
         refused_ = refused_ || first;
         WriteLog("# Run record not written " + directory() +
-                 RecordBaseStem(record_.start, record_.degree) + ": " +
+                 recordBaseStem(record_.startUtcMs, record_.degree) + ": " +
                  std::to_string(RecordWriter::MaxWaiting) + " records wait for the disk");
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Run records: every measurement run is kept in data/runs/ as a CSV file of its curve points and
-// marks and a PNG of the graph as it stood when the record closed (record_files.h gives the names,
-// run_record.h the CSV).
+// marks and a PNG of the graph as it stood when the record closed (run/record_name.h gives the
+// names, run/run_csv.h the CSV).
 //
 // A record opens at a run start and closes at the next run start, when the curve passes the right
 // edge of the graph, or at shutdown. A mark of the run that comes after the curve passed the edge
@@ -28,7 +28,7 @@
 
 #include "measure/run_events.h"
 #include "records/record_writer.h"
-#include "records/run_record.h"
+#include "run/run.h"
 
 namespace konsivo {
 
@@ -36,9 +36,9 @@ class RunRecorder final : public RunEvents {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     // Told every time a record is written, on the records' writer thread, in order: first for the
-    // write that closes it, and again for each late mark. stem is the record's files' (empty when
-    // keep is 0 or the files could not be written). A record the writer refused (too many wait
-    // for the disk) is not told.
+    // write that closes it, and again for each late mark. The run's recordStem is its files' (empty
+    // when keep is 0 or the files could not be written). A record the writer refused (too many
+    // wait for the disk) is not told.
     using RecordClosed = RecordWriter::RecordClosed;
 
     // directory ends in "/"; keep 0 writes no files. clock names the records (the system clock
@@ -55,7 +55,7 @@ public:
 
     void runStarted(const FormState& form) override;
     void curvePoint(const FormState& form) override;
-    void markTaken(const FormState& form, RunMark mark, const std::string& text) override;
+    void markTaken(const FormState& form, RunMarkKind mark, const std::string& text) override;
     void rightEdgeReached(const FormState& form) override;
     // The open record is handed over and everything handed over written; nothing is recorded
     // after this.
@@ -72,7 +72,7 @@ public:
     std::int32_t keep() const { return writer_.keep(); }
     const std::string& directory() const { return writer_.directory(); }
     // The run now being recorded, for tests.
-    const RunRecord& current() const { return record_; }
+    const MeasurementRun& current() const { return record_; }
 
 private:
     enum class State {
@@ -90,7 +90,7 @@ private:
     bool refused_ = false;  // its first handover was refused: its late marks go nowhere
     std::uint64_t recordNumber_ = 0;
     State state_ = State::Idle;
-    RunRecord record_;
+    MeasurementRun record_;
     RecordWriter writer_;  // last: its thread ends before the members above go
 };
 

@@ -20,8 +20,8 @@ packages=(
   tzdata
   # konsivo-bridge reads the plant's controller over Modbus TCP through libmodbus; its tests
   # hold the registers in pymodbus's server (Debian's python3, not another one on the PATH),
-  # which imports the serial port modules even for TCP.
-  libmodbus-dev python3-pymodbus python3-serial-asyncio
+  # whose Debian 12 release imports pyserial even for TCP.
+  libmodbus-dev python3-pymodbus python3-serial
 )
 # libFuzzer builds (fuzz/README.md) need clang's run-time libraries as well.
 if [ "${1:-}" = "--fuzz" ]; then

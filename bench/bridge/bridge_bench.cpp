@@ -274,7 +274,8 @@ int main(int argc, char** argv)
     }
     std::sort(ms.begin(), ms.end());
 
-    std::printf("konsivo-bridge, poll 50 ms, the example mapping (7 reads a poll) on loopback\n");
+    std::printf(
+        "konsivo-bridge, poll 50 ms, the example mapping (4 requests a poll) on loopback\n");
     std::printf("CPU, nothing changing (%g s):           %.3f %% of one core\n", seconds, still);
     std::printf("CPU, value and degree every 50 ms (%g s): %.3f %% of one core\n", seconds, moving);
     std::printf(

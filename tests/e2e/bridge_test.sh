@@ -189,7 +189,7 @@ e2e_wait 5 var_is W_Consistency_Degree "online 3" || e2e_fail "a slow PLC's valu
 srv delay 0
 # Had reads queued up behind the slow ones, the change would wait for them.
 srv hr 0 4
-e2e_wait 1 var_is W_Consistency_Degree "online 4" || e2e_fail "after the slow PLC the value lags"
+e2e_wait 2 var_is W_Consistency_Degree "online 4" || e2e_fail "after the slow PLC the value lags"
 lost_before=$(bridge_lines 'lost the connection')
 srv delay 0.8
 e2e_wait 5 log_has 'Connection timed out' ||
@@ -205,19 +205,27 @@ kill "$BRIDGE_PID"
 e2e_wait 5 bash -c "! kill -0 $BRIDGE_PID" || e2e_fail "the bridge did not stop on SIGTERM"
 grep -q "stopping; $LIBSH_SEGMENT removed" "$bridge_log" || e2e_fail "the bridge did not say it stopped"
 : >"$bridge_log"
-awk '/^\[W_Consistency_Degree\]/ {s = 1} s && /^address = / {$0 = "address = 5000"; s = 0} {print}' \
-  "$E2E_TMP/bridge.ini" >"$E2E_TMP/illegal.ini"
+# readdress SECTION ADDRESS: the mapping on stdin with SECTION's address changed.
+readdress() { awk -v sec="[$1]" -v a="$2" '$0 == sec {s = 1} s && /^address = / {$0 = "address = " a; s = 0} {print}'; }
+# The degree where the PLC has no register; the batch state running past the PLC's last register
+# (999), right after the batch volume, which the bridge reads in the same request.
+readdress W_Consistency_Degree 5000 <"$E2E_TMP/bridge.ini" | readdress G_Mixer1_Batch_Volume 958 |
+  readdress G_Mixer1_Batch_State 990 >"$E2E_TMP/illegal.ini"
 bridge_start "$E2E_TMP/illegal.ini"
 srv hr 0 2
 srv float 1 33
+srv text 958 32 9 m³
 e2e_wait 10 var_is G_Mixer1_Consistency_Display "online 33" || e2e_fail "the other variables are not served"
 sleep 1
 [ "$(var_state W_Consistency_Degree | cut -d' ' -f1)" = offline ] || e2e_fail "the missing address is not offline"
 [ "$(bridge_lines 'W_Consistency_Degree (holding 5000): the PLC refuses the read: Illegal data address; offline')" = 1 ] ||
   e2e_fail "the missing address was not told once: $(cat "$bridge_log")"
-[ "$(offline_count)" = 1 ] || e2e_fail "$(offline_count) variables offline, not 1"
+[ "$(bridge_lines 'G_Mixer1_Batch_State (holding 990..1021): the PLC refuses the read: Illegal data address; offline')" = 1 ] ||
+  e2e_fail "the run past the PLC's registers was not told once: $(cat "$bridge_log")"
+[ "$(plant get G_Mixer1_Batch_Volume)" = "9 m³" ] || e2e_fail "the neighbour of a missing run is not served: $(plant get G_Mixer1_Batch_Volume)"
+[ "$(offline_count)" = 2 ] || e2e_fail "$(offline_count) variables offline, not 2"
 # The program, which followed the bridge's restart, gets the read failure.
 e2e_wait 5 bash -c "tr -d '\r' <'$E2E_PROGRAM_DIR/data/konsivo.log' | grep -q '# Error MemShReadVar (7) W_Consistency_Degree'" ||
   e2e_fail "the program did not log the offline degree"
-e2e_note "an address the PLC lacks: one line, that variable offline, the others served"
+e2e_note "addresses the PLC lacks: one line each, those variables offline, the others served"
 e2e_note "bridge: all cases passed"

@@ -37,6 +37,16 @@ import sys
 import threading
 import time
 
+# pymodbus 3.0 imports pyserial-asyncio for its serial server even where only TCP is served;
+# later releases have a serial transport of their own. Where the module is missing, a stand-in
+# lets the TCP server load (nothing here opens a serial port).
+try:
+    import serial_asyncio  # noqa: F401
+except ImportError:
+    import types
+    sys.modules["serial_asyncio"] = types.ModuleType("serial_asyncio")
+    sys.modules["serial_asyncio"].create_serial_connection = None
+
 import pymodbus
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext
 

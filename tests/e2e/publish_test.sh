@@ -94,7 +94,7 @@ for n in 1 2 3; do
   done
   [ "$(jq -r ".[$((n - 1))].class" "$runs")" = "$n" ] || e2e_fail "run $n has class $(jq ".[$((n - 1))].class" "$runs")"
   [ "$(jq -r ".[$((n - 1))].orderCode" "$runs")" = ORDER-7 ] || e2e_fail "run $n lost its order code"
-  [ "$(jq ".[$((n - 1))].curve | length" "$runs")" -gt 20 ] || e2e_fail "run $n has no curve"
+  [ "$(jq ".[$((n - 1))].points | length" "$runs")" -gt 20 ] || e2e_fail "run $n has no curve"
 done
 marks_got=$(broker_payloads "$messages" konsivo/e2e/mark | jq -r .text | sort -u)
 marks_plant=$(for kind in T1 T2 T3; do plant_texts "W_Consistency_$kind"; done | sort -u)
@@ -103,7 +103,7 @@ marks_plant=$(for kind in T1 T2 T3; do plant_texts "W_Consistency_$kind"; done |
 for t in $(plant_texts W_Consistency_T1 | sed -n 1p) $(plant_texts W_Consistency_T2 | sed -n 3p); do
   grep -qxF "$t" <<<"$marks_got" || e2e_fail "the mark $t was not published"
 done
-[ "$(grep -cv '"schema":1' "$messages")" = 0 ] || e2e_fail "a message without the schema version"
+[ "$(grep -cv '"schema":2' "$messages")" = 0 ] || e2e_fail "a message without the schema version"
 grep -q "$BROKER_PASSWORD" "$E2E_PROGRAM_DIR/data/konsivo.log" && e2e_fail "the password is in the log"
 [ "$(e2e_log_messages | grep -c '^# Publish: connection to .* lost')" = 1 ] ||
   e2e_fail "the log tells the broker's loss $(e2e_log_messages | grep -c 'lost') times"

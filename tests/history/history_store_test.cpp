@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "history/curve_blob.h"
-#include "records/batch_block.h"
+#include "run/batch_text.h"
 #include "support/batch_blocks.h"
 #include "support/temp_dir.h"
 
@@ -25,10 +25,10 @@ using konsivo::test::writeFile;
 constexpr std::int64_t Day = 24 * 3600 * 1000LL;
 constexpr std::int64_t Dec22 = 1797897600000LL;  // 2026-12-22 00:00 UTC
 
-RunRow sampleRun(std::int64_t start, const std::string& recipe, const std::string& order,
-                 std::int32_t degree = 2)
+MeasurementRun sampleRun(std::int64_t start, const std::string& recipe, const std::string& order,
+                         std::int32_t degree = 2)
 {
-    RunRow r;
+    MeasurementRun r;
     r.startUtcMs = start;
     r.endUtcMs = start + 96'000;
     r.degree = degree;
@@ -51,7 +51,7 @@ RunRow sampleRun(std::int64_t start, const std::string& recipe, const std::strin
 
 TEST(CurveBlob, PointsComeBackAndDamageIsFound)
 {
-    const std::vector<std::vector<RunRecordPoint>> curves = {
+    const std::vector<std::vector<RunPoint>> curves = {
         {}, {{0, 0}}, {{0, 12}, {0, -3}, {1, 2147483647}, {2, -2147483647 - 1}, {96, 0}}};
     for (const auto& c : curves)
         EXPECT_EQ(DecodeCurve(EncodeCurve(c)), c);
@@ -66,7 +66,7 @@ TEST(HistoryStore, ARunComesBackFieldForFieldFromAnotherConnection)
 {
     TempDir dir;
     const std::string path = dir.file("history.sqlite");
-    RunRow run = sampleRun(Dec22, "C25/30", "A-1234");
+    MeasurementRun run = sampleRun(Dec22, "C25/30", "A-1234");
     std::int64_t id = 0;
     {
         HistoryStore store(path, HistoryStore::Mode::ReadWrite);
@@ -74,14 +74,14 @@ TEST(HistoryStore, ARunComesBackFieldForFieldFromAnotherConnection)
         EXPECT_GT(id, 0);
     }
     HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
-    std::optional<RunRow> back = reader.run(id);
+    std::optional<MeasurementRun> back = reader.run(id);
     ASSERT_TRUE(back);
-    run.runId = id;
+    run.id = id;
     EXPECT_EQ(*back, run);
     std::string hex;
     for (std::size_t i = 0; i < BatchBlockSize; ++i)
         hex += "02";
-    EXPECT_EQ(BatchText(back->batchState), hex);
+    EXPECT_EQ(batchText(back->batchState), hex);
     EXPECT_FALSE(reader.run(id + 1));
     EXPECT_EQ(reader.schemaVersion(), HistoryStore::SchemaVersion);
 
@@ -102,7 +102,7 @@ TEST(HistoryStore, QueriesSelectByTimeRecipeOrderAndClass)
 
     auto starts = [&](const RunFilter& f) {
         std::vector<std::int64_t> s;
-        for (const RunRow& r : store.runs(f))
+        for (const MeasurementRun& r : store.runs(f))
             s.push_back(r.startUtcMs - Dec22);
         return s;
     };
@@ -153,8 +153,8 @@ TEST(HistoryStore, ThePublisherGetsTheUnpublishedOldestFirstFromItsOwnThread)
     std::vector<std::int64_t> first;
     std::thread publisher([&] {
         HistoryStore own(path, HistoryStore::Mode::ReadWrite);
-        for (const RunRow& r : own.unpublishedRuns(2))
-            first.push_back(r.runId);
+        for (const MeasurementRun& r : own.unpublishedRuns(2))
+            first.push_back(r.id);
         own.markPublished(ids[0]);
         own.markPublished(ids[2]);
         own.markPublished(999999);  // pruned meanwhile: nothing to do
@@ -162,15 +162,15 @@ TEST(HistoryStore, ThePublisherGetsTheUnpublishedOldestFirstFromItsOwnThread)
     publisher.join();
     EXPECT_EQ(first, (std::vector<std::int64_t>{ids[0], ids[1]}));
     std::vector<std::int64_t> rest;
-    for (const RunRow& r : writer.unpublishedRuns(10))
-        rest.push_back(r.runId);
+    for (const MeasurementRun& r : writer.unpublishedRuns(10))
+        rest.push_back(r.id);
     EXPECT_EQ(rest, (std::vector<std::int64_t>{ids[1], ids[3], ids[4]}));
 
     // A late mark changes the run: it goes out again.
-    RunRow changed = *writer.run(ids[0]);
+    MeasurementRun changed = *writer.run(ids[0]);
     changed.marks[2] = {true, 90, 88, "88\xC2\xB0/90s"};
     writer.updateRun(ids[0], changed);
-    EXPECT_EQ(writer.unpublishedRuns(1).front().runId, ids[0]);
+    EXPECT_EQ(writer.unpublishedRuns(1).front().id, ids[0]);
     EXPECT_EQ(writer.run(ids[0])->marks[2].value, 88);
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "run/utc_time.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
@@ -21,13 +22,19 @@ using konsivo::test::writeFile;
 
 const system_clock::time_point Now = sys_days{year{2026} / 12 / 22} + hours{14};
 
-RunRecord recordAt(system_clock::time_point start, std::int32_t degree)
+MeasurementRun recordAt(system_clock::time_point start, std::int32_t degree)
 {
-    RunRecord r;
-    r.start = start;
-    r.end = start + seconds{96};
+    MeasurementRun r;
+    r.startUtcMs = utcMs(start);
+    r.endUtcMs = utcMs(start + seconds{96});
     r.degree = degree;
     r.points = {{0, 1}, {0, 2}, {1, 4}};
+    return r;
+}
+
+MeasurementRun withStem(MeasurementRun r, const std::string& stem)
+{
+    r.recordStem = stem;
     return r;
 }
 
@@ -53,24 +60,24 @@ TEST(HistoryWriter, RunsAndLateMarksReachTheDatabaseAndOldRunsGo)
     {
         // A run 11 days old, from before the keeping was shortened.
         HistoryStore store(path, HistoryStore::Mode::ReadWrite);
-        store.insertRun(RunRowOf(recordAt(Now - days{11}, 1), 0, ""));
+        store.insertRun(recordAt(Now - days{11}, 1));
     }
     Reports reports;
     HistoryWriter writer(
         path, 10, [&](const std::string& l) { reports.add(l); }, [] { return Now; });
-    RunRecord r = recordAt(Now, 2);
-    writer.recordClosed(r, "stem-a", true);
-    r.marks[1] = {true, 100, 90, "90\xB0/100s"};
-    writer.recordClosed(r, "stem-a", false);
-    writer.recordClosed(recordAt(Now + minutes{2}, 3), "", true);
+    MeasurementRun r = recordAt(Now, 2);
+    writer.recordClosed(withStem(r, "stem-a"), true);
+    r.marks[1] = {true, 100, 90, "90\xC2\xB0/100s"};
+    writer.recordClosed(withStem(r, "stem-a"), false);
+    writer.recordClosed(recordAt(Now + minutes{2}, 3), true);
     writer.waitIdle();
 
     HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
-    const std::vector<RunRow> rows = reader.runs({});
+    const std::vector<MeasurementRun> rows = reader.runs({});
     ASSERT_EQ(rows.size(), 2u) << "the old run pruned, the late mark no new row";
     EXPECT_EQ(rows[0].degree, 2);
     EXPECT_EQ(rows[0].recordStem, "stem-a");
-    EXPECT_EQ(rows[0].marks[1].text, "90\xC2\xB0/100s") << "in UTF-8";
+    EXPECT_EQ(rows[0].marks[1].text, "90\xC2\xB0/100s");
     EXPECT_EQ(rows[1].degree, 3);
     EXPECT_TRUE(reports.taken().empty());
 }
@@ -79,7 +86,7 @@ TEST(HistoryWriter, DaysZeroWritesNothing)
 {
     TempDir dir;
     HistoryWriter writer(dir.file("history.sqlite"), 0, {});
-    writer.recordClosed(recordAt(Now, 2), "", true);
+    writer.recordClosed(recordAt(Now, 2), true);
     writer.waitIdle();
     EXPECT_FALSE(std::filesystem::exists(dir.file("history.sqlite")));
 }
@@ -96,13 +103,13 @@ TEST(HistoryWriter, ThePruneRunsAtMostOnceAnHour)
         std::lock_guard lock(m);
         return wall;
     });
-    writer.recordClosed(recordAt(Now - hours{1}, 1), "", true);
+    writer.recordClosed(recordAt(Now - hours{1}, 1), true);
     writer.waitIdle();
     {
         std::lock_guard lock(m);
         wall = Now + days{2};  // a clock set forward: the run is now far too old
     }
-    writer.recordClosed(recordAt(Now + days{2}, 2), "", true);
+    writer.recordClosed(recordAt(Now + days{2}, 2), true);
     writer.waitIdle();
     HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
     EXPECT_EQ(reader.runCount(), 2) << "a second prune within the hour";
@@ -116,7 +123,7 @@ TEST(HistoryWriter, EachKindOfFaultIsReportedOnceAndTheWriterTriesAgain)
     const std::string path = dir.file("data/history.sqlite");
     HistoryWriter writer(path, 400, [&](const std::string& l) { reports.add(l); });
     for (int i = 0; i < 3; ++i)
-        writer.recordClosed(recordAt(Now + minutes{i}, 1), "", true);
+        writer.recordClosed(recordAt(Now + minutes{i}, 1), true);
     writer.waitIdle();
     ASSERT_EQ(reports.taken().size(), 1u);
     EXPECT_EQ(reports.taken()[0].rfind("# History database not writable " + path + ": ", 0), 0u)
@@ -126,7 +133,7 @@ TEST(HistoryWriter, EachKindOfFaultIsReportedOnceAndTheWriterTriesAgain)
     std::filesystem::create_directory(dir.file("data"));
     writeFile(path, std::string(4096, 'x'));
     for (int i = 0; i < 2; ++i)
-        writer.recordClosed(recordAt(Now + minutes{10 + i}, 2), "", true);
+        writer.recordClosed(recordAt(Now + minutes{10 + i}, 2), true);
     writer.waitIdle();
     ASSERT_EQ(reports.taken().size(), 2u);
     EXPECT_NE(reports.taken()[1].find("# History database damaged"), std::string::npos)
@@ -134,7 +141,7 @@ TEST(HistoryWriter, EachKindOfFaultIsReportedOnceAndTheWriterTriesAgain)
 
     // Mended: the next run is written, without another line.
     std::filesystem::remove(path);
-    writer.recordClosed(recordAt(Now + minutes{20}, 3), "", true);
+    writer.recordClosed(recordAt(Now + minutes{20}, 3), true);
     writer.waitIdle();
     HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
     EXPECT_EQ(reader.runCount(), 1);

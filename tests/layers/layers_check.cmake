@@ -17,6 +17,7 @@ set(layers
   "files"
   "link"
   "form"
+  "run"
   "display"
   "measure,settings"
   "records"

@@ -1,11 +1,17 @@
-// The backlog in a real history database: what a row becomes in a run message, oldest first, and
-// a run changed by a late mark after it was sent stays waiting when the broker acknowledges the
-// old form.
+// The backlog in a real history database: the runs as stored, what one becomes in a run message,
+// oldest first, and
+// a run changed by a late mark after it was sent stays waiting when the broker acknowledges the old
+// form.
 
 #include "publish/history_backlog.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "publish/messages.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
@@ -13,9 +19,9 @@ namespace {
 
 using konsivo::test::TempDir;
 
-RunRow rowStarting(std::int64_t startUtcMs)
+MeasurementRun rowStarting(std::int64_t startUtcMs)
 {
-    RunRow row;
+    MeasurementRun row;
     row.startUtcMs = startUtcMs;
     row.endUtcMs = startUtcMs + 32000;
     row.degree = 3;
@@ -39,30 +45,42 @@ TEST(HistoryBacklog, RunsComeOldestFirstAsTheirMessagesCarryThem)
     const std::int64_t second = writer.insertRun(rowStarting(1798207260000));
 
     HistoryBacklog backlog(path);
-    const std::vector<PublishRun> runs = backlog.unpublished(10);
+    const std::vector<MeasurementRun> runs = backlog.unpublished(10);
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].historyId, first);
-    EXPECT_EQ(runs[1].historyId, second);
-    const PublishRun& r = runs[0];
-    EXPECT_EQ(r.startUtcMs, 1798207200000);
-    EXPECT_EQ(r.endUtcMs, 1798207232000);
-    EXPECT_EQ(r.degree, 3);
-    EXPECT_EQ(r.level, 70);
-    EXPECT_EQ(r.orderCode, "ORDER-9");
-    EXPECT_EQ(r.recipeCode.size(), 128u);
-    EXPECT_EQ(r.recipeCode.substr(0, 4), "0101");
-    EXPECT_EQ(r.batchState, "");
-    ASSERT_EQ(r.corrections.size(), RunCorrectionRows);
-    EXPECT_EQ(r.corrections[0], (HistoryCorrection{"Sand", "0.35"}));
-    EXPECT_EQ(r.marks[0], (HistoryMark{true, 10, 57, "57°/10s"}));
-    EXPECT_FALSE(r.marks[1].taken);
-    EXPECT_EQ(r.curve, (std::vector<std::int32_t>{0, 12, 30}));
+    EXPECT_EQ(runs[0].id, first);
+    EXPECT_EQ(runs[1].id, second);
+    MeasurementRun stored = rowStarting(1798207200000);
+    stored.id = first;
+    EXPECT_EQ(runs[0], stored) << "the run as it was stored";
+
+    const QJsonObject r =
+        QJsonDocument::fromJson(QByteArray::fromStdString(RunMessage(runs[0]))).object();
+    EXPECT_EQ(r["historyId"].toInteger(), first);
+    EXPECT_EQ(r["start"].toString().toStdString(), "2026-12-25T14:00:00.000Z");
+    EXPECT_EQ(r["end"].toString().toStdString(), "2026-12-25T14:00:32.000Z");
+    EXPECT_EQ(r["class"].toInt(), 3);
+    EXPECT_EQ(r["level"].toInt(), 70);
+    EXPECT_EQ(r["orderCode"].toString().toStdString(), "ORDER-9");
+    EXPECT_EQ(r["recipeCode"].toString().size(), 128);
+    EXPECT_EQ(r["recipeCode"].toString().left(4), "0101");
+    EXPECT_EQ(r["batchState"].toString().toStdString(), "");
+    const QJsonArray corrections = r["corrections"].toArray();
+    ASSERT_EQ(corrections.size(), qsizetype(RunCorrectionRows));
+    EXPECT_EQ(corrections[0].toObject()["name"].toString(), "Sand");
+    EXPECT_EQ(corrections[0].toObject()["factor"].toString(), "0.35");
+    const QJsonObject t1 = r["marks"].toObject()["T1"].toObject();
+    EXPECT_EQ(t1["text"].toString(), QString::fromUtf8("57°/10s"));
+    EXPECT_EQ(t1["seconds"].toInt(), 10);
+    EXPECT_EQ(t1["value"].toInt(), 57);
+    EXPECT_TRUE(r["marks"].toObject()["T2"].isNull());
+    EXPECT_EQ(r["points"].toArray(),
+              (QJsonArray{QJsonArray{0, 0}, QJsonArray{0, 12}, QJsonArray{1, 30}}));
     EXPECT_EQ(backlog.unpublished(1).size(), 1u);
 
     backlog.markPublished(runs[0]);
-    const std::vector<PublishRun> left = backlog.unpublished(10);
+    const std::vector<MeasurementRun> left = backlog.unpublished(10);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].historyId, second);
+    EXPECT_EQ(left[0].id, second);
 }
 
 TEST(HistoryBacklog, ALateMarkAfterTheSendKeepsTheRunWaiting)
@@ -70,15 +88,15 @@ TEST(HistoryBacklog, ALateMarkAfterTheSendKeepsTheRunWaiting)
     TempDir dir;
     const std::string path = dir.file("history.sqlite");
     HistoryStore writer(path, HistoryStore::Mode::ReadWrite);
-    RunRow row = rowStarting(1798207200000);
+    MeasurementRun row = rowStarting(1798207200000);
     const std::int64_t id = writer.insertRun(row);
     HistoryBacklog backlog(path);
-    const PublishRun sent = backlog.unpublished(1).at(0);
+    const MeasurementRun sent = backlog.unpublished(1).at(0);
 
     row.marks[1] = {true, 100, 85, "85°/100s"};
     writer.updateRun(id, row);
     backlog.markPublished(sent);  // the broker acknowledged the form without the mark
-    const std::vector<PublishRun> waiting = backlog.unpublished(10);
+    const std::vector<MeasurementRun> waiting = backlog.unpublished(10);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].marks[1].text, "85°/100s");
     backlog.markPublished(waiting[0]);

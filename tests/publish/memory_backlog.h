@@ -15,45 +15,45 @@ namespace konsivo::test {
 class MemoryBacklog : public RunBacklog {
 public:
     // A run whose start and id follow the ones before; its curve and marks tell it apart.
-    PublishRun add()
+    MeasurementRun add()
     {
         std::lock_guard lock(mutex_);
-        PublishRun run;
-        run.historyId = static_cast<std::int64_t>(runs_.size()) + 1;
-        run.startUtcMs = 1798207200000 + run.historyId * 60000;  // 2026-12-25 from 14:01 UTC
+        MeasurementRun run;
+        run.id = static_cast<std::int64_t>(runs_.size()) + 1;
+        run.startUtcMs = 1798207200000 + run.id * 60000;  // 2026-12-25 from 14:01 UTC
         run.endUtcMs = run.startUtcMs + 32000;
-        run.degree = static_cast<std::int32_t>(run.historyId % 4) + 1;
-        run.orderCode = "ORDER-" + std::to_string(run.historyId);
+        run.degree = static_cast<std::int32_t>(run.id % 4) + 1;
+        run.orderCode = "ORDER-" + std::to_string(run.id);
         run.marks[0] = {true, 10, 57, "57°/10s"};
-        run.curve = {0, 12, static_cast<std::int32_t>(run.historyId)};
+        run.points = {{0, 0}, {0, 12}, {1, static_cast<std::int32_t>(run.id)}};
         runs_.push_back({run, false});
         return run;
     }
 
-    std::vector<PublishRun> unpublished(std::size_t limit) override
+    std::vector<MeasurementRun> unpublished(std::size_t limit) override
     {
         std::lock_guard lock(mutex_);
         if (failing_)
             throw std::runtime_error("database is locked");
-        std::vector<PublishRun> out;
+        std::vector<MeasurementRun> out;
         for (const Entry& e : runs_)
             if (!e.published && out.size() < limit)
                 out.push_back(e.run);
         return out;
     }
 
-    void markPublished(const PublishRun& sent) override
+    void markPublished(const MeasurementRun& sent) override
     {
         std::lock_guard lock(mutex_);
         if (failing_)
             throw std::runtime_error("database is locked");
         for (Entry& e : runs_)
-            if (e.run.historyId == sent.historyId && e.run == sent)
+            if (e.run.id == sent.id && e.run == sent)
                 e.published = true;
     }
 
     // A late mark: the stored run changes and waits to be sent again.
-    void change(std::int64_t historyId, HistoryMark mark)
+    void change(std::int64_t historyId, RunMark mark)
     {
         std::lock_guard lock(mutex_);
         Entry& e = runs_.at(static_cast<std::size_t>(historyId - 1));
@@ -76,7 +76,7 @@ public:
 
 private:
     struct Entry {
-        PublishRun run;
+        MeasurementRun run;
         bool published = false;
     };
     std::mutex mutex_;

@@ -8,8 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "support/batch_blocks.h"
+
 namespace konsivo {
 namespace {
+
+using konsivo::test::paddedBlock;
 
 QJsonObject parsed(const std::string& text)
 {
@@ -25,10 +29,10 @@ constexpr std::int64_t Start = 1798207200000;  // 2026-12-25 14:00:00.000 UTC
 TEST(PublishMessages, Mark)
 {
     const QJsonObject o =
-        parsed(MarkMessage({PublishMarkKind::T3, "57\xB0/20s", 57, 20, Start, Start + 20250}));
+        parsed(MarkMessage({RunMarkKind::T3, "57°/20s", 57, 20, Start, Start + 20250}));
     EXPECT_EQ(o["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(o["kind"].toString().toStdString(), "T3");
-    EXPECT_EQ(o["text"].toString(), QString::fromUtf8("57°/20s"));  // Windows-1252 to UTF-8
+    EXPECT_EQ(o["text"].toString(), QString::fromUtf8("57°/20s"));
     EXPECT_EQ(o["value"].toInt(), 57);
     EXPECT_EQ(o["seconds"].toInt(), 20);
     EXPECT_EQ(o["runId"].toString().toStdString(), "2026-12-25T14:00:00.000Z");
@@ -38,22 +42,24 @@ TEST(PublishMessages, Mark)
 
 TEST(PublishMessages, Run)
 {
-    PublishRun run;
-    run.historyId = 42;
+    MeasurementRun run;
+    run.id = 42;
     run.startUtcMs = Start;
     run.endUtcMs = Start + 32125;
     run.degree = 2;
     run.level = 85;
     run.timeControl1 = 10;
     run.timeControl2 = 20;
-    run.orderCode = "ORDER-1002";
-    run.recipeCode = "C25/30 F2";
-    run.batchState = "mixing";
-    run.batchVolume = "2.5 m³";
-    run.corrections = {{"Sand", "0.35"}, {"Kies", "1,20"}};
+    run.orderCode = paddedBlock("ORDER-1002");
+    run.recipeCode = paddedBlock("C25/30 F2");
+    run.batchState = paddedBlock("mixing");
+    run.batchVolume = paddedBlock("2.5 m\xB3");  // the plant's Windows-1252
+    run.corrections[0] = {"Sand", "0.35"};
+    run.corrections[1] = {"Kies", "1,20"};
     run.marks[0] = {true, 10, 57, "57°/10s"};
     run.marks[1] = {true, 30, 85, "85°/30s"};
-    run.curve = {0, 12, 13, 95};
+    run.points = {{0, 0}, {0, 12}, {1, 13}, {24, 95}};
+    run.recordStem = "20261225-140000-000-class2";
     const QJsonObject o = parsed(RunMessage(run));
     EXPECT_EQ(o["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(o["runId"].toString().toStdString(), "2026-12-25T14:00:00.000Z");
@@ -69,7 +75,7 @@ TEST(PublishMessages, Run)
     EXPECT_EQ(o["batchState"].toString().toStdString(), "mixing");
     EXPECT_EQ(o["batchVolume"].toString(), QString::fromUtf8("2.5 m³"));
     const QJsonArray corrections = o["corrections"].toArray();
-    ASSERT_EQ(corrections.size(), 2);
+    ASSERT_EQ(corrections.size(), 8) << "every row, empty ones too";
     EXPECT_EQ(corrections[1].toObject()["name"].toString(), "Kies");
     EXPECT_EQ(corrections[1].toObject()["factor"].toString(), "1,20");
     const QJsonObject marks = o["marks"].toObject();
@@ -78,7 +84,11 @@ TEST(PublishMessages, Run)
     EXPECT_EQ(marks["T2"].toObject()["value"].toInt(), 85);
     ASSERT_TRUE(marks.contains("T3"));
     EXPECT_TRUE(marks["T3"].isNull());
-    EXPECT_EQ(o["curve"].toArray(), (QJsonArray{0, 12, 13, 95}));
+    EXPECT_EQ(
+        o["points"].toArray(),
+        (QJsonArray{QJsonArray{0, 0}, QJsonArray{0, 12}, QJsonArray{1, 13}, QJsonArray{24, 95}}));
+    EXPECT_EQ(o["record"].toString().toStdString(), "20261225-140000-000-class2");
+    EXPECT_EQ(o.size(), 17) << "nothing else";
 }
 
 TEST(PublishMessages, State)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "publish/messages.h"
+#include "run/utc_time.h"
 #include "tests/publish/broker.h"
 #include "tests/publish/memory_backlog.h"
 #include "tests/publish/subscriber.h"
@@ -181,14 +182,14 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
     Subscriber subscriber(broker, Prefix);
     ASSERT_TRUE(subscriber.waitSubscribed());
     MemoryBacklog backlog;
-    const PublishRun run = backlog.add();
+    const MeasurementRun run = backlog.add();
 
     LogLines log;
     {
         Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, quick());
         ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
         publisher.mark(
-            {PublishMarkKind::T1, "57\xB0/10s", 57, 10, run.startUtcMs, run.startUtcMs + 10000});
+            {RunMarkKind::T1, "57°/10s", 57, 10, run.startUtcMs, run.startUtcMs + 10000});
         publisher.state({61, true, 2, run.startUtcMs + 11000});
         publisher.runStored();
         ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
@@ -214,17 +215,17 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
     EXPECT_EQ(mark["text"].toString(), QString::fromUtf8("57°/10s"));
     EXPECT_EQ(mark["value"].toInt(), 57);
     EXPECT_EQ(mark["seconds"].toInt(), 10);
-    EXPECT_EQ(mark["runId"].toString().toStdString(), UtcTimeText(run.startUtcMs));
+    EXPECT_EQ(mark["runId"].toString().toStdString(), utcText(run.startUtcMs));
 
     const std::vector<Received> runs = subscriber.on("run");
     ASSERT_EQ(runs.size(), 1u);
     const QJsonObject r = json(runs[0]);
     EXPECT_EQ(r["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(r["runId"], mark["runId"]);
-    EXPECT_EQ(r["historyId"].toInteger(), run.historyId);
+    EXPECT_EQ(r["historyId"].toInteger(), run.id);
     EXPECT_EQ(r["marks"].toObject()["T1"].toObject()["text"].toString(),
               QString::fromUtf8("57°/10s"));
-    EXPECT_EQ(r["curve"].toArray().size(), 3);
+    EXPECT_EQ(r["points"].toArray().size(), 3);
 
     // The state: online first, then the value shown; offline, retained, after the orderly stop.
     const std::vector<Received> states = subscriber.on("state");
@@ -386,11 +387,10 @@ TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
     constexpr int Marks = 500;
     const auto before = steady_clock::now();
     for (int i = 0; i < Marks; ++i) {
-        publisher.mark(
-            {PublishMarkKind::T2, "85\xB0/30s", 85, i, 1798207200000, 1798207200000 + i});
+        publisher.mark({RunMarkKind::T2, "85°/30s", 85, i, 1798207200000, 1798207200000 + i});
         publisher.state({85, true, 2, 1798207200000 + i});
     }
-    const PublishRun run = backlog.add();
+    const MeasurementRun run = backlog.add();
     publisher.runStored();
     // No call waited for the broker (one that did would still be waiting).
     EXPECT_LT(steady_clock::now() - before, 1s);

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "records/batch_block.h"
 #include "records/records_ini.h"
-#include "records/run_record.h"
+#include "run/batch_text.h"
+#include "run/run_csv.h"
+#include "run/utc_time.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
@@ -68,14 +69,14 @@ std::string body(const std::string& csv)
     return out;
 }
 
-TEST(RunRecordCsv, PointsThenThreeMarkLinesWithUtf8Texts)
+TEST(RunCsv, PointsThenThreeMarkLinesWithUtf8Texts)
 {
-    RunRecord r;
+    MeasurementRun r;
     r.degree = 2;
     r.points = {{0, 12}, {0, -3}, {1, 2147483647}};
-    r.marks[0] = {true, 10, 57, "57\xB0/10s"};
-    r.marks[2] = {true, 20, -5, "-5\xB0/20s"};
-    EXPECT_EQ(body(RunRecordCsv(r)),
+    r.marks[0] = {true, 10, 57, "57\xC2\xB0/10s"};
+    r.marks[2] = {true, 20, -5, "-5\xC2\xB0/20s"};
+    EXPECT_EQ(body(runCsv(r)),
               "kind,seconds,value,text\n"
               "point,0,12,\n"
               "point,0,-3,\n"
@@ -85,7 +86,7 @@ TEST(RunRecordCsv, PointsThenThreeMarkLinesWithUtf8Texts)
               "T3,20,-5,-5\xC2\xB0/20s\n");
 
     // Before the first point, with no mark: still the header and the three mark lines.
-    EXPECT_EQ(body(RunRecordCsv(RunRecord{})), "kind,seconds,value,text\nT1,,,\nT2,,,\nT3,,,\n");
+    EXPECT_EQ(body(runCsv(MeasurementRun{})), "kind,seconds,value,text\nT1,,,\nT2,,,\nT3,,,\n");
 }
 
 // The 128 hex digits of a block, as the test expects them.
@@ -107,11 +108,11 @@ std::string padded(const std::string& bytes)
     return block;
 }
 
-TEST(RunRecordCsv, HeaderLinesCarryTheVersionTheBatchAndTheSettingsOfTheStart)
+TEST(RunCsv, HeaderLinesCarryTheVersionTheBatchAndTheSettingsOfTheStart)
 {
-    RunRecord r;
-    r.start = utc(2026, 12, 22, 14, 5, 12, 250);
-    r.end = utc(2026, 12, 22, 14, 6, 48, 0);
+    MeasurementRun r;
+    r.startUtcMs = utcMs(utc(2026, 12, 22, 14, 5, 12, 250));
+    r.endUtcMs = utcMs(utc(2026, 12, 22, 14, 6, 48, 0));
     r.degree = 2;
     r.level = 85;
     r.timeControl1 = 10;
@@ -122,7 +123,7 @@ TEST(RunRecordCsv, HeaderLinesCarryTheVersionTheBatchAndTheSettingsOfTheStart)
     // batchVolume never read: empty
     r.corrections[0] = {"Sand", "1.05"};
     r.corrections[7] = {"Kies, grob", "0,95"};
-    const std::string csv = RunRecordCsv(r);
+    const std::string csv = runCsv(r);
     const std::string expectedStart = "kind,seconds,value,text\n"
                                       "format,,2,konsivo run record\n"
                                       "start,,,2026-12-22T14:05:12.250Z\n"
@@ -169,20 +170,20 @@ TEST(BatchText, TextWhenZeroTerminatedAndPrintableHexOtherwiseAndBack)
         {undefined, hexOf(undefined)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BatchText(c.block), c.shown) << hexOf(c.block);
+        EXPECT_EQ(batchText(c.block), c.shown) << hexOf(c.block);
     EXPECT_EQ(hexOf(ones).size(), 128u);
 
     // Back from what is shown: hex gives the very bytes, a text its bytes padded with zeros.
-    EXPECT_EQ(BatchBlockOfText(hexOf(ones)), ones);
-    EXPECT_EQ(BatchBlockOfText(hexOf(tab)), tab);
-    EXPECT_EQ(BatchBlockOfText("A-1234"), padded("A-1234"));
-    EXPECT_EQ(BatchBlockOfText("\xC2\xB0"), padded("\xB0"));
-    EXPECT_EQ(BatchBlockOfText(""), std::string());
-    EXPECT_FALSE(BatchBlockOfText(std::string(64, 'x')));  // no room for the terminator
-    EXPECT_FALSE(BatchBlockOfText("\xE2\x82"));  // no UTF-8
+    EXPECT_EQ(batchBlockOfText(hexOf(ones)), ones);
+    EXPECT_EQ(batchBlockOfText(hexOf(tab)), tab);
+    EXPECT_EQ(batchBlockOfText("A-1234"), padded("A-1234"));
+    EXPECT_EQ(batchBlockOfText("\xC2\xB0"), padded("\xB0"));
+    EXPECT_EQ(batchBlockOfText(""), std::string());
+    EXPECT_FALSE(batchBlockOfText(std::string(64, 'x')));  // no room for the terminator
+    EXPECT_FALSE(batchBlockOfText("\xE2\x82"));  // no UTF-8
 }
 
-TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
+TEST(RunCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
 {
     struct Case {
         const char* text;
@@ -195,9 +196,9 @@ TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
         {"plain", "plain"},
     };
     for (const Case& c : cases) {
-        RunRecord r;
+        MeasurementRun r;
         r.marks[1] = {true, 1, 2, c.text};
-        EXPECT_EQ(body(RunRecordCsv(r)),
+        EXPECT_EQ(body(runCsv(r)),
                   std::string("kind,seconds,value,text\nT1,,,\nT2,1,2,") + c.field + "\nT3,,,\n")
             << c.text;
     }
@@ -205,10 +206,11 @@ TEST(RunRecordCsv, TextsAreQuotedWhenTheyHoldSeparatorsOrQuotes)
 
 TEST(RecordNames, StemIsTheStartInUtcWithTheClass)
 {
-    EXPECT_EQ(RecordBaseStem(utc(2026, 12, 22, 14, 5, 12, 250), 2), "20261222-140512-250-class2");
-    EXPECT_EQ(RecordBaseStem(utc(1999, 1, 2, 3, 4, 5, 6), 4), "19990102-030405-006-class4");
+    EXPECT_EQ(recordBaseStem(utcMs(utc(2026, 12, 22, 14, 5, 12, 250)), 2),
+              "20261222-140512-250-class2");
+    EXPECT_EQ(recordBaseStem(utcMs(utc(1999, 1, 2, 3, 4, 5, 6)), 4), "19990102-030405-006-class4");
     // The milliseconds are cut, not rounded: a record started at .9996 s is still in that second.
-    EXPECT_EQ(RecordBaseStem(utc(2030, 6, 30, 23, 59, 59, 999) + microseconds{600}, 1),
+    EXPECT_EQ(recordBaseStem(utcMs(utc(2030, 6, 30, 23, 59, 59, 999) + microseconds{600}), 1),
               "20300630-235959-999-class1");
 }
 
@@ -232,7 +234,7 @@ TEST(RecordNames, OnlyRecordFilesHaveAStem)
         {".csv", nullptr},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> stem = RecordStemOf(c.name);
+        const std::optional<std::string> stem = recordStemOf(c.name);
         if (c.stem)
             EXPECT_EQ(stem, std::optional<std::string>(c.stem)) << c.name;
         else
@@ -250,7 +252,7 @@ TEST(RecordNames, OrderIsTimeThenCollisionNumber)
     };
     for (std::size_t i = 0; i < ordered.size(); ++i)
         for (std::size_t j = 0; j < ordered.size(); ++j)
-            EXPECT_EQ(RecordStemBefore(ordered[i], ordered[j]), i < j)
+            EXPECT_EQ(recordStemBefore(ordered[i], ordered[j]), i < j)
                 << ordered[i] << " against " << ordered[j];
 }
 
@@ -269,7 +271,7 @@ TEST(RecordNames, ATakenStemGetsTheNextFreeNumber)
 std::string stemAt(int n)
 {
     // n minutes after midnight, 1 January 2020: stems that sort as n does.
-    return RecordBaseStem(utc(2020, 1, 1, 0, 0, 0, 0) + minutes{n}, 2);
+    return recordBaseStem(utcMs(utc(2020, 1, 1, 0, 0, 0, 0) + minutes{n}), 2);
 }
 
 TEST(PruneRecords, KeepsTheNewestPairsAndOnlyTouchesRecordFiles)

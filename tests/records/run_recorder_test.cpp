@@ -18,6 +18,8 @@
 #include "measure/plant_fixture.h"
 #include "raster/png.h"
 #include "records/record_files.h"
+#include "run/run_csv.h"
+#include "run/utc_time.h"
 #include "settings/levels.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -45,7 +47,7 @@ struct Step {
 
 // A CSV record as lines of fields.
 struct Csv {
-    std::vector<RunRecordPoint> points;
+    std::vector<RunPoint> points;
     std::vector<std::string> marks;  // "T1,10,57,57°/10s" as written
     std::vector<std::string> header;  // the lines of the batch and the settings, as written
 };
@@ -59,7 +61,7 @@ Csv parseCsv(const std::string& text)
     EXPECT_EQ(line, "kind,seconds,value,text");
     while (std::getline(in, line)) {
         if (line.rfind("point,", 0) == 0) {
-            RunRecordPoint p;
+            RunPoint p;
             std::istringstream fields(line.substr(6));
             char comma = 0;
             fields >> p.seconds >> comma >> p.value;
@@ -203,7 +205,7 @@ protected:
 
     std::string stem(int run, int degree) const
     {
-        return RecordBaseStem(FirstStart + seconds{100 * run}, degree);
+        return recordBaseStem(utcMs(FirstStart + seconds{100 * run}), degree);
     }
 
     std::string csvOf(int run, int degree) { return readFile(runs + stem(run, degree) + ".csv"); }
@@ -222,7 +224,7 @@ protected:
     system_clock::time_point wallClock = FirstStart - seconds{100};
     DiskGate gate;  // before the recorder, whose end may still pass it
     std::unique_ptr<RunRecorder> recorder;
-    std::vector<std::vector<RunRecordPoint>> seen;  // the points of each run, as plotted
+    std::vector<std::vector<RunPoint>> seen;  // the points of each run, as plotted
 };
 
 TEST_F(RunRecords, TwoRunsGiveTwoRecordsWithTheirPointsMarksAndGraph)
@@ -309,7 +311,7 @@ TEST_F(RunRecords, ARecordHoldsTheBatchAndTheSettingsOfItsOwnStart)
                 << "run " << e.run << " lacks " << line;
         };
         has("format,,2,konsivo run record");
-        has("start,,," + RecordUtcText(FirstStart + seconds{100 * e.run}));
+        has("start,,," + utcText(utcMs(FirstStart + seconds{100 * e.run})));
         has("class,," + std::to_string(e.degree) + ",");
         has("level,," + std::to_string(e.level) + ",");
         has("time_control_1,," + std::to_string(e.t1) + ",");
@@ -339,11 +341,11 @@ TEST_F(RunRecords, TheHistoryHearsEachCloseAndEachLateMarkWithOrWithoutFiles)
             bool first;
         };
         std::vector<Told> told;
-        recorder->setRecordClosed([&](const RunRecord& r, const std::string& stem, bool first) {
+        recorder->setRecordClosed([&](const MeasurementRun& r, bool first) {
             std::size_t marks = 0;
-            for (const RunRecordMark& m : r.marks)
+            for (const RunMark& m : r.marks)
                 marks += m.taken ? 1 : 0;
-            told.push_back({r.degree, marks, !stem.empty(), first});
+            told.push_back({r.degree, marks, !r.recordStem.empty(), first});
         });
         // A class-1 run to the right edge (T1 at 2 s, T3 at 4 s), its end mark late; then a
         // class-2 run closed at shutdown.
@@ -392,7 +394,7 @@ TEST_F(RunRecords, ARunHasFourPointsASecond)
     EXPECT_GE(csv.points.size(), 40u);
     EXPECT_LE(csv.points.size(), 41u);
     std::vector<int> perSecond(11);
-    for (const RunRecordPoint& p : csv.points) {
+    for (const RunPoint& p : csv.points) {
         ASSERT_GE(p.seconds, 0);
         ASSERT_LE(p.seconds, 10);
         ++perSecond[std::size_t(p.seconds)];
@@ -519,7 +521,7 @@ TEST_F(RunRecords, OnlyTheNewestAreKept)
         std::filesystem::create_directories(runs);
         std::vector<std::string> old;
         for (int i = 0; i < c.existing; ++i) {
-            old.push_back(RecordBaseStem(FirstStart - hours{24} + seconds{i}, 2));
+            old.push_back(recordBaseStem(utcMs(FirstStart - hours{24} + seconds{i}), 2));
             writeFile(runs + old.back() + ".csv", "c");
             writeFile(runs + old.back() + ".png", "p");
         }
@@ -572,8 +574,8 @@ TEST_F(RunRecords, TwoRecordsInOneMillisecondGetTwoNames)
     wallClock -= seconds{100};  // and again, with the same class: the suffix
     play({{1, 3}, {10, 3}});
     recorder->shutdown(form);
-    const std::string class2 = RecordBaseStem(FirstStart, 2);
-    const std::string class3 = RecordBaseStem(FirstStart, 3);
+    const std::string class2 = recordBaseStem(utcMs(FirstStart), 2);
+    const std::string class3 = recordBaseStem(utcMs(FirstStart), 3);
     EXPECT_EQ(namesIn(runs),
               (std::vector<std::string>{class2 + ".csv", class2 + ".png", class3 + "-2.csv",
                                         class3 + "-2.png", class3 + ".csv", class3 + ".png"}));
@@ -617,7 +619,7 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
         ASSERT_TRUE(form.Image1.savePng(scratch));
         const auto pngSize = std::filesystem::file_size(scratch);
         std::filesystem::remove(scratch);
-        ASSERT_LT(pngSize, RunRecordCsv(recorder->current()).size());
+        ASSERT_LT(pngSize, runCsv(recorder->current()).size());
 
         std::string failing = target;
         std::string reason = std::make_error_code(std::errc::not_a_directory).message();
@@ -676,7 +678,7 @@ TEST_F(RunRecords, ClosesOnADiskThatDoesNotAnswerLeaveTheTickAndAreWrittenAtTheE
         holdTheDisk();
         std::vector<std::string> toldStems;
         recorder->setRecordClosed(
-            [&](const RunRecord&, const std::string& stem, bool) { toldStems.push_back(stem); });
+            [&](const MeasurementRun& r, bool) { toldStems.push_back(r.recordStem); });
 
         play({{1, 0}, {1, 3}, {10, 3}, {1, 0}});
         wallClock -= seconds{100};  // the next run starts at the same instant, with the same class
@@ -684,12 +686,12 @@ TEST_F(RunRecords, ClosesOnADiskThatDoesNotAnswerLeaveTheTickAndAreWrittenAtTheE
         while (form.PlotX() <= Image1Width)
             play({{1, 2}});
         play({{1, 128}});
-        const RunRecord lastRun = recorder->current();
+        const MeasurementRun lastRun = recorder->current();
         ASSERT_TRUE(lastRun.marks[1].taken) << "no late end mark";
         EXPECT_TRUE(namesIn(runs).empty()) << "written while the disk held";
         EXPECT_TRUE(toldStems.empty());
 
-        const std::string class3 = RecordBaseStem(FirstStart, 3);
+        const std::string class3 = recordBaseStem(utcMs(FirstStart), 3);
         const std::string class2 = stem(1, 2);
         gate.release();
         if (atShutdown)
@@ -717,7 +719,7 @@ TEST_F(RunRecords, RecordsBeyondTheOnesThatMayWaitAreDroppedAndLogged)
 {
     holdTheDisk();
     std::size_t told = 0;
-    recorder->setRecordClosed([&](const RunRecord&, const std::string&, bool) { ++told; });
+    recorder->setRecordClosed([&](const MeasurementRun&, bool) { ++told; });
     const int closes = int(RecordWriter::MaxWaiting) + 2;
     for (int r = 0; r <= closes; ++r)
         play({{1, 0}, {1, 2}, {10, 2}});

@@ -54,7 +54,7 @@ protected:
              const std::string& order, std::int32_t degree, std::int32_t level,
              std::array<std::int32_t, 3> marks)
     {
-        RunRow r;
+        MeasurementRun r;
         r.startUtcMs = start;
         r.endUtcMs = start + 40'000;
         r.degree = degree;
@@ -151,9 +151,11 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
               std::string::npos)
         << table.out;
     const Result json = run("list --format json --class 3");
-    for (const char* field : {"\"order_code\": \"B-7\"", "\"run\": 2,", "\"end_mark_seconds\": 35",
-                              "\"time_mark_2_value\": 88", "\"flags\": [\n        ]"})
+    for (const char* field : {"\"orderCode\":\"B-7\"", "\"historyId\":2,",
+                              "\"T2\":{\"text\":\"99°/35s\",\"value\":99,\"seconds\":35}",
+                              "\"T3\":{\"text\":\"88°/30s\",\"value\":88,", "\"flags\":[]}"})
         EXPECT_NE(json.out.find(field), std::string::npos) << field << " in " << json.out;
+    EXPECT_EQ(json.out.find("\"points\""), std::string::npos) << "a list leaves out the curves";
 }
 
 TEST_F(KonsivoRuns, ShowAndExportGiveEveryField)
@@ -185,7 +187,7 @@ TEST_F(KonsivoRuns, ShowAndExportGiveEveryField)
               "correction_8_factor,points,record");
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
     const Result json = run("export --format json --to 2026-12-22");
-    EXPECT_NE(json.out.find("\"points\": ["), std::string::npos);
+    EXPECT_NE(json.out.find("\"points\":[["), std::string::npos);
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{') -
                   std::count(json.out.begin(), json.out.end(), '}'),
               0);
@@ -357,7 +359,7 @@ TEST_F(KonsivoRuns, MarksAfterTheEndAreFlagged)
 {
     {
         HistoryStore store(db, HistoryStore::Mode::ReadWrite);
-        RunRow r = *store.run(2);
+        MeasurementRun r = *store.run(2);
         r.marks[2] = {true, 50, 60, "60°/50s"};  // time mark 2 at 50 s, after the end at 35 s
         store.insertRun(r);
         r.marks[1] = {};  // no end mark: nothing is after it

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "records/batch_block.h"
+#include "run/batch_text.h"
 
 namespace konsivo::test {
 

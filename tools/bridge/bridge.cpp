@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "libsh/libsh_plant.h"
 #include "tools/bridge/plc.h"
@@ -92,6 +93,7 @@ public:
           link_(mapping.plc),
           backoff_(std::chrono::milliseconds(mapping.plc.reconnectMinMs))
     {
+        groupReads();
         for (const PlantVariable& v : PlantVariables) {
             VarState& s = state(v.var);
             s.ident = LibshPlantIdent(plant, v.name);
@@ -115,8 +117,8 @@ public:
             if (isMark(p.var) && !writeMark(p))
                 return;
         }
-        for (const Place& p : mapping_.places) {
-            if (!isMark(p.var) && !read(p))
+        for (Group& g : groups_) {
+            if (!readGroup(g))
                 return;
         }
     }
@@ -125,7 +127,45 @@ public:
     Clock::time_point nextConnect() const { return nextConnect_; }
 
 private:
+    // Variables whose registers follow one another in one table, read with one request.
+    struct Group {
+        Place span;  // the table, the first address and the count of them all
+        std::vector<const Place*> members;
+        bool split = false;  // the PLC refused the whole: each member is read on its own
+    };
+
     VarState& state(Var v) { return vars_[static_cast<std::size_t>(v)]; }
+
+    // Each poll costs a request (and a wake-up of the PLC's communication task) per group, not
+    // per variable: in the example the four batch texts and the degree with the consistency
+    // are two reads.
+    void groupReads()
+    {
+        std::vector<const Place*> reads;
+        for (const Place& p : mapping_.places) {
+            if (!isMark(p.var))
+                reads.push_back(&p);
+        }
+        std::sort(reads.begin(), reads.end(), [](const Place* a, const Place* b) {
+            return a->table != b->table ? a->table < b->table : a->address < b->address;
+        });
+        for (const Place* p : reads) {
+            if (!groups_.empty() && p->form != Form::Bit) {
+                Place& span = groups_.back().span;
+                if (span.table == p->table && span.form != Form::Bit &&
+                    p->address == span.address + span.count &&
+                    span.count + p->count <= MaxReadRegisters) {
+                    span.count += p->count;
+                    groups_.back().members.push_back(p);
+                    continue;
+                }
+            }
+            Group g;
+            g.span = *p;
+            g.members.push_back(p);
+            groups_.push_back(g);
+        }
+    }
 
     std::string plcName() const
     {
@@ -287,6 +327,32 @@ private:
         return true;
     }
 
+    // False when the connection was lost.
+    bool readGroup(Group& g)
+    {
+        if (g.split || g.members.size() == 1) {
+            for (const Place* p : g.members) {
+                if (!read(*p))
+                    return false;
+            }
+            return true;
+        }
+        std::uint16_t registers[MaxReadRegisters] = {};
+        std::string why;
+        switch (link_.readRegisters(g.span, registers, why)) {
+        case Outcome::Done:
+            for (const Place* p : g.members)
+                convert(*p, state(p->var), registers + (p->address - g.span.address));
+            return true;
+        case Outcome::Refused:
+            // Which of them the PLC lacks, each member's own read tells (and logs).
+            g.split = true;
+            return readGroup(g);
+        case Outcome::Lost: lost(why); return false;
+        }
+        return true;
+    }
+
     void convert(const Place& p, VarState& s, const std::uint16_t* registers)
     {
         const PlantVariable& v = plantVariable(p.var);
@@ -321,6 +387,7 @@ private:
     Clock::duration backoff_;
     Clock::time_point nextConnect_{};
     std::string connectFault_;
+    std::vector<Group> groups_;
 };
 
 }  // namespace

@@ -14,6 +14,9 @@ namespace konsivo::bridge {
 
 enum class Outcome { Done, Refused, Lost };
 
+// The most registers one read request takes (the protocol's limit).
+inline constexpr int MaxReadRegisters = 125;
+
 class PlcLink {
 public:
     explicit PlcLink(const Plc& config);

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cstdio>
 #include <memory>
@@ -32,7 +30,7 @@ const char* const Usage =
     "Commands:\n"
     "  list [--from DATE] [--to DATE] [--recipe R] [--order O] [--class N]\n"
     "       [--format table|csv|json]      one line a run\n"
-    "  show RUN                             every field of a run, then its curve as CSV\n"
+    "  show RUN [--format text|json]        every field of a run, then its curve as CSV\n"
     "  export [--from DATE] [--to DATE] [--format csv|json]\n"
     "                                       every field of every run, for the office\n"
     "  report [--from DATE] [--to DATE] [--by recipe|order|class|day] [--tolerance N]\n"
@@ -48,6 +46,8 @@ const char* const Usage =
     "(2026-12-22T14:00), in the same zone unless it ends in Z or an offset.\n"
     "The marks are time mark 1, time mark 2 and the end mark; a time mark taken after the end\n"
     "mark is flagged \"after end\" and left out of the report's statistics unless --after-end.\n"
+    "JSON is the run's one form, as the broker's run message has it (its times in UTC), with\n"
+    "its flags, a run a line.\n"
     "Bad input prints one line on stderr and exits with 2, writing nothing.\n";
 
 struct Command {
@@ -128,7 +128,7 @@ public:
 
     bool none() const { return none_; }
 
-    std::vector<RunRow> runs(const RunFilter& filter)
+    std::vector<MeasurementRun> runs(const RunFilter& filter)
     {
         if (none_)
             return {};
@@ -139,7 +139,7 @@ public:
         }
     }
 
-    std::optional<RunRow> run(std::int64_t id)
+    std::optional<MeasurementRun> run(std::int64_t id)
     {
         if (none_)
             return std::nullopt;
@@ -205,6 +205,16 @@ struct Output {
     QString note;
 };
 
+// The runs in their one JSON form (runsJson), a run a line.
+QString jsonArray(const std::vector<MeasurementRun>& runs, bool points)
+{
+    std::string out = "[\n";
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        out += (i == 0 ? "" : ",\n") + runsJson(runs[i], points);
+    out += runs.empty() ? "]\n" : "\n]\n";
+    return QString::fromStdString(out);
+}
+
 Output list(History& history, const Zone& zone, const QStringList& args)
 {
     QCommandLineParser p;
@@ -213,41 +223,20 @@ Output list(History& history, const Zone& zone, const QStringList& args)
            option("order", "O"), option("class", "N"), option("format", "FORMAT")},
           0);
     const QString format = formatOf(p, {"table", "csv", "json"});
-    const std::vector<RunRow> runs = history.runs(filterOf(p, zone));
+    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone));
     const QString note = history.none() ? NoRunsYet : "";
-    if (format == "json") {
-        QJsonArray a;
-        for (const RunRow& r : runs) {
-            QJsonObject o;
-            const QStringList values = listValues(r, zone);
-            const QStringList columns = listColumns();
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                o[columns[i]] = values[i];
-            o["run"] = static_cast<qint64>(r.runId);
-            o["class"] = r.degree;
-            for (const MarkName& m : Marks) {
-                const HistoryMark& mark = r.marks[m.index];
-                const QString key = QString::fromLatin1(m.key);
-                o[key + "_seconds"] = mark.taken ? QJsonValue(mark.seconds) : QJsonValue();
-                o[key + "_value"] = mark.taken ? QJsonValue(mark.value) : QJsonValue();
-                if (!mark.taken)
-                    o[key] = QJsonValue();
-            }
-            o["flags"] = QJsonArray::fromStringList(flagsOf(r));
-            a.append(o);
-        }
-        return {QString::fromUtf8(QJsonDocument(a).toJson()), note};
-    }
+    if (format == "json")
+        return {jsonArray(runs, false), note};
     if (format == "table") {
         if (history.none())
             return {NoRunsYet, {}};
         std::vector<QStringList> rows;
-        for (const RunRow& r : runs)
+        for (const MeasurementRun& r : runs)
             rows.push_back(tableValues(r, zone));
         return {table(tableColumns(), rows), {}};
     }
     QString out = csvLine(listColumns());
-    for (const RunRow& r : runs)
+    for (const MeasurementRun& r : runs)
         out += csvLine(listValues(r, zone));
     return {out, note};
 }
@@ -255,7 +244,8 @@ Output list(History& history, const Zone& zone, const QStringList& args)
 Output show(History& history, const Zone& zone, const QStringList& args)
 {
     QCommandLineParser p;
-    parse(p, args, {}, 1);
+    parse(p, args, {option("format", "FORMAT")}, 1);
+    const QString format = formatOf(p, {"text", "json"});
     bool ok = false;
     const QString text = p.positionalArguments().front();
     const qint64 id = text.toLongLong(&ok);
@@ -263,16 +253,18 @@ Output show(History& history, const Zone& zone, const QStringList& args)
         throw RunsError{"bad run number " + text};
     if (history.none())
         return {NoRunsYet, {}};
-    const std::optional<RunRow> row = history.run(id);
+    const std::optional<MeasurementRun> row = history.run(id);
     if (!row)
         throw RunsError{"unknown run " + text};
+    if (format == "json")
+        return {QString::fromStdString(runsJson(*row, true)) + '\n', {}};
     QString out;
     const QStringList columns = exportColumns();
     const QStringList values = exportValues(*row, zone);
     for (qsizetype i = 0; i < columns.size(); ++i)
         out += columns[i] + ": " + values[i] + '\n';
     out += "\nseconds,value\n";
-    for (const RunRecordPoint& pt : row->points)
+    for (const RunPoint& pt : row->points)
         out += QString::number(pt.seconds) + ',' + QString::number(pt.value) + '\n';
     return {out, {}};
 }
@@ -282,16 +274,12 @@ Output exportRuns(History& history, const Zone& zone, const QStringList& args)
     QCommandLineParser p;
     parse(p, args, {option("from", "DATE"), option("to", "DATE"), option("format", "FORMAT")}, 0);
     const QString format = formatOf(p, {"csv", "json"});
-    const std::vector<RunRow> runs = history.runs(filterOf(p, zone));
+    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone));
     const QString note = history.none() ? NoRunsYet : "";
-    if (format == "json") {
-        QJsonArray a;
-        for (const RunRow& r : runs)
-            a.append(runJson(r));
-        return {QString::fromUtf8(QJsonDocument(a).toJson()), note};
-    }
+    if (format == "json")
+        return {jsonArray(runs, true), note};
     QString out = csvLine(exportColumns());
-    for (const RunRow& r : runs)
+    for (const MeasurementRun& r : runs)
         out += csvLine(exportValues(r, zone));
     return {out, note};
 }
@@ -327,7 +315,7 @@ Output report(History& history, const Zone& zone, const QStringList& args)
     o.toUtcMs = filter.toUtcMs;
     if (history.none())
         return {NoRunsYet, {}};
-    const std::vector<RunRow> runs = history.runs(filter);
+    const std::vector<MeasurementRun> runs = history.runs(filter);
     WriteReport(runs, o);
     return {};
 }
@@ -339,11 +327,12 @@ Output import(const QString& db, const QStringList& args)
     const QString dir = p.positionalArguments().front();
     if (!QFileInfo(dir).isDir())
         throw RunsError{"no directory " + dir};
-    std::vector<RunRow> rows = ReadRecordDirectory(dir);
+    std::vector<MeasurementRun> rows = ReadRecordDirectory(dir);
     const std::unique_ptr<HistoryStore> store = openForWriting(db);
     try {
         const std::set<std::string> known = store->recordStems();
-        std::erase_if(rows, [&](const RunRow& r) { return known.count(r.recordStem) != 0; });
+        std::erase_if(rows,
+                      [&](const MeasurementRun& r) { return known.count(r.recordStem) != 0; });
         store->insertRuns(rows);
     } catch (const HistoryError& e) {
         throw errorOf(db, e);

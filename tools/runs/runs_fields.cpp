@@ -1,17 +1,14 @@
 #include "tools/runs/runs_fields.h"
 
-#include <QJsonArray>
 #include <QTimeZone>
 
-#include "records/batch_block.h"
-#include "records/run_record.h"
+#include "run/batch_text.h"
+#include "run/run_json.h"
+#include "run/utc_time.h"
 
 namespace konsivo::runs {
 
 namespace {
-
-// The JSON keeps the plant variables' names.
-const char* const JsonMarkNames[RunMarkCount] = {"t1", "t2", "t3"};
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -29,8 +26,8 @@ QString offsetText(int seconds)
 }  // namespace
 
 const std::array<MarkName, RunMarkCount> Marks = {{
-    {0, "time_mark_1", "time mark 1"},
-    {2, "time_mark_2", "time mark 2"},
+    {RunMarkKind::T1, "time_mark_1", "time mark 1"},
+    {RunMarkKind::T3, "time_mark_2", "time mark 2"},
     {EndMark, "end_mark", "end mark"},
 }};
 
@@ -69,33 +66,30 @@ QString Zone::name(std::int64_t fromMs, std::int64_t toMs) const
         offsets + ")";
 }
 
-QString utcText(std::int64_t utcMs)
-{
-    return QString::fromStdString(RecordUtcText(RecordUtcTime(utcMs)));
-}
+QString utcText(std::int64_t utcMs) { return QString::fromStdString(konsivo::utcText(utcMs)); }
 
-QString batchText(const std::string& block) { return text(BatchText(block)); }
+QString batchText(const std::string& block) { return text(konsivo::batchText(block)); }
 
-std::int64_t endOf(const RunRow& row)
+std::int64_t endOf(const MeasurementRun& row)
 {
-    const HistoryMark& end = row.marks[EndMark];
+    const RunMark& end = row.mark(EndMark);
     return end.taken ? row.startUtcMs + std::int64_t{end.seconds} * 1000 : row.endUtcMs;
 }
 
-bool afterEnd(const RunRow& row, std::size_t index)
+bool afterEnd(const MeasurementRun& row, RunMarkKind kind)
 {
-    const HistoryMark& end = row.marks[EndMark];
-    const HistoryMark& m = row.marks[index];
-    return index != EndMark && end.taken && m.taken && m.seconds > end.seconds;
+    const RunMark& end = row.mark(EndMark);
+    const RunMark& m = row.mark(kind);
+    return kind != EndMark && end.taken && m.taken && m.seconds > end.seconds;
 }
 
-QStringList flagsOf(const RunRow& row)
+QStringList flagsOf(const MeasurementRun& row)
 {
     QStringList flags;
     for (const MarkName& m : Marks)
-        if (afterEnd(row, m.index))
+        if (afterEnd(row, m.kind))
             flags << QString("%1 after end").arg(m.title);
-    if (!row.marks[EndMark].taken)
+    if (!row.mark(EndMark).taken)
         flags << "no end mark";
     return flags;
 }
@@ -110,13 +104,17 @@ QStringList listColumns()
     return c;
 }
 
-QStringList listValues(const RunRow& row, const Zone& zone)
+QStringList listValues(const MeasurementRun& row, const Zone& zone)
 {
-    QStringList v{number(row.runId),         zone.text(row.startUtcMs), number(row.degree),
-                  batchText(row.orderCode),  batchText(row.recipeCode), batchText(row.batchState),
+    QStringList v{number(row.id),
+                  zone.text(row.startUtcMs),
+                  number(row.degree),
+                  batchText(row.orderCode),
+                  batchText(row.recipeCode),
+                  batchText(row.batchState),
                   batchText(row.batchVolume)};
     for (const MarkName& name : Marks) {
-        const HistoryMark& m = row.marks[name.index];
+        const RunMark& m = row.mark(name.kind);
         if (m.taken)
             v << text(m.text) << number(m.seconds) << number(m.value);
         else
@@ -137,13 +135,17 @@ QStringList tableColumns()
     return c;
 }
 
-QStringList tableValues(const RunRow& row, const Zone& zone)
+QStringList tableValues(const MeasurementRun& row, const Zone& zone)
 {
-    QStringList v{number(row.runId),         zone.text(row.startUtcMs), number(row.degree),
-                  batchText(row.orderCode),  batchText(row.recipeCode), batchText(row.batchState),
+    QStringList v{number(row.id),
+                  zone.text(row.startUtcMs),
+                  number(row.degree),
+                  batchText(row.orderCode),
+                  batchText(row.recipeCode),
+                  batchText(row.batchState),
                   batchText(row.batchVolume)};
     for (const MarkName& name : Marks) {
-        const HistoryMark& m = row.marks[name.index];
+        const RunMark& m = row.mark(name.kind);
         v << (m.taken ? text(m.text) : QString("-"));
     }
     v << flagsOf(row).join("; ");
@@ -174,16 +176,22 @@ QStringList exportColumns()
     return c;
 }
 
-QStringList exportValues(const RunRow& row, const Zone& zone)
+QStringList exportValues(const MeasurementRun& row, const Zone& zone)
 {
-    QStringList v{number(row.runId),           zone.text(row.startUtcMs, true),
-                  zone.text(endOf(row), true), zone.text(row.endUtcMs, true),
-                  number(row.degree),          number(row.level),
-                  number(row.timeControl1),    number(row.timeControl2),
-                  batchText(row.orderCode),    batchText(row.recipeCode),
-                  batchText(row.batchState),   batchText(row.batchVolume)};
+    QStringList v{number(row.id),
+                  zone.text(row.startUtcMs, true),
+                  zone.text(endOf(row), true),
+                  zone.text(row.endUtcMs, true),
+                  number(row.degree),
+                  number(row.level),
+                  number(row.timeControl1),
+                  number(row.timeControl2),
+                  batchText(row.orderCode),
+                  batchText(row.recipeCode),
+                  batchText(row.batchState),
+                  batchText(row.batchVolume)};
     for (const MarkName& name : Marks) {
-        const HistoryMark& m = row.marks[name.index];
+        const RunMark& m = row.mark(name.kind);
         if (m.taken)
             v << text(m.text) << number(m.seconds) << number(m.value);
         else
@@ -192,45 +200,21 @@ QStringList exportValues(const RunRow& row, const Zone& zone)
               << "";
     }
     v << flagsOf(row).join("; ");
-    for (const HistoryCorrection& c : row.corrections)
+    for (const RunCorrection& c : row.corrections)
         v << text(c.name) << text(c.factor);
     v << number(static_cast<std::int64_t>(row.points.size())) << text(row.recordStem);
     return v;
 }
 
-QJsonObject runJson(const RunRow& row)
+std::string runsJson(const MeasurementRun& run, bool points)
 {
-    QJsonObject o;
-    o["run"] = static_cast<qint64>(row.runId);
-    o["start_utc"] = utcText(row.startUtcMs);
-    o["end_utc"] = utcText(row.endUtcMs);
-    o["class"] = row.degree;
-    o["level"] = row.level;
-    o["time_control_1"] = row.timeControl1;
-    o["time_control_2"] = row.timeControl2;
-    o["order_code"] = batchText(row.orderCode);
-    o["recipe_code"] = batchText(row.recipeCode);
-    o["batch_state"] = batchText(row.batchState);
-    o["batch_volume"] = batchText(row.batchVolume);
-    for (std::size_t i = 0; i < RunMarkCount; ++i) {
-        const HistoryMark& m = row.marks[i];
-        if (!m.taken) {
-            o[JsonMarkNames[i]] = QJsonValue::Null;
-            continue;
-        }
-        o[JsonMarkNames[i]] =
-            QJsonObject{{"seconds", m.seconds}, {"value", m.value}, {"text", text(m.text)}};
-    }
-    QJsonArray corrections;
-    for (const HistoryCorrection& c : row.corrections)
-        corrections.append(QJsonObject{{"name", text(c.name)}, {"factor", text(c.factor)}});
-    o["corrections"] = corrections;
-    QJsonArray points;
-    for (const RunRecordPoint& p : row.points)
-        points.append(QJsonArray{p.seconds, p.value});
-    o["points"] = points;
-    o["record"] = text(row.recordStem);
-    return o;
+    std::string json = runJson(run, {0, points});
+    json.pop_back();
+    json += ",\"flags\":[";
+    const QStringList flags = flagsOf(run);
+    for (qsizetype i = 0; i < flags.size(); ++i)
+        json += (i == 0 ? "" : ",") + jsonString(flags[i].toStdString());
+    return json + "]}";
 }
 
 QString csvLine(const QStringList& fields)

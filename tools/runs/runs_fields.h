@@ -2,13 +2,13 @@
 // What konsivo-runs shows of a run: the fields by name, as text, the same for every output.
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 
 #include "history/history_store.h"
+#include "run/run.h"
 
 namespace konsivo::runs {
 
@@ -27,41 +27,42 @@ struct Zone {
 // ISO 8601 in UTC with milliseconds: 2026-12-22T14:05:12.250Z
 QString utcText(std::int64_t utcMs);
 
-// The three marks in the order a run takes them: time mark 1, time mark 2, the end mark. index is
-// the mark's place in RunRow::marks (T1, T2, T3, after the plant variables).
+// The three marks in the order a run takes them: time mark 1 (T1), time mark 2 (T3), the end mark
+// (T2), as konsivo-runs' columns and titles name them.
 struct MarkName {
-    std::size_t index;
+    RunMarkKind kind;
     const char* key;  // the field name: time_mark_1
     const char* title;  // as people read it: "time mark 1"
 };
 extern const std::array<MarkName, RunMarkCount> Marks;
-constexpr std::size_t EndMark = 1;
+constexpr RunMarkKind EndMark = RunMarkKind::T2;
 
 // The run's end: when the plant signalled the end mark, or the record's close without one.
-std::int64_t endOf(const RunRow& row);
+std::int64_t endOf(const MeasurementRun& row);
 // A time mark taken after the run's end mark (the curve is then the emptying mixer).
-bool afterEnd(const RunRow& row, std::size_t index);
+bool afterEnd(const MeasurementRun& row, RunMarkKind kind);
 // "after end" (time mark 1, time mark 2), "no end mark", one a flag, in that order.
-QStringList flagsOf(const RunRow& row);
+QStringList flagsOf(const MeasurementRun& row);
 
 // The columns of list's csv and table, and their values for a run.
 QStringList listColumns();
-QStringList listValues(const RunRow& row, const Zone& zone);
+QStringList listValues(const MeasurementRun& row, const Zone& zone);
 // The table: the marks' texts alone (their numbers are in the csv).
 QStringList tableColumns();
-QStringList tableValues(const RunRow& row, const Zone& zone);
+QStringList tableValues(const MeasurementRun& row, const Zone& zone);
 
 // Every field (export's csv), without the curve.
 QStringList exportColumns();
-QStringList exportValues(const RunRow& row, const Zone& zone);
+QStringList exportValues(const MeasurementRun& row, const Zone& zone);
 
-// Every field and the curve, as JSON.
-QJsonObject runJson(const RunRow& row);
+// The run's one JSON form (run/run_json.h), with or without its points, and "flags": flagsOf's,
+// as texts.
+std::string runsJson(const MeasurementRun& run, bool points);
 
 // One CSV line, LF-ended; fields with a separator, a quote or a line end quoted.
 QString csvLine(const QStringList& fields);
 
-// The batch block's text (BatchText) as a QString.
+// The batch block's text (run/batch_text.h) as a QString.
 QString batchText(const std::string& block);
 
 }  // namespace konsivo::runs

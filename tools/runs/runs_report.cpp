@@ -13,7 +13,7 @@
 #include <map>
 #include <set>
 
-#include "records/batch_block.h"
+#include "run/batch_text.h"
 #include "tools/runs/runs_cli.h"
 
 namespace konsivo::runs {
@@ -31,15 +31,15 @@ const QColor BarColour(0, 0, 255);
 
 struct Group {
     QString title;
-    std::vector<const RunRow*> runs;
+    std::vector<const MeasurementRun*> runs;
 };
 
-QString keyOf(const RunRow& r, const QString& by, const Zone& zone)
+QString keyOf(const MeasurementRun& r, const QString& by, const Zone& zone)
 {
     if (by == "recipe")
-        return QString::fromStdString(BatchText(r.recipeCode));
+        return QString::fromStdString(konsivo::batchText(r.recipeCode));
     if (by == "order")
-        return QString::fromStdString(BatchText(r.orderCode));
+        return QString::fromStdString(konsivo::batchText(r.orderCode));
     if (by == "class")
         return QString::number(r.degree);
     return zone.at(r.startUtcMs).date().toString(Qt::ISODate);
@@ -51,12 +51,13 @@ struct Stats {
     int outside = 0;
 };
 
-Stats statsOf(const std::vector<const RunRow*>& runs, std::size_t mark, std::int32_t tolerance)
+Stats statsOf(const std::vector<const MeasurementRun*>& runs, RunMarkKind mark,
+              std::int32_t tolerance)
 {
     Stats s;
     double sum = 0, squares = 0;
-    for (const RunRow* r : runs) {
-        const HistoryMark& m = r->marks[mark];
+    for (const MeasurementRun* r : runs) {
+        const RunMark& m = r->mark(mark);
         if (!m.taken)
             continue;
         const double v = m.value;
@@ -77,7 +78,7 @@ Stats statsOf(const std::vector<const RunRow*>& runs, std::size_t mark, std::int
     return s;
 }
 
-QString periodOf(const std::vector<RunRow>& runs, const ReportOptions& o)
+QString periodOf(const std::vector<MeasurementRun>& runs, const ReportOptions& o)
 {
     const std::int64_t from = o.fromUtcMs ? *o.fromUtcMs
         : runs.empty()                    ? 0
@@ -95,7 +96,7 @@ public:
           area_(area)
     {}
 
-    void table(const std::vector<const RunRow*>& runs, std::int32_t tolerance, int top)
+    void table(const std::vector<const MeasurementRun*>& runs, std::int32_t tolerance, int top)
     {
         const QStringList head{"Mark",
                                "Runs",
@@ -113,24 +114,23 @@ public:
         };
         row(top, head);
         p_.drawLine(area_.left(), top + rowHeight, area_.right(), top + rowHeight);
-        const struct {
-            const char* name;
-            std::size_t mark;
-        } marks[] = {{"T1", 0}, {"T3", 2}, {"T2", 1}};
+        // The two time marks, then the end mark.
+        const RunMarkKind marks[] = {RunMarkKind::T1, RunMarkKind::T3, RunMarkKind::T2};
         int y = top + rowHeight;
-        for (const auto& m : marks) {
-            const Stats s = statsOf(runs, m.mark, tolerance);
+        for (RunMarkKind m : marks) {
+            const Stats s = statsOf(runs, m, tolerance);
+            const QString name = markName(m);
             if (s.count == 0)
-                row(y, {m.name, "0", "-", "-", "-", "-", "0"});
+                row(y, {name, "0", "-", "-", "-", "-", "0"});
             else
                 row(y,
-                    {m.name, QString::number(s.count), fixed(s.mean), fixed(s.min), fixed(s.max),
+                    {name, QString::number(s.count), fixed(s.mean), fixed(s.min), fixed(s.max),
                      fixed(s.deviation), QString::number(s.outside)});
             y += rowHeight;
         }
     }
 
-    void overlay(const std::vector<const RunRow*>& runs, const QRect& box)
+    void overlay(const std::vector<const MeasurementRun*>& runs, const QRect& box)
     {
         auto at = [&](double seconds, double value) {
             return QPointF(box.left() + seconds / AxisSeconds * box.width(),
@@ -159,7 +159,7 @@ public:
             c.setPen(QPen(CurveColour, 1));
             const double sx = curves.width() / AxisSeconds;
             const double sy = curves.height() / AxisUnits;
-            for (const RunRow* r : runs) {
+            for (const MeasurementRun* r : runs) {
                 QPolygonF curve;
                 for (std::size_t i = 0; i < r->points.size(); ++i)
                     curve << QPointF(double(i) / PointsPerSecond * sx,
@@ -171,7 +171,7 @@ public:
         p_.save();
         p_.setClipRect(box);
         std::set<std::int32_t> levels;
-        for (const RunRow* r : runs)
+        for (const MeasurementRun* r : runs)
             levels.insert(r->level);
         p_.setPen(QPen(LevelColour, 8));
         for (std::int32_t level : levels)
@@ -179,12 +179,12 @@ public:
         p_.restore();
     }
 
-    void histogram(const std::vector<const RunRow*>& runs, const QRect& box)
+    void histogram(const std::vector<const MeasurementRun*>& runs, const QRect& box)
     {
         std::map<int, int> bins;
-        for (const RunRow* r : runs)
-            if (r->marks[1].taken)
-                ++bins[int(std::floor(r->marks[1].value / double(HistogramBin)))];
+        for (const MeasurementRun* r : runs)
+            if (r->mark(RunMarkKind::T2).taken)
+                ++bins[int(std::floor(r->mark(RunMarkKind::T2).value / double(HistogramBin)))];
         p_.setPen(QPen(Qt::black, 2));
         p_.drawRect(box);
         if (bins.empty()) {
@@ -218,10 +218,10 @@ private:
 
 }  // namespace
 
-void WriteReport(const std::vector<RunRow>& runs, const ReportOptions& options)
+void WriteReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options)
 {
     std::map<QString, Group> byKey;
-    for (const RunRow& r : runs) {
+    for (const MeasurementRun& r : runs) {
         Group& g = byKey[keyOf(r, options.by, options.zone)];
         g.runs.push_back(&r);
     }

@@ -14,10 +14,10 @@ namespace konsivo {
 constexpr std::size_t BatchBlockSize = 64;
 
 // UTF-8 text, the block's 128 lowercase hex digits, or "" for an empty block (never read).
-std::string BatchText(std::string_view block);
+std::string batchText(std::string_view block);
 
-// The block a BatchText shown form stands for: 128 hex digits give their bytes, a text its
+// The block a batchText shown form stands for: 128 hex digits give their bytes, a text its
 // Windows-1252 bytes zero-padded to the block's size; nothing for a text the block cannot hold.
-std::optional<std::string> BatchBlockOfText(std::string_view text);
+std::optional<std::string> batchBlockOfText(std::string_view text);
 
 }  // namespace konsivo

@@ -1,4 +1,4 @@
-#include "records/batch_block.h"
+#include "run/batch_text.h"
 
 #include "platform/cp1252.h"
 #include "platform/hex_digit.h"
@@ -19,7 +19,7 @@ bool printable1252(unsigned char b)
 
 }  // namespace
 
-std::string BatchText(std::string_view block)
+std::string batchText(std::string_view block)
 {
     if (block.empty())
         return {};
@@ -39,7 +39,7 @@ std::string BatchText(std::string_view block)
     return hex;
 }
 
-std::optional<std::string> BatchBlockOfText(std::string_view text)
+std::optional<std::string> batchBlockOfText(std::string_view text)
 {
     if (text.empty())
         return std::string();
