@@ -38,7 +38,7 @@ TEST(CurveBlob, EveryStepFromEveryFirstValueComesBack)
         for (std::int64_t step = -300; step <= 300; ++step) {
             // Three points: the first value, then the step twice, rising on one axis as it falls
             // on the other; a step that would leave 32 bits is left out.
-            std::vector<RunRecordPoint> points;
+            std::vector<RunPoint> points;
             for (std::int64_t k = 0; k < 3; ++k) {
                 const std::int64_t s = first + k * step;
                 const std::int64_t v = first - k * step;
@@ -60,7 +60,7 @@ TEST(CurveBlob, EveryStepFromEveryFirstValueComesBack)
 // The whole width of 32 bits between two points, both ways.
 TEST(CurveBlob, TheWidestStepsComeBack)
 {
-    const std::vector<RunRecordPoint> points = {
+    const std::vector<RunPoint> points = {
         {0, static_cast<std::int32_t>(Min32)},
         {0, static_cast<std::int32_t>(Max32)},
         {static_cast<std::int32_t>(Max32), static_cast<std::int32_t>(Min32)},

@@ -169,16 +169,16 @@ TEST(HistoryWriter, ThePruneKeepsTheConfiguredDays)
     {
         HistoryStore store(path, HistoryStore::Mode::ReadWrite);
         for (const Case& c : cases)
-            store.insertRun(RunRowOf(recordAt(Now - c.age, c.degree), 0, ""));
+            store.insertRun(recordAt(Now - c.age, c.degree));
     }
     const HistoryWriter::Report noReport = [](const std::string&) {};
     const HistoryWriter::WallClock clock = [] { return Now; };
     HistoryWriter writer(path, 10, noReport, clock);
-    writer.recordClosed(recordAt(Now, 6), "", true);
+    writer.recordClosed(recordAt(Now, 6), true);
     writer.waitIdle();
 
     std::set<std::int32_t> left;
-    for (const RunRow& row : HistoryStore(path, HistoryStore::Mode::ReadOnly).runs({}))
+    for (const MeasurementRun& row : HistoryStore(path, HistoryStore::Mode::ReadOnly).runs({}))
         left.insert(row.degree);
     std::set<std::int32_t> wanted{6};
     for (const Case& c : cases)
