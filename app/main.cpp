@@ -15,10 +15,10 @@
 #include "ui/gui_warm_up.h"
 #include "ui/window_phase.h"
 
-// The entry makes the front end and wires it: the creation handler; the run records as the
-// listener of what happens in a run; the history database fed with every closed record; and, when
-// [Publish] names a broker, the publisher told of every mark, every stored run and, once a second,
-// the state shown. The GUI's invisible preparation runs while start-up waits.
+// The entry makes the front end and wires it: the creation handler; the run records (and the
+// publisher) as the listeners of what happens in a run; the history database fed with every closed
+// record; and, when [Publish] names a broker, the publisher told of every run start and mark, every
+// run the history has committed and, once a second, the state shown. The GUI's invisible preparation runs while start-up waits.
 int main(int argc, char** argv)
 {
     using namespace konsivo;
@@ -26,19 +26,19 @@ int main(int argc, char** argv)
         [&](const StartupValues& values, const EndWithoutDisplay& endWithoutDisplay) {
             const FileNames& names = fileNames();
             const auto log = [](const std::string& line) { WriteLog(line); };
-            // The history and the publisher are made before the recorder so that they are gone
-            // after it: its writer thread tells them of each record it writes, to its end.
-            HistoryWriter history(names.DataDir + HistoryFileName,
-                                  ReadHistoryDays(names.IniFileName), log);
+            // Each is made before the one that tells it, so that it is gone after it: the
+            // recorder's writer thread tells the history of each record it writes, and the
+            // history's thread tells the publisher of each run it has committed, to their ends.
             const std::unique_ptr<RunPublishing> publishing =
                 RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
                                        names.DataDir + HistoryFileName, log);
+            HistoryWriter history(names.DataDir + HistoryFileName,
+                                  ReadHistoryDays(names.IniFileName), log);
+            if (publishing)
+                history.setRunStored([&] { publishing->runStored(); });
             RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
-            recorder.setRecordClosed([&](const MeasurementRun& run, bool first) {
-                history.recordClosed(run, first);
-                if (publishing)
-                    publishing->runStored();
-            });
+            recorder.setRecordClosed(
+                [&](const MeasurementRun& run, bool first) { history.recordClosed(run, first); });
             RunListeners runs(recorder, publishing.get());
             // The window's end has shut the recorder down, which writes the records handed over;
             // then the history is written and the broker told "offline" before the program ends, also

@@ -1,12 +1,10 @@
 #pragma once
-// What happens in a run goes to the run records and then to the publisher, which takes each mark
-// from the record being kept (its value and seconds as the record holds them).
+// What happens in a run goes to the run records and, when there is a broker, to the publisher:
+// the run's start (whose time is the id its marks carry) and each mark, as the events carry them.
 
-#include <string>
-
-#include "measure/run_events.h"
 #include "publish/run_publishing.h"
 #include "records/run_recorder.h"
+#include "run/run_events.h"
 
 namespace konsivo {
 
@@ -18,13 +16,21 @@ public:
           publishing_(publishing)
     {}
 
-    void runStarted(const FormState& form) override { recorder_.runStarted(form); }
-    void curvePoint(const FormState& form) override { recorder_.curvePoint(form); }
-    void markTaken(const FormState& form, RunMarkKind mark, const std::string& text) override
+    void runStarted(const FormState& form, const MeasurementRun& run) override
     {
-        recorder_.markTaken(form, mark, text);
+        recorder_.runStarted(form, run);
         if (publishing_)
-            publishing_->marksTaken(recorder_.current());
+            publishing_->runStarted(run);
+    }
+    void curvePoint(const FormState& form, const RunPoint& point) override
+    {
+        recorder_.curvePoint(form, point);
+    }
+    void markTaken(const FormState& form, RunMarkKind kind, const RunMark& mark) override
+    {
+        recorder_.markTaken(form, kind, mark);
+        if (publishing_)
+            publishing_->markTaken(kind, mark);
     }
     void rightEdgeReached(const FormState& form) override { recorder_.rightEdgeReached(form); }
     void shutdown(const FormState& form) override { recorder_.shutdown(form); }

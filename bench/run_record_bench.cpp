@@ -48,23 +48,30 @@ void drawRun(FormState& form)
         DrawCurveSegment(form, x, 60 + (x / 7) % 40);
 }
 
+// A class-2 run as its start hands it over.
+MeasurementRun startOf(std::int64_t startUtcMs)
+{
+    MeasurementRun run;
+    run.startUtcMs = startUtcMs;
+    run.degree = 2;
+    return run;
+}
+
 void BM_RecordCurvePoint(benchmark::State& state)
 {
     const std::string dir = freshDirectory("point");
     auto recorder = std::make_unique<RunRecorder>(dir, 1000);
     FormState form;
     form.CurrentDegree = 2;
-    recorder->runStarted(form);
+    recorder->runStarted(form, startOf(0));
     int n = 0;
     for (auto _ : state) {
-        form.ElapsedSeconds = n / 5;
-        form.DisplayValue = n % 100;
-        recorder->curvePoint(form);
+        recorder->curvePoint(form, {n / 5, n % 100});
         // A run holds at most the points up to the right edge; start a new one in memory only.
         if (++n == Image1Width + 1) {
             state.PauseTiming();
             recorder = std::make_unique<RunRecorder>(dir, 1000);
-            recorder->runStarted(form);
+            recorder->runStarted(form, startOf(0));
             n = 0;
             state.ResumeTiming();
         }
@@ -86,28 +93,25 @@ void BM_RecordClose(benchmark::State& state)
         std::ofstream(dir + stem + ".csv") << "kind,seconds,value,text\n";
         std::ofstream(dir + stem + ".png") << "png";
     }
-    system_clock::time_point clock = day + hours{24};
-    RunRecorder recorder(dir, 1000, [&clock] { return clock += seconds{100}; });
+    std::int64_t clock = utcMs(day + hours{24});
+    RunRecorder recorder(dir, 1000);
     FormState form;
     form.CurrentDegree = 2;
     drawRun(form);
-    recorder.runStarted(form);
-    for (int i = 0; i <= Image1Width; ++i) {
-        form.ElapsedSeconds = i / 5;
-        form.DisplayValue = 60 + (i / 7) % 40;
-        recorder.curvePoint(form);
-    }
-    recorder.markTaken(form, RunMarkKind::T1, "62\xB0/30s");
-    recorder.markTaken(form, RunMarkKind::T2, "75\xB0/45s");
+    recorder.runStarted(form, startOf(clock += 100'000));
+    for (int i = 0; i <= Image1Width; ++i)
+        recorder.curvePoint(form, {i / 5, 60 + (i / 7) % 40});
+    recorder.markTaken(form, RunMarkKind::T1, {true, 30, 62, "62°/30s"});
+    recorder.markTaken(form, RunMarkKind::T2, {true, 45, 75, "75°/45s"});
     for (auto _ : state) {
         // The run start closes the open record and opens the next, which holds the same points.
-        recorder.runStarted(form);
+        recorder.runStarted(form, startOf(clock += 100'000));
         if (untilOnDisk)
             recorder.waitIdle();
         state.PauseTiming();
         recorder.waitIdle();
         for (int i = 0; i <= Image1Width; ++i)
-            recorder.curvePoint(form);
+            recorder.curvePoint(form, {i / 5, 60 + (i / 7) % 40});
         state.ResumeTiming();
     }
     std::filesystem::remove_all(dir);

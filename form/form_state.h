@@ -148,7 +148,7 @@ struct FormState {
     bool KeyCDown = false;
     bool KeyODown = false;
 
-    // Who is told what happens in a measurement run (measure/run_events.h); none, nobody.
+    // Who is told what happens in a measurement run (run/run_events.h); none, nobody.
     RunEvents* Runs = nullptr;
 
     TrackBarState& trackBar(int tag) { return TrackBar[tag - 1]; }

@@ -50,11 +50,17 @@ void HistoryWriter::write(const Job& job)
     try {
         if (!store_)
             store_ = std::make_unique<HistoryStore>(path_, HistoryStore::Mode::ReadWrite);
+        bool stored = false;
         if (job.first) {
             lastRunId_ = store_->insertRun(job.run);
+            stored = true;
         } else if (lastRunId_ != 0) {
             store_->updateRun(lastRunId_, job.run);
+            stored = true;
         }
+        // Committed: told before the prune, which may wait on the disk again.
+        if (stored && stored_)
+            stored_();
         const auto now = std::chrono::steady_clock::now();
         if (!pruned_ || now >= nextPrune_) {
             const auto cutoff = clock_() - std::chrono::days{days_};

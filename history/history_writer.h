@@ -35,11 +35,17 @@ public:
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
 
+    // Told on the writer's thread after each insert or update has been committed (a late mark's
+    // too), so that what it tells of can be read from the database. Set before the first record.
+    void setRunStored(std::function<void()> stored) { stored_ = std::move(stored); }
+
     // From the records' writer thread, after the record's files are written: first for a record's
-    // closing write, not first for a late mark's rewrite of the same record.
+    // closing write, not first for a late mark's rewrite of the same record. Never waits on the
+    // database.
     void recordClosed(const MeasurementRun& run, bool first);
 
-    // Tests and the benchmark: returns when everything handed over so far is written or dropped.
+    // Returns when everything handed over so far is written or dropped: the program's end waits
+    // on it, so that every closed record is in the database before the broker is told "offline".
     void waitIdle();
 
 private:
@@ -54,6 +60,7 @@ private:
     std::int32_t days_;
     Report report_;
     WallClock clock_;
+    std::function<void()> stored_;
     std::unique_ptr<HistoryStore> store_;
     std::int64_t lastRunId_ = 0;  // the row of the record last inserted
     std::chrono::steady_clock::time_point nextPrune_{};

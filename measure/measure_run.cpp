@@ -3,9 +3,10 @@
 #include "display/graph.h"
 #include "link/plant_link.h"
 #include "measure/mark_text.h"
-#include "measure/run_events.h"
 #include "platform/clock.h"
+#include "platform/cp1252.h"
 #include "platform/sound.h"
+#include "run/run_events.h"
 
 namespace konsivo {
 
@@ -13,23 +14,44 @@ namespace {
 
 constexpr const char* RunCaption = "Consistency";
 
-// The run's events go to whoever the form names; none, nobody is told.
-void tellRunStart(const FormState& form)
+// A batch variable's block as this start read it; empty when the plant was never read.
+std::string batchBlock(Var v)
 {
-    if (form.Runs)
-        form.Runs->runStarted(form);
+    return linkHasBuffer(v) ? std::string(linkBytes(v)) : std::string();
 }
 
+// What a start reads and sets, as the run's record and the broker keep it.
+MeasurementRun runAtStart(const FormState& form)
+{
+    MeasurementRun run;
+    run.startUtcMs = utcNowMs();
+    run.degree = form.CurrentDegree;
+    if (form.CurrentDegree < form.LevelValues.size())
+        run.level = form.LevelValues[form.CurrentDegree];
+    run.timeControl1 = form.TrackBar[TimeBar1 - 1].position;
+    run.timeControl2 = form.TrackBar[TimeBar2 - 1].position;
+    run.orderCode = batchBlock(Var::G_Mixer1_Order_Code);
+    run.recipeCode = batchBlock(Var::G_Mixer1_Recipe_Code);
+    run.batchState = batchBlock(Var::G_Mixer1_Batch_State);
+    run.batchVolume = batchBlock(Var::G_Mixer1_Batch_Volume);
+    for (std::size_t i = 0; i < RunCorrectionRows; ++i)
+        run.corrections[i] = {windows1252ToUtf8(form.Rows[i].nameText),
+                              windows1252ToUtf8(form.Rows[i].valueText)};
+    return run;
+}
+
+// The run's events go to whoever the form names; none, nobody is told.
 void tellCurvePoint(const FormState& form)
 {
     if (form.Runs)
-        form.Runs->curvePoint(form);
+        form.Runs->curvePoint(form, {form.ElapsedSeconds, form.DisplayValue});
 }
 
-void tellMark(const FormState& form, RunMarkKind mark, const std::string& text)
+void tellMark(const FormState& form, RunMarkKind kind, const std::string& text)
 {
     if (form.Runs)
-        form.Runs->markTaken(form, mark, text);
+        form.Runs->markTaken(
+            form, kind, {true, form.ElapsedSeconds, form.DisplayValue, windows1252ToUtf8(text)});
 }
 
 void tellRightEdge(const FormState& form)
@@ -50,8 +72,14 @@ void takeEndMark(FormState& form)
 
 void startRun(FormState& form)
 {
+    // The plant expects these to be fetched at every start; the run carries them from here.
+    linkRead(Var::G_Mixer1_Order_Code);
+    linkRead(Var::G_Mixer1_Recipe_Code);
+    linkRead(Var::G_Mixer1_Batch_State);
+    linkRead(Var::G_Mixer1_Batch_Volume);
     // The previous run's record closes with the graph as it stands, before it is cleared.
-    tellRunStart(form);
+    if (form.Runs)
+        form.Runs->runStarted(form, runAtStart(form));
     beep(RunStartBeepFrequency, RunStartBeepMs);
     form.StartTick = getTickCount();
     form.MeasureLatch = true;
@@ -61,13 +89,6 @@ void startRun(FormState& form)
     form.PlotX() = 0;
     RedrawGraphForRun(form, form.CurrentDegree, form.trackBar(TimeBar1).position,
                       form.trackBar(TimeBar2).position, form.LevelValues[form.CurrentDegree]);
-
-    // The plant expects these to be fetched at every start; the run's record takes them at its
-    // close.
-    linkRead(Var::G_Mixer1_Order_Code);
-    linkRead(Var::G_Mixer1_Recipe_Code);
-    linkRead(Var::G_Mixer1_Batch_State);
-    linkRead(Var::G_Mixer1_Batch_Volume);
 
     linkWriteText(Var::W_Consistency_T1, "");
     linkWriteText(Var::W_Consistency_T2, "");

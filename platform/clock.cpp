@@ -22,6 +22,12 @@ std::function<void(int)>& sleeper()
     return s;
 }
 
+std::function<std::int64_t()>& utcNowSource()
+{
+    static std::function<std::int64_t()> source;
+    return source;
+}
+
 std::function<TimeOfDay()>& timeOfDaySource()
 {
     static std::function<TimeOfDay()> source;
@@ -50,6 +56,19 @@ void sleepMs(int milliseconds)
     }
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::int64_t utcNowMs()
+{
+    if (utcNowSource())
+        return utcNowSource()();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void setUtcNowForTesting(std::function<std::int64_t()> source)
+{
+    utcNowSource() = std::move(source);
 }
 
 TimeOfDay localTimeOfDay()

@@ -15,6 +15,11 @@ void sleepMs(int milliseconds);
 void setTickSourceForTesting(std::function<std::uint32_t()> source);
 void setSleepForTesting(std::function<void(int)> sleeper);
 
+// The wall clock: milliseconds since 1970-01-01 00:00 UTC, for what a run is dated by.
+std::int64_t utcNowMs();
+// Tests: replace the wall clock; an empty function restores the real one.
+void setUtcNowForTesting(std::function<std::int64_t()> source);
+
 // The local time of day, for the log's time stamps.
 struct TimeOfDay {
     int hour = 0;  // 0..23

@@ -5,8 +5,9 @@
 //   <prefix>/run    QoS 1, one message a run, from the backlog (backlog.h), oldest first
 //   <prefix>/state  retained: online with the state shown once a second; offline as the last will
 //                   and at an orderly stop
-// (messages.h has the JSON). The calls below come from the GUI thread and never wait on the
-// network: each takes a mutex for a few instructions, leaves its message and wakes the thread.
+// (messages.h has the JSON). The calls below may come from any thread (mark and state from the
+// GUI thread, runStored from the history's writer thread) and never wait on the network: each
+// takes a mutex for a few instructions, leaves its message and wakes the thread.
 //
 // While the broker is away the thread tries again after 1 s, then waiting twice as long each time
 // up to a limit; each change of the connection's state is one "#" log line, not one a try. The
@@ -77,7 +78,8 @@ public:
 
     void mark(PublishMark mark);
     void state(const PublishState& state);
-    // A run has gone into the backlog: it is looked for now rather than at the next interval.
+    // A run has been committed to the backlog: it is looked for now rather than at the next
+    // interval.
     void runStored();
 
     // The log lines (without "# ") since the last call, for the caller to write.

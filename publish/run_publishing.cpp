@@ -3,8 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/clock.h"
 #include "platform/paths.h"
-#include "run/utc_time.h"
 
 namespace konsivo {
 
@@ -40,26 +40,16 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
 
 RunPublishing::~RunPublishing() { stop(); }
 
-void RunPublishing::marksTaken(const MeasurementRun& current)
+void RunPublishing::runStarted(const MeasurementRun& run) { runStart_ = run.startUtcMs; }
+
+void RunPublishing::markTaken(RunMarkKind kind, const RunMark& mark)
 {
-    if (current.startUtcMs != runStart_) {
-        runStart_ = current.startUtcMs;
-        reported_ = {};
-    }
-    for (std::size_t i = 0; i < RunMarkCount; ++i) {
-        const RunMark& m = current.marks[i];
-        if (!m.taken || reported_[i])
-            continue;
-        reported_[i] = true;
-        publisher_.mark({RunMarkKinds[i], m.text, m.value, m.seconds, current.startUtcMs,
-                         utcMs(std::chrono::system_clock::now())});
-    }
+    publisher_.mark({kind, mark.text, mark.value, mark.seconds, runStart_, utcNowMs()});
 }
 
 void RunPublishing::everySecond(const FormState& form)
 {
-    publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree,
-                      utcMs(std::chrono::system_clock::now())});
+    publisher_.state({form.DisplayValue, form.Visible, form.CurrentDegree, utcNowMs()});
     writeLog();
 }
 

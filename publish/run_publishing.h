@@ -1,7 +1,8 @@
 #pragma once
-// The publisher as the window uses it: made from [Publish] (publish_config.h) with the history
-// database as its backlog, told of each mark, each second and each stored run, on the GUI
-// thread. Every call returns at once; the network is the publisher thread's alone.
+// The publisher as the program uses it: made from [Publish] (publish_config.h) with the history
+// database as its backlog. The window tells it of each run start, each mark and each second, on
+// the GUI thread; the history tells it of each stored run, on the history's writer thread. Every
+// call returns at once; the network is the publisher thread's alone.
 
 #include <chrono>
 #include <cstdint>
@@ -31,11 +32,13 @@ public:
     // stop().
     ~RunPublishing();
 
-    // After a mark is taken: the marks the run being recorded has taken since the last call.
-    void marksTaken(const MeasurementRun& current);
+    // A run has started: its marks carry its start as the run's id.
+    void runStarted(const MeasurementRun& run);
+    // A mark of the run last started has been taken.
+    void markTaken(RunMarkKind kind, const RunMark& mark);
     // Once a second: the state shown, and the publisher's log lines.
     void everySecond(const FormState& form);
-    // A closed record has gone to the history.
+    // A run has been committed to the history database (from any thread).
     void runStored();
     // The offline message, the last log lines.
     void stop();
@@ -47,7 +50,6 @@ private:
     HistoryBacklog backlog_;
     Publisher publisher_;
     std::int64_t runStart_ = 0;
-    std::array<bool, RunMarkCount> reported_{};
 };
 
 }  // namespace konsivo

@@ -21,29 +21,26 @@
 // be written is logged as a fault and the program goes on. Shutdown hands the open record over and
 // waits until everything handed over is written, so the process ends with every record on disk.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "measure/run_events.h"
 #include "records/record_writer.h"
 #include "run/run.h"
+#include "run/run_events.h"
 
 namespace konsivo {
 
 class RunRecorder final : public RunEvents {
 public:
-    using WallClock = std::function<std::chrono::system_clock::time_point()>;
     // Told every time a record is written, on the records' writer thread, in order: first for the
     // write that closes it, and again for each late mark. The run's recordStem is its files' (empty
     // when keep is 0 or the files could not be written). A record the writer refused (too many
     // wait for the disk) is not told.
     using RecordClosed = RecordWriter::RecordClosed;
 
-    // directory ends in "/"; keep 0 writes no files. clock names the records (the system clock
-    // when empty).
-    RunRecorder(std::string directory, std::int32_t keep, WallClock clock = {});
+    // directory ends in "/"; keep 0 writes no files.
+    RunRecorder(std::string directory, std::int32_t keep);
 
     // Where closed records go besides the files (the history); runs are followed with keep 0 too
     // when there is one. Set before the first run.
@@ -53,9 +50,9 @@ public:
         writer_.setRecordClosed(std::move(closed));
     }
 
-    void runStarted(const FormState& form) override;
-    void curvePoint(const FormState& form) override;
-    void markTaken(const FormState& form, RunMarkKind mark, const std::string& text) override;
+    void runStarted(const FormState& form, const MeasurementRun& run) override;
+    void curvePoint(const FormState& form, const RunPoint& point) override;
+    void markTaken(const FormState& form, RunMarkKind kind, const RunMark& mark) override;
     void rightEdgeReached(const FormState& form) override;
     // The open record is handed over and everything handed over written; nothing is recorded
     // after this.
@@ -85,7 +82,6 @@ private:
     // At the close, the graph as it stands goes into the PNG and the run's age sets its end.
     void handOver(const FormState& form);
 
-    WallClock clock_;
     bool following_ = false;  // a RecordClosed is set
     bool refused_ = false;  // its first handover was refused: its late marks go nowhere
     std::uint64_t recordNumber_ = 0;

@@ -9,9 +9,9 @@
 
 #include "files/log.h"
 #include "form/form_state.h"
-#include "measure/run_events.h"
 #include "platform/number_format.h"
 #include "platform/sound.h"
+#include "run/run_events.h"
 #include "ui/display_watch.h"
 #include "ui/session_bus.h"
 #include "ui/stop_signals.h"

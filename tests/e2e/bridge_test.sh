@@ -97,8 +97,9 @@ e2e_wait 5 log_has "cannot reach 127.0.0.1:$port unit 1" ||
 sleep 1.5
 [ "$(bridge_lines 'cannot reach')" = 1 ] || e2e_fail "the PLC staying away was told more than once"
 
-# konsivo-plant watch follows the bridge's segment as any plant's.
-plant watch --interval 20 >"$E2E_TMP/watch.out" 2>&1 &
+# konsivo-plant watch follows the bridge's segment as any plant's. Started itself, not through
+# a function, so that the id the cleanup ends is the watcher's own.
+"$E2E_BIN/konsivo-plant" watch --interval 20 >"$E2E_TMP/watch.out" 2>&1 </dev/null &
 watch_pid=$!
 E2E_PIDS+=($watch_pid)
 srv_start "$port"
@@ -120,6 +121,7 @@ e2e_wait 5 grep -qx '[0-9.]* G_Mixer1_Consistency_Display 45' "$E2E_TMP/watch.ou
 grep -qx '[0-9.]* G_Mixer1_Consistency_Display online' "$E2E_TMP/watch.out" ||
   e2e_fail "konsivo-plant watch did not see the consistency come online"
 kill "$watch_pid"
+wait "$watch_pid" 2>/dev/null || true
 e2e_note "the PLC away at the start: all offline, one line; then connected, every variable online (watch saw it)"
 
 # --- A run of the real program on the server's registers, the server killed and restarted.

@@ -14,13 +14,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "history/history_writer.h"
+#include "publish/history_backlog.h"
 #include "publish/messages.h"
 #include "run/utc_time.h"
+#include "support/temp_dir.h"
 #include "tests/publish/broker.h"
 #include "tests/publish/memory_backlog.h"
 #include "tests/publish/subscriber.h"
@@ -453,6 +457,70 @@ TEST(PublisherBroker, AFailingDatabaseAndALateMark)
     EXPECT_EQ(json(runs[1])["marks"].toObject()["T2"].toObject()["text"].toString(),
               QString::fromUtf8("85°/30s"));
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
+}
+
+// A run the history commits reaches the broker within 100 ms, wherever the commit falls in the
+// publisher's one-second look at the backlog: the history tells the publisher after the commit,
+// so its look finds the run.
+TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    test::TempDir dir;
+    const std::string path = dir.file("history.sqlite");
+    HistoryBacklog backlog(path);
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, PublisherTiming{});
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
+
+    std::mutex mutex;
+    std::vector<steady_clock::time_point> commits;
+    std::vector<std::string> faults;
+    HistoryWriter history(path, 400, [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        faults.push_back(line);
+    });
+    history.setRunStored([&] {
+        {
+            std::lock_guard lock(mutex);
+            commits.push_back(steady_clock::now());
+        }
+        publisher.runStored();
+    });
+    constexpr std::size_t Runs = 5;
+    for (std::size_t i = 0; i < Runs; ++i) {
+        // Commits 230 ms apart fall at five places of the publisher's second.
+        std::this_thread::sleep_for(230ms);
+        MeasurementRun run;
+        run.startUtcMs = 1798207200000 + std::int64_t(i) * 60000;
+        run.endUtcMs = run.startUtcMs + 32000;
+        run.degree = 2;
+        run.points = {{0, 1}, {0, 2}};
+        history.recordClosed(run, true);
+        ASSERT_TRUE(subscriber.waitFor(
+            [&](const std::vector<Received>& m) {
+                return std::count_if(m.begin(), m.end(), [](const Received& r) {
+                           return r.topic.ends_with("/run");
+                       }) > std::ptrdiff_t(i);
+            },
+            5s))
+            << "run " << i;
+    }
+    history.waitIdle();
+
+    const std::vector<Received> runs = subscriber.on("run");
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    ASSERT_EQ(runs.size(), Runs);
+    ASSERT_EQ(commits.size(), Runs);
+    for (std::size_t i = 0; i < Runs; ++i) {
+        EXPECT_EQ(json(runs[i])["historyId"].toInteger(), std::int64_t(i) + 1);
+        const auto gap = duration_cast<milliseconds>(runs[i].at - commits[i]);
+        EXPECT_LE(gap.count(), 100)
+            << "run " << i << " reached the broker " << gap.count() << " ms after its commit";
+    }
+    publisher.stop();
 }
 
 }  // namespace

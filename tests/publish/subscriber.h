@@ -20,6 +20,7 @@ struct Received {
     std::string topic;
     std::string payload;
     bool retained = false;
+    std::chrono::steady_clock::time_point at;  // when it came
 };
 
 class Subscriber {
@@ -49,7 +50,7 @@ public:
                 s.messages_.push_back({m->topic,
                                        std::string(static_cast<const char*>(m->payload),
                                                    static_cast<std::size_t>(m->payloadlen)),
-                                       m->retain});
+                                       m->retain, std::chrono::steady_clock::now()});
                 s.changed_.notify_all();
             });
         mosquitto_connect(mosq_, "127.0.0.1", broker.port(), 5);

@@ -16,6 +16,7 @@
 #include "files/log.h"
 #include "measure/measure_run.h"
 #include "measure/plant_fixture.h"
+#include "platform/clock.h"
 #include "raster/png.h"
 #include "records/record_files.h"
 #include "run/run_csv.h"
@@ -164,16 +165,18 @@ protected:
     void useRecorder(const std::string& directory, std::int32_t keep)
     {
         // Each run starts 100 s of wall time after the one before.
-        recorder = std::make_unique<RunRecorder>(directory, keep, [this] {
+        setUtcNowForTesting([this] {
             wallClock += seconds{100};
-            return wallClock;
+            return utcMs(wallClock);
         });
+        recorder = std::make_unique<RunRecorder>(directory, keep);
         form.Runs = recorder.get();
     }
 
     void TearDown() override
     {
         gate.release();
+        setUtcNowForTesting({});
         PlantFixture::TearDown();
     }
 
