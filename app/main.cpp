@@ -4,6 +4,7 @@
 #include "app/form_create.h"
 #include "app/program.h"
 #include "app/run_listeners.h"
+#include "app/window_end.h"
 #include "files/file_names.h"
 #include "files/log.h"
 #include "history/history_ini.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
                 if (publishing)
                     publishing->stop();
             };
-            WindowWiring wiring{FormCreate, &runs, {}};
+            WindowWiring wiring{FormCreate, FormDestroy, &runs, {}};
             if (publishing)
                 wiring.everySecond = [&](const FormState& form) { publishing->everySecond(form); };
             const WindowEnd end = RunWindowPhase(argc, argv, values, wiring, [&] {

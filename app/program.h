@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "form/startup_values.h"
 #include "platform/background_steps.h"
+#include "window/window_wiring.h"
 
 namespace konsivo {
 

@@ -27,7 +27,8 @@ MeasurementRun yearRun(std::int64_t i)
     r.startUtcMs = YearStart + i * RunEveryMs;
     r.endUtcMs = r.startUtcMs + 96'000;
     r.degree = std::int32_t(1 + i % 4);
-    r.level = 80 + r.degree * 5;
+    const std::int32_t level = 80 + r.degree * 5;
+    r.level = level;
     r.timeControl1 = 10;
     r.timeControl2 = 30;
     r.orderCode = paddedBlock("A-" + std::to_string(10000 + i / 20));
@@ -40,11 +41,11 @@ MeasurementRun yearRun(std::int64_t i)
     std::uint32_t noise = std::uint32_t(i) * 2654435761u;
     for (int p = 0; p < points; ++p) {
         noise = noise * 1103515245u + 12345u;
-        r.points.push_back({p / 4, r.level * p / (p + 25) + int((noise >> 16) % 3) - 1});
+        r.points.push_back({p / 4, level * p / (p + 25) + int((noise >> 16) % 3) - 1});
     }
-    r.marks[0] = {true, 10, r.level - 8, std::to_string(r.level - 8) + "\xC2\xB0/10s"};
-    r.marks[1] = {true, 40, r.level + 1, std::to_string(r.level + 1) + "\xC2\xB0/40s"};
-    r.marks[2] = {true, 30, r.level - 2, std::to_string(r.level - 2) + "\xC2\xB0/30s"};
+    r.marks[0] = {true, 10, level - 8, std::to_string(level - 8) + "\xC2\xB0/10s"};
+    r.marks[1] = {true, 40, level + 1, std::to_string(level + 1) + "\xC2\xB0/40s"};
+    r.marks[2] = {true, 30, level - 2, std::to_string(level - 2) + "\xC2\xB0/30s"};
     r.recordStem = "stem" + std::to_string(i);
     return r;
 }

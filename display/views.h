@@ -1,15 +1,13 @@
 #pragma once
-// The main window's own handlers: the two view buttons, the C + O key chord that parks the window
-// at x = 1024 and brings it back, and the end of the window with its saved place. Pure logic on the
-// form's state; the Qt form shows the result. The creation handler, which also sets up the settings
-// panel, is app/form_create.h.
+// The main window's own handlers: the two view buttons and the C + O key chord that parks the
+// window at x = 1024 and brings it back. Pure logic on the form's state; the Qt form shows the
+// result. The creation handler, which also sets up the settings panel, is app/form_create.h; the
+// window's end, which saves its place and records status 3, app/window_end.h.
 
 #include "form/form_state.h"
 #include "form/view_geometry.h"
 
 namespace konsivo {
-
-constexpr int DestroyWaitMs = 200;
 
 // The dial is always drawn with a full scale of 100; the needle stays at its last angle.
 constexpr int DialRedrawValue = 100;
@@ -25,13 +23,5 @@ void GraphClick(FormState& form);
 // Every tick of Timer2, with KeyCDown and KeyODown as the window's key events left them; HomeLeft
 // is Timer2Tag.
 void Timer2Timer(FormState& form);
-
-// [Position] Left and Top into the main INI file, only when Left is below 1024; throws
-// IniWriteError when the file cannot be written.
-void SaveWindowPosition(const FormState& form);
-
-// The end of the window, already hidden: log "Destroy", stop Timer1 and Timer2, wait 200 ms, save
-// the place, status 3. An exception ends the steps where it is raised.
-void FormDestroy(FormState& form);
 
 }  // namespace konsivo

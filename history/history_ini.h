@@ -6,6 +6,10 @@
 
 namespace konsivo {
 
+// The section and its key.
+inline constexpr const char* HistorySection = "History";
+inline constexpr const char* HistoryDaysKey = "Days";
+
 // A missing key, or one that is no integer: a year and a bit, so last year's same month is there.
 inline constexpr std::int32_t HistoryDaysDefault = 400;
 inline constexpr const char* HistoryFileName = "history.sqlite";

@@ -45,16 +45,26 @@ constexpr const char* Migrations[] = {
     "CREATE INDEX runs_by_start ON runs (start_utc_ms);"
     "CREATE INDEX runs_by_calibration ON runs (calibration_id);"
     "CREATE INDEX runs_unpublished ON runs (id) WHERE published = 0;",
+    // 1 -> 2: a run may have no level (a record of format 1 did not keep it); level is then 0.
+    "ALTER TABLE runs ADD COLUMN has_level INTEGER NOT NULL DEFAULT 1;",
 };
 static_assert(std::size(Migrations) == HistoryStore::SchemaVersion);
 
-constexpr const char* RunColumns =
+// has_level is the last column; a file of version 1 (read-only, not migrated) has a level for
+// every run.
+constexpr const char* RunColumnsV1 =
     "runs.id, start_utc_ms, end_utc_ms, class, level, time_control_1, time_control_2,"
     " order_code, recipe_code, batch_state, batch_volume,"
     " name1, factor1, name2, factor2, name3, factor3, name4, factor4,"
     " name5, factor5, name6, factor6, name7, factor7, name8, factor8,"
     " t1_seconds, t1_value, t1_text, t2_seconds, t2_value, t2_text, t3_seconds, t3_value, t3_text,"
     " points, record_stem";
+
+std::string runColumns(int version)
+{
+    return std::string(RunColumnsV1) + (version >= 2 ? ", has_level" : ", 1");
+}
+
 constexpr const char* RunsFrom = " FROM runs JOIN calibrations ON calibrations.id = calibration_id";
 
 HistoryFault faultOf(int code)
@@ -220,7 +230,7 @@ void bindRunFields(Statement& s, const MeasurementRun& row, std::int64_t calibra
     s.bind(i++, row.startUtcMs);
     s.bind(i++, row.endUtcMs);
     s.bind(i++, row.degree);
-    s.bind(i++, row.level);
+    s.bind(i++, row.level.value_or(0));
     s.bind(i++, row.timeControl1);
     s.bind(i++, row.timeControl2);
     bindBlock(s, i++, row.orderCode);
@@ -243,6 +253,7 @@ void bindRunFields(Statement& s, const MeasurementRun& row, std::int64_t calibra
     }
     s.bindBlob(i++, EncodeCurve(row.points));
     s.bindText(i++, row.recordStem);
+    s.bind(i++, row.level ? 1 : 0);
 }
 
 constexpr const char* RunFieldNames[] = {
@@ -250,7 +261,7 @@ constexpr const char* RunFieldNames[] = {
     "time_control_2", "order_code",  "recipe_code",    "batch_state", "batch_volume",
     "order_text",     "recipe_text", "calibration_id", "t1_seconds",  "t1_value",
     "t1_text",        "t2_seconds",  "t2_value",       "t2_text",     "t3_seconds",
-    "t3_value",       "t3_text",     "points",         "record_stem"};
+    "t3_value",       "t3_text",     "points",         "record_stem", "has_level"};
 constexpr int RunFieldCount = static_cast<int>(std::size(RunFieldNames));
 
 // The field names, each followed by suffix, comma-separated.
@@ -270,7 +281,7 @@ MeasurementRun rowAt(const Statement& s)
     row.startUtcMs = s.integer(i++);
     row.endUtcMs = s.integer(i++);
     row.degree = s.integer32(i++);
-    row.level = s.integer32(i++);
+    const std::int32_t level = s.integer32(i++);
     row.timeControl1 = s.integer32(i++);
     row.timeControl2 = s.integer32(i++);
     row.orderCode = blockAt(s, i++);
@@ -294,6 +305,8 @@ MeasurementRun rowAt(const Statement& s)
                                " is damaged"};
     row.points = std::move(*points);
     row.recordStem = s.bytes(i++);
+    if (s.integer(i++) != 0)
+        row.level = level;
     return row;
 }
 
@@ -356,9 +369,12 @@ HistoryStore::HistoryStore(const std::string& path, Mode mode)
             exec(db_, "PRAGMA journal_mode = WAL");
             exec(db_, "PRAGMA synchronous = FULL");
             migrate();
+            version_ = SchemaVersion;
         } else {
-            const int version = schemaVersion();
-            if (version != SchemaVersion)
+            // A file the program has not migrated yet is read as it is.
+            version_ = schemaVersion();
+            const int version = version_;
+            if (version != SchemaVersion && version != 1)
                 throw HistoryError{HistoryFault::Damaged,
                                    path + " is no history database of version " +
                                        std::to_string(SchemaVersion) + " (user_version " +
@@ -478,7 +494,7 @@ std::int64_t HistoryStore::pruneBefore(std::int64_t cutoffUtcMs)
 std::optional<MeasurementRun> HistoryStore::run(std::int64_t runId)
 {
     std::lock_guard lock(mutex_);
-    Statement s(db_, std::string("SELECT ") + RunColumns + RunsFrom + " WHERE runs.id = ?");
+    Statement s(db_, "SELECT " + runColumns(version_) + RunsFrom + " WHERE runs.id = ?");
     s.bind(1, runId);
     if (!s.step())
         return std::nullopt;
@@ -501,7 +517,7 @@ std::vector<MeasurementRun> HistoryStore::runs(const RunFilter& filter)
     if (filter.degree)
         where += " AND class = ?5";
     Statement s(db_,
-                std::string("SELECT ") + RunColumns + RunsFrom + where +
+                "SELECT " + runColumns(version_) + RunsFrom + where +
                     " ORDER BY start_utc_ms, runs.id");
     if (filter.fromUtcMs)
         s.bind(1, *filter.fromUtcMs);
@@ -527,7 +543,7 @@ std::vector<MeasurementRun> HistoryStore::unpublishedRuns(std::size_t limit)
 {
     std::lock_guard lock(mutex_);
     Statement s(db_,
-                std::string("SELECT ") + RunColumns + RunsFrom +
+                "SELECT " + runColumns(version_) + RunsFrom +
                     " WHERE published = 0 ORDER BY runs.id LIMIT ?");
     s.bind(1, static_cast<std::int64_t>(limit));
     return rowsOf(s);

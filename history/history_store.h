@@ -54,7 +54,7 @@ struct RunFilter {
 class HistoryStore {
 public:
     enum class Mode { ReadOnly, ReadWrite };
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     static constexpr int BusyWaitMs = 2000;
 
     // Opens (ReadWrite: creates and migrates) the file; throws HistoryError. ReadOnly fails on a
@@ -95,6 +95,7 @@ private:
     std::int64_t insertLocked(const MeasurementRun& row);
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    int version_ = SchemaVersion;  // of the file: a read-only store reads version 1 too
 };
 
 }  // namespace konsivo

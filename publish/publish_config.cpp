@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "files/main_ini.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -125,7 +124,7 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
                                     const std::string& programFolder)
 {
     PublishSettings settings;
-    const std::string url = iniReadString(iniPath, main_ini::Publish, main_ini::Broker, "");
+    const std::string url = iniReadString(iniPath, publish_ini::Publish, publish_ini::Broker, "");
     if (url.empty())
         return settings;
     const std::optional<BrokerAddress> broker = ParseBrokerUrl(url);
@@ -138,10 +137,10 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
     config.broker = *broker;
     // An empty value counts as none: a client without an id would get a new session from the
     // broker at every connection, and an empty prefix names no topic.
-    config.clientId = iniReadString(iniPath, main_ini::Publish, main_ini::ClientId, "");
+    config.clientId = iniReadString(iniPath, publish_ini::Publish, publish_ini::ClientId, "");
     if (config.clientId.empty())
         config.clientId = DefaultClientId(hostName, programFolder);
-    config.topic = iniReadString(iniPath, main_ini::Publish, main_ini::Topic, "");
+    config.topic = iniReadString(iniPath, publish_ini::Publish, publish_ini::Topic, "");
     if (config.topic.empty())
         config.topic = "konsivo/" + hostName;
     if (!validTopic(config.topic)) {
@@ -149,10 +148,11 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
             "Publish off: Topic " + config.topic + " is no topic prefix (no +, # or empty level)";
         return settings;
     }
-    config.caFile =
-        resolve(iniReadString(iniPath, main_ini::Publish, main_ini::CaFile, ""), programFolder);
-    config.credentialsFile = resolve(
-        iniReadString(iniPath, main_ini::Publish, main_ini::CredentialsFile, ""), programFolder);
+    config.caFile = resolve(iniReadString(iniPath, publish_ini::Publish, publish_ini::CaFile, ""),
+                            programFolder);
+    config.credentialsFile =
+        resolve(iniReadString(iniPath, publish_ini::Publish, publish_ini::CredentialsFile, ""),
+                programFolder);
     settings.config = std::move(config);
     return settings;
 }

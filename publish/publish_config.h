@@ -20,6 +20,16 @@
 
 namespace konsivo {
 
+// The section and its keys.
+namespace publish_ini {
+inline constexpr const char* Publish = "Publish";
+inline constexpr const char* Broker = "Broker";
+inline constexpr const char* ClientId = "ClientId";
+inline constexpr const char* Topic = "Topic";
+inline constexpr const char* CaFile = "CaFile";
+inline constexpr const char* CredentialsFile = "CredentialsFile";
+}  // namespace publish_ini
+
 inline constexpr int MqttDefaultPort = 1883;
 inline constexpr int MqttsDefaultPort = 8883;
 

@@ -6,6 +6,10 @@
 
 namespace konsivo {
 
+// The section and its key.
+inline constexpr const char* RecordsSection = "Records";
+inline constexpr const char* RecordsKeepKey = "Keep";
+
 // A missing key, or one that is no integer, keeps this many.
 inline constexpr std::int32_t RecordsKeepDefault = 1000;
 

@@ -10,6 +10,18 @@ constexpr const char* MarkNames[RunMarkCount] = {"T1", "T2", "T3"};
 
 const char* markName(RunMarkKind kind) { return MarkNames[markIndex(kind)]; }
 
+const char* markTitle(RunMarkKind kind)
+{
+    static const char* const Titles[RunMarkCount] = {"time mark 1", "end mark", "time mark 2"};
+    return Titles[markIndex(kind)];
+}
+
+const char* markKey(RunMarkKind kind)
+{
+    static const char* const Keys[RunMarkCount] = {"time_mark_1", "end_mark", "time_mark_2"};
+    return Keys[markIndex(kind)];
+}
+
 std::optional<RunMarkKind> markKindOf(std::string_view name)
 {
     for (RunMarkKind kind : RunMarkKinds)

@@ -32,6 +32,15 @@ std::optional<RunMarkKind> markKindOf(std::string_view name);
 
 inline std::size_t markIndex(RunMarkKind kind) { return static_cast<std::size_t>(kind); }
 
+// The marks in the order a run takes them, as people name them: time mark 1 (T1), time mark 2
+// (T3), the end mark (T2).
+inline constexpr std::array<RunMarkKind, RunMarkCount> RunMarksInTimeOrder = {
+    RunMarkKind::T1, RunMarkKind::T3, RunMarkKind::T2};
+// "time mark 1", "end mark", "time mark 2".
+const char* markTitle(RunMarkKind kind);
+// As a field name: "time_mark_1", "end_mark", "time_mark_2".
+const char* markKey(RunMarkKind kind);
+
 struct RunPoint {
     std::int32_t seconds = 0;  // the run's seconds at the tick that plotted it
     std::int32_t value = 0;  // the value shown
@@ -58,7 +67,9 @@ struct MeasurementRun {
     std::int64_t startUtcMs = 0;  // milliseconds since 1970-01-01 00:00 UTC
     std::int64_t endUtcMs = 0;  // when the record closed
     std::int32_t degree = 0;  // the class, 1 to 4
-    std::int32_t level = 0;  // the class's level line
+    // The class's level line; none for a run of a record that did not keep it (format 1), which
+    // therefore has no mark outside the tolerance either.
+    std::optional<std::int32_t> level;
     std::int32_t timeControl1 = 0;  // seconds of the first time mark (TrackBar6) at the start
     std::int32_t timeControl2 = 0;  // seconds of the second time mark (TrackBar7)
     // The four batch blocks as read at the start: the plant's bytes (64 each), or empty when the

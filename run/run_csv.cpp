@@ -168,7 +168,10 @@ MeasurementRun readRecord(std::string_view text, const std::string& stem)
         } else if (kind == "class") {
             run.degree = integer(f[2], "class");
         } else if (kind == "level") {
-            run.level = integer(f[2], "level");
+            if (f[2].empty())
+                run.level.reset();
+            else
+                run.level = integer(f[2], "level");
         } else if (kind == "time_control_1") {
             run.timeControl1 = integer(f[2], "time control");
         } else if (kind == "time_control_2") {
@@ -205,7 +208,10 @@ std::string runCsv(const MeasurementRun& run)
     appendLine(out, "start", "", "", utcText(run.startUtcMs));
     appendLine(out, "end", "", "", utcText(run.endUtcMs));
     appendNumberLine(out, "class", run.degree);
-    appendNumberLine(out, "level", run.level);
+    if (run.level)
+        appendNumberLine(out, "level", *run.level);
+    else
+        appendLine(out, "level", "", "", "");
     appendNumberLine(out, "time_control_1", run.timeControl1);
     appendNumberLine(out, "time_control_2", run.timeControl2);
     appendLine(out, "order_code", "", "", batchText(run.orderCode));

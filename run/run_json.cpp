@@ -63,6 +63,11 @@ public:
         key(name);
         out_ += std::to_string(value);
     }
+    void number(const char* name, std::optional<std::int32_t> value)
+    {
+        key(name);
+        out_ += value ? std::to_string(*value) : std::string("null");
+    }
 
 private:
     std::string& out_;

@@ -91,11 +91,13 @@ QPushButton* button(QWidget* parent, const std::string& caption, const Place& p)
 
 }  // namespace
 
-TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreate)
+TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreate,
+               std::function<void(FormState&)> formDestroy)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowMinimizeButtonHint),
       form_(form),
+      formDestroy_(std::move(formDestroy)),
       guard_(this, [this] { showModel(); })
 {
     setObjectName(QStringLiteral("Form1"));
@@ -384,7 +386,8 @@ std::optional<std::string> TForm1::runFormDestroy()
 {
     std::optional<std::string> error;
     try {
-        FormDestroy(form_);
+        if (formDestroy_)
+            formDestroy_(form_);
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {

@@ -29,8 +29,10 @@ class TrackBar;
 class TForm1 : public QWidget {
 public:
     // Builds the controls and runs the creation handler formCreate (none, the state stays as it
-    // is); the window is not shown yet.
-    TForm1(FormState& form, const std::function<void(FormState&)>& formCreate);
+    // is); the window is not shown yet. formDestroy is the window's end steps (none, nothing is
+    // saved or recorded at the end).
+    TForm1(FormState& form, const std::function<void(FormState&)>& formCreate,
+           std::function<void(FormState&)> formDestroy);
     ~TForm1() override;
 
     FormState& state() { return form_; }
@@ -39,7 +41,7 @@ public:
     // Brings the widgets in line with the form's state.
     void showModel();
 
-    // The end of the window after the message loop: hidden, then FormDestroy. An exception ends
+    // The end of the window after the message loop: hidden, then formDestroy. An exception ends
     // the steps where it is raised and is shown in the error box.
     void destroyForm();
     // The same steps when the display has gone: nothing is asked of the window system, and the
@@ -68,10 +70,11 @@ private:
     void showWindowPlace();
     void showPanel();
     void showFocusReach();
-    // FormDestroy and the timers stopped; the error that ended FormDestroy, if any.
+    // formDestroy and the timers stopped; the error that ended it, if any.
     std::optional<std::string> runFormDestroy();
 
     FormState& form_;
+    std::function<void(FormState&)> formDestroy_;
     HandlerGuard guard_;
 
     CanvasView* image1_ = nullptr;

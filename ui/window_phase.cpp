@@ -76,7 +76,7 @@ WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
     // locale into the C library by now).
     form->DecimalSeparator = localeDecimalSeparator();
     {
-        TForm1 form1(*form, wiring.formCreate);
+        TForm1 form1(*form, wiring.formCreate, wiring.formDestroy);
         closeOnStopSignals(&form1);
         // The window has gone with the display: its end runs as far as it can without one, and
         // then the program's, from here.

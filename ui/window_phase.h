@@ -6,20 +6,9 @@
 #include <functional>
 
 #include "form/form_state.h"
-#include "form/startup_values.h"
+#include "window/window_wiring.h"
 
 namespace konsivo {
-
-class RunEvents;
-
-// What the program's entry hands the window: the creation handler, which sets up views and
-// settings above the front end, who is told what happens in a run (none, nobody), and what runs
-// once a second while the window is open (the state for the broker; none, nothing).
-struct WindowWiring {
-    std::function<void(FormState&)> formCreate;
-    RunEvents* runs = nullptr;
-    std::function<void(const FormState&)> everySecond;
-};
 
 // argc and argv are the process's; argc must live as long as the call. values are the levels and
 // mark times start-up read, from which the window places its track bars. Without a display the

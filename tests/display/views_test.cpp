@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/form_create.h"
+#include "app/window_end.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "files/log.h"

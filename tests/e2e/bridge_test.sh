@@ -88,7 +88,11 @@ e2e_note "a bad mapping: exit 2, $(cat "$E2E_TMP/bad.out")"
 
 # --- The PLC away at the start: every variable offline, tried again until it comes.
 port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mapping "$port" >"$E2E_TMP/bridge.ini"
+# Reconnects every 0.4 s at most: the run below has the PLC back within a second of its
+# restart, on a loaded machine too.
+mapping "$port" | sed 's/^reconnect_min_ms = .*/reconnect_min_ms = 200/; s/^reconnect_max_ms = .*/reconnect_max_ms = 400/' \
+  >"$E2E_TMP/bridge.ini"
+grep -qx 'reconnect_max_ms = 400' "$E2E_TMP/bridge.ini" || e2e_fail "the test's mapping was not made"
 bridge_start "$E2E_TMP/bridge.ini"
 e2e_wait 10 plant list || e2e_fail "the bridge does not serve the segment"
 e2e_wait 5 log_has "cannot reach 127.0.0.1:$port unit 1" ||
@@ -127,7 +131,7 @@ e2e_note "the PLC away at the start: all offline, one line; then connected, ever
 # --- A run of the real program on the server's registers, the server killed and restarted.
 e2e_start_x 1280x800
 e2e_program_folder "Left=100" "Top=100"
-sed -i 's/^TimeControl1=10\r$/TimeControl1=3\r/; s/^TimeControl2=20\r$/TimeControl2=7\r/' \
+sed -i 's/^TimeControl1=10\r$/TimeControl1=3\r/; s/^TimeControl2=20\r$/TimeControl2=8\r/' \
   "$E2E_PROGRAM_DIR/konsivo.ini"
 e2e_run_program
 e2e_wait_window Consistency
@@ -152,21 +156,21 @@ at 3.3
 srv_start "$port"
 e2e_wait 5 out_has '^text 200 45°/3s$' ||
   e2e_fail "the mark taken while the PLC was away did not reach it when it was back"
-# A ramp to 65 for time mark 2 at 7 s, then 85 before the end.
+# A ramp to 65 for time mark 2 at 8 s, then 85 before the end.
 for v in 49 53 57 61 65; do srv float 1 $v; sleep 0.1; done
-at 8
+at 9
 srv float 1 85
-at 10.5
+at 11.5
 srv hr 0 128
 e2e_wait 5 out_has '^text 232 85°/' || e2e_fail "the end mark did not reach the PLC"
 srv hr 0 0
-grep -q '^text 264 65°/7s$' "$server_out" || e2e_fail "the second time mark did not reach the PLC: $(cat "$server_out")"
+grep -q '^text 264 65°/8s$' "$server_out" || e2e_fail "the second time mark did not reach the PLC: $(cat "$server_out")"
 end_text=$(awk '$1 == "text" && $2 == 232 && $3 != "" {t = $3} END {print t}' "$server_out")
-[[ $end_text =~ ^85°/(10|11)s$ ]] || e2e_fail "the end mark read $end_text"
+[[ $end_text =~ ^85°/(11|12)s$ ]] || e2e_fail "the end mark read $end_text"
 [ "$(bridge_lines 'lost the connection')" = 1 ] || e2e_fail "one lost connection told $(bridge_lines 'lost the connection') times"
 [ "$(bridge_lines 'connected to')" = 2 ] || e2e_fail "a reconnect was not told once"
 e2e_program_alive || e2e_fail "the program ended"
-e2e_note "run: 45°/3s (taken while the PLC was away), 65°/7s, $end_text in the PLC's registers"
+e2e_note "run: 45°/3s (taken while the PLC was away), 65°/8s, $end_text in the PLC's registers"
 
 # --- Two marks written while the PLC is away: it gets the latest only.
 srv_kill
@@ -183,11 +187,15 @@ sleep 0.5
   e2e_fail "a mark replaced while the PLC was away was written too"
 e2e_note "two marks while away: the PLC got the latest only"
 
-# --- A PLC slower than the poll, then slower than the answer's timeout.
+# --- A PLC slower than the poll (four requests of 0.1 s against 50 ms), then slower than the
+# answer's timeout.
+slow_lost=$(bridge_lines 'lost the connection')
 srv delay 0.1
 sleep 1
 srv hr 0 3
 e2e_wait 5 var_is W_Consistency_Degree "online 3" || e2e_fail "a slow PLC's value did not come: $(var_state W_Consistency_Degree)"
+[ "$(offline_count)" = 0 ] || e2e_fail "a PLC slower than the poll left variables offline: $(plant list)"
+[ "$(bridge_lines 'lost the connection')" = "$slow_lost" ] || e2e_fail "a PLC slower than the poll was taken for a lost one"
 srv delay 0
 # Had reads queued up behind the slow ones, the change would wait for them.
 srv hr 0 4

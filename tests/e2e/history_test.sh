@@ -77,18 +77,18 @@ db=$E2E_PROGRAM_DIR/data/history.sqlite
 run_lines 3 || e2e_fail "after SIGKILL the database lists $(runs_csv | tail -n +2 | wc -l) runs"
 e2e_note "after SIGKILL the database opens and holds every closed run"
 
-# The report of the runs: one page a recipe, rendered.
+# The report of the runs: a title page, one page a recipe and the batch list, rendered.
 (cd "$E2E_PROGRAM_DIR" && ./konsivo-runs report --out "$E2E_TMP/r.pdf" --plant "Werk 1") ||
   e2e_fail "report failed"
 pages=$(pdfinfo "$E2E_TMP/r.pdf" | awk '/^Pages:/ {print $2}')
-[ "$pages" = 2 ] || e2e_fail "the report has $pages pages, not one for each of the 2 recipes"
-pdftoppm -r 30 -f 1 -l 1 -png "$E2E_TMP/r.pdf" "$E2E_TMP/page"
+[ "$pages" = 4 ] || e2e_fail "the report has $pages pages, not a title, one for each of the 2 recipes and the batch list"
+pdftoppm -r 30 -f 2 -l 2 -png "$E2E_TMP/r.pdf" "$E2E_TMP/page"
 # The red pixels counted from the pixel list, which ImageMagick 6 and 7 write alike
 # ("x,y: (r,g,b) #RRGGBB ..."; 7's -fx prints a stray line of its own before its figure).
-red=$(convert "$E2E_TMP"/page-1.png -depth 8 txt:- |
-  awk -F'[(),]' 'NR > 1 && $3 > 204 && $4 < 77 && $5 < 77 {n++} END {print n + 0}')
+red=$(convert "$E2E_TMP"/page-2.png -depth 8 txt:- |
+  awk -F'[(),]' 'NR > 1 && $3 > 178 && $4 < 77 && $5 < 77 {n++} END {print n + 0}')
 [ "$red" -gt 20 ] || e2e_fail "no level line on the first page ($red red pixels)"
-e2e_note "the report's first page renders with its level line"
+e2e_note "the report's first group page renders with its level line"
 
 rc=0
 (cd "$E2E_PROGRAM_DIR" && ./konsivo-runs show 999999) >"$E2E_TMP/out" 2>"$E2E_TMP/err" || rc=$?

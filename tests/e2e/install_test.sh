@@ -202,14 +202,26 @@ e2e_note "a second install keeps konsivo.ini and renews the examples"
 deb_dir=$E2E_TMP/deb
 (cd "$build_dir" && "${CPACK_COMMAND:-cpack}" -G DEB -B "$deb_dir") >"$E2E_TMP/cpack.log" 2>&1 ||
   { cat "$E2E_TMP/cpack.log" >&2; e2e_fail "cpack -G DEB failed"; }
-debs=$(cd "$deb_dir" && ls -- *.deb)
-deb=$deb_dir/$debs
-[ -f "$deb" ] || e2e_fail "cpack made not one .deb but: $debs"
+debs=$(cd "$deb_dir" && ls -- *.deb | LC_ALL=C sort | tr '\n' ' ')
+deb=$(ls "$deb_dir"/konsivo_*.deb)
+lib_deb=$(ls "$deb_dir"/libsh1_*.deb)
+dev_deb=$(ls "$deb_dir"/libsh-dev_*.deb)
+[ -f "$deb" ] && [ -f "$lib_deb" ] && [ -f "$dev_deb" ] && [ "$(ls "$deb_dir"/*.deb | wc -l)" = 3 ] ||
+  e2e_fail "cpack made not konsivo, libsh1 and libsh-dev but: $debs"
 version=$(dpkg-deb -f "$deb" Version)
 project_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build_dir/CPackConfig.cmake")
 [ -n "$version" ] && [ "$version" = "$project_version" ] ||
   e2e_fail "the package's version '$version' is not the project's '$project_version'"
-[ "$debs" = "konsivo_${version}_$(dpkg --print-architecture).deb" ] || e2e_fail "the package is named $debs"
+arch=$(dpkg --print-architecture)
+[ "$debs" = "konsivo_${version}_$arch.deb libsh-dev_${version}_$arch.deb libsh1_${version}_$arch.deb " ] ||
+  e2e_fail "the packages are named $debs"
+# libsh-dev needs the libsh1 of its version; programs built against libsh1 need libsh1 (shlibs).
+[ "$(dpkg-deb -f "$dev_deb" Depends)" = "libsh1 (= $version)" ] ||
+  e2e_fail "libsh-dev depends on '$(dpkg-deb -f "$dev_deb" Depends)'"
+dpkg-deb -I "$lib_deb" shlibs | grep -qxF "libsh 1 libsh1 (>= $version)" ||
+  e2e_fail "libsh1's shlibs: $(dpkg-deb -I "$lib_deb" shlibs)"
+! dpkg-deb -c "$lib_deb" "$dev_deb" 2>/dev/null | grep -q ' \./opt' ||
+  e2e_fail "a library package holds something of /opt"
 # The dependencies come from the binaries: the C library and Qt's widgets at least, nothing that
 # the package itself holds.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -220,16 +232,18 @@ done
 ! grep -q 'libsh' <<<"$depends" || e2e_fail "the package depends on its own libsh: $depends"
 e2e_note "$debs, depending on $depends"
 
-lintian --tag-display-limit 0 "$deb" >"$E2E_TMP/lintian.out" 2>&1 || lintian_rc=$?
-if grep -q '^E: ' "$E2E_TMP/lintian.out" || [ "${lintian_rc:-0}" != 0 ]; then
+# lintian is clean: no error and no warning, with no override but the program folder's in /opt.
+lintian --tag-display-limit 0 "$deb" "$lib_deb" "$dev_deb" >"$E2E_TMP/lintian.out" 2>&1 || lintian_rc=$?
+if grep -qE '^(E|W): ' "$E2E_TMP/lintian.out" || [ "${lintian_rc:-0}" != 0 ]; then
   cat "$E2E_TMP/lintian.out" >&2
-  e2e_fail "lintian finds errors in the package (exit code ${lintian_rc:-0})"
+  e2e_fail "lintian finds errors or warnings in the packages (exit code ${lintian_rc:-0})"
 fi
-e2e_note "lintian: no error; $(grep -c '^W: ' "$E2E_TMP/lintian.out" || true) warnings:"
-sed -n 's/^W: /  /p' "$E2E_TMP/lintian.out"
+overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/konsivo | grep -v '^#')
+[ "$overrides" = "konsivo: dir-or-file-in-opt [opt/konsivo/*]" ] || e2e_fail "lintian overrides: $overrides"
+e2e_note "lintian: no error, no warning in $debs"
 
 root=$E2E_TMP/unpacked
-dpkg-deb -x "$deb" "$root"
+for d in "$deb" "$lib_deb" "$dev_deb"; do dpkg-deb -x "$d" "$root"; done
 dpkg-deb -e "$deb" "$E2E_TMP/control"
 folder=$root/opt/konsivo
 # The program folder as `cmake --install` lays it out, but for the operator's settings files.
@@ -248,7 +262,18 @@ grep -qxF 'WorkingDirectory=/opt/konsivo' "$folder/konsivo.service" || e2e_fail 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/konsivo.desktop" || e2e_fail "the packaged desktop entry does not validate"
 fi
-e2e_note "the package holds the program folder, its desktop entry and its user unit"
+# konsivo-runs and konsivo-plant on the PATH: links into the program folder, each of which finds
+# its folder (the history, libsh.so) through its own real path.
+for tool in konsivo-runs konsivo-plant; do
+  [ "$(readlink "$root/usr/bin/$tool")" = "/opt/konsivo/$tool" ] || e2e_fail "/usr/bin/$tool is not a link to /opt/konsivo/$tool"
+  [ -f "$root/usr/share/man/man1/$tool.1.gz" ] || e2e_fail "no manual page for $tool"
+  mkdir -p "$E2E_TMP/path"
+  ln -sf "$folder/$tool" "$E2E_TMP/path/$tool"
+done
+out=$(PATH=$E2E_TMP/path:$PATH konsivo-runs list) || e2e_fail "konsivo-runs through a link failed"
+[ "$out" = "no runs recorded yet" ] || e2e_fail "konsivo-runs through a link: $out"
+PATH=$E2E_TMP/path:$PATH konsivo-plant --help >/dev/null || e2e_fail "konsivo-plant through a link failed"
+e2e_note "the package holds the program folder, its desktop entry, its user units and the links on the PATH"
 
 # libsh for other programs: the versioned library, its headers and pkg-config file, enough to
 # build the README's reader.
@@ -297,4 +322,23 @@ wait_running
 kill -TERM "$E2E_PROGRAM_PID"
 wait_ended_in_order "SIGTERM to the package's program"
 e2e_note "the package's program runs against the package's simulator and ends in order"
+
+# The README's ownership recipe on a folder root has already written into (the log, the status
+# file, the history): afterwards the operator's account runs the program. Without a plant it stops
+# at start-up, but it has made its log and recorded its status: exit code 0, not 217.
+if [ "$(id -u)" = 0 ]; then
+  operator=nobody
+  chmod o+x "$E2E_TMP"  # the way to the unpacked folder, as /opt is to an operator
+  [ -n "$(find "$folder/data" -user root -print -quit)" ] || e2e_fail "root wrote nothing into data/"
+  as_operator() { (cd "$folder" && env -u DISPLAY LIBSH_SEGMENT=/konsivo-no-plant-$$ setpriv --reuid="$operator" --regid=nogroup --clear-groups ./konsivo.bin) >"$E2E_TMP/operator.out" 2>&1; }
+  rc=0; as_operator || rc=$?
+  [ "$rc" = 217 ] || e2e_fail "the operator ran the program in root's folder with exit code $rc, not 217"
+  install -d -o "$operator" -g nogroup "$folder/data"
+  chown -R "$operator": "$folder/data" "$folder/konsivo.ini" "$folder/konsivo-settings.ini"
+  rc=0; as_operator || rc=$?
+  [ "$rc" = 0 ] || e2e_fail "after the ownership recipe the operator's program ended with $rc: $(cat "$E2E_TMP/operator.out")"
+  grep -q 'MemShOpen' "$folder/data/konsivo.log" || e2e_fail "the operator's program wrote no log"
+  [ "$(stat -c %U "$folder/data/konsivo.log")" = "$operator" ] || e2e_fail "the log is not the operator's"
+  e2e_note "the README's ownership recipe (chown -R) lets the operator run the program where root ran it first"
+fi
 echo "PASS"

@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "app/form_create.h"
+#include "app/window_end.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "files/log.h"
@@ -63,7 +64,7 @@ protected:
     // needs a plant, and without one it would hide the window with the mixer.
     TForm1& open()
     {
-        form1_ = std::make_unique<TForm1>(state_, FormCreate);
+        form1_ = std::make_unique<TForm1>(state_, FormCreate, FormDestroy);
         form1_->Timer1()->stop();
         state_.Visible = true;
         form1_->showModel();

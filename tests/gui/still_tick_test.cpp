@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "app/form_create.h"
+#include "app/window_end.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "platform/clock.h"
@@ -92,7 +93,7 @@ protected:
     // Form1 as the window phase makes it, its timers running, shown once the mixer reads on.
     TForm1& open()
     {
-        form1_ = std::make_unique<TForm1>(plant_->form, FormCreate);
+        form1_ = std::make_unique<TForm1>(plant_->form, FormCreate, FormDestroy);
         EXPECT_TRUE(waitUntil([&] {
             return form1_->isVisible() && form1_->windowHandle() &&
                 form1_->windowHandle()->isExposed();

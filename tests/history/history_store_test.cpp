@@ -175,6 +175,46 @@ TEST(HistoryStore, ThePublisherGetsTheUnpublishedOldestFirstFromItsOwnThread)
 }
 
 // A file the program did not make, or one of a version it does not know, is left as it is.
+// A run without a level (imported from a record of format 1) has none when read back, and level 0
+// stays a level. A file of version 1, which knew no such run, is read as it is and migrated when
+// written: its runs keep their levels.
+TEST(HistoryStore, ARunWithoutALevelHasNoneAndAVersionOneFileIsMigrated)
+{
+    TempDir dir;
+    const std::string path = dir.file("h.sqlite");
+    MeasurementRun none = sampleRun(Dec22, "C25/30", "A-1");
+    none.level.reset();
+    MeasurementRun zero = sampleRun(Dec22 + 1, "C25/30", "A-1");
+    zero.level = 0;
+    {
+        HistoryStore store(path, HistoryStore::Mode::ReadWrite);
+        none.id = store.insertRun(none);
+        zero.id = store.insertRun(zero);
+        EXPECT_EQ(store.run(none.id), none);
+        EXPECT_EQ(store.run(zero.id), zero);
+        EXPECT_EQ(store.schemaVersion(), 2);
+    }
+    // The same file as version 1 wrote it: no has_level column, every run with its level.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE runs DROP COLUMN has_level; UPDATE runs SET level = 85;"
+                           " PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
+        EXPECT_EQ(reader.schemaVersion(), 1) << "a reader migrates nothing";
+        EXPECT_EQ(reader.run(none.id)->level, 85);
+    }
+    HistoryStore writer(path, HistoryStore::Mode::ReadWrite);
+    EXPECT_EQ(writer.schemaVersion(), 2);
+    EXPECT_EQ(writer.run(zero.id)->level, 85);
+    none.id = writer.insertRun(none);
+    EXPECT_FALSE(writer.run(none.id)->level);
+}
+
 TEST(HistoryStore, SchemaVersionAndFilesThatAreNoHistory)
 {
     TempDir dir;

@@ -23,6 +23,7 @@ set(layers
   "records"
   "history"
   "publish"
+  "window"
   "ui"
   "app"
   "tools")

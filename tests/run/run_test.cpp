@@ -74,9 +74,27 @@ TEST(RunCsv, AVersionOneRecordTakesItsStartAndClassFromItsName)
     EXPECT_EQ(utcText(run.startUtcMs), "2026-12-22T14:05:12.250Z");
     EXPECT_EQ(run.endUtcMs, run.startUtcMs + 40'000) << "at its last point";
     EXPECT_EQ(run.degree, 3);
+    EXPECT_FALSE(run.level) << "a record of format 1 kept no level: it has none, not 0";
     EXPECT_EQ(run.mark(RunMarkKind::T1).text, "57°/10s");
     EXPECT_FALSE(run.mark(RunMarkKind::T2).taken);
     EXPECT_EQ(run.recordStem, stem);
+}
+
+// A run without a level keeps none through its record: an empty level line, read back as none.
+TEST(RunCsv, ARunWithoutALevelKeepsNone)
+{
+    MeasurementRun run;
+    run.startUtcMs = 1797948312250LL;
+    run.endUtcMs = run.startUtcMs + 96'000;
+    run.degree = 2;
+    const std::string csv = runCsv(run);
+    EXPECT_NE(csv.find("\nlevel,,,\n"), std::string::npos) << csv;
+    const auto back = readRunCsv(csv, "20261222-140512-250-class2");
+    ASSERT_TRUE(std::holds_alternative<MeasurementRun>(back)) << std::get<std::string>(back);
+    EXPECT_FALSE(std::get<MeasurementRun>(back).level);
+    run.level = 0;
+    const auto zero = readRunCsv(runCsv(run), "20261222-140512-250-class2");
+    EXPECT_EQ(std::get<MeasurementRun>(zero).level, 0) << "level 0 is a level";
 }
 
 TEST(RunCsv, ADamagedRecordSaysWhy)

@@ -380,6 +380,94 @@ TEST_F(KonsivoRuns, MarksAfterTheEndAreFlagged)
         << show.out;
 }
 
+// export --format sheet opens in the right columns of a German and an English spreadsheet: BOM,
+// CR LF, ';' where the decimal sign is a comma, numbers in that form, '°' and '³' intact, and no
+// text from the plant taken for a formula.
+TEST_F(KonsivoRuns, TheSheetExportFollowsTheUsersLocale)
+{
+    {
+        HistoryStore store(db, HistoryStore::Mode::ReadWrite);
+        MeasurementRun r = *store.run(1);
+        r.recipeCode = paddedBlock("=1+2");
+        r.batchVolume = paddedBlock("2,5 m\xB3");
+        r.corrections[0] = {"Sand", "0.35"};
+        store.insertRun(r);
+    }
+    struct Case {
+        const char* locale;
+        char separator;
+        const char* factor;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", ';', "0,35"}, Case{"en_GB.UTF-8", ',', "0.35"},
+                          Case{"C", ',', "0.35"}}) {
+        const Result r =
+            runAs(std::string("LC_ALL=") + c.locale + " " + std::string(KONSIVO_BIN_DIR) +
+                  "/konsivo-runs --db " + shellQuoted(db) +
+                  " export --format sheet --from 2026-12-22 --to 2026-12-22");
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.out.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte order mark";
+        std::vector<std::string> lines;
+        for (std::size_t at = 3, end; (end = r.out.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            lines.push_back(r.out.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 4u) << c.locale << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4) << "a LF without its CR";
+        const std::string sep(1, c.separator);
+        EXPECT_EQ(lines[0].rfind("run" + sep + "start (local time)" + sep + "end (local time)", 0),
+                  0u)
+            << lines[0];
+        // Every line has as many fields as the head.
+        const auto fields = [&](const std::string& line) {
+            std::size_t n = 1;
+            bool quoted = false;
+            for (char ch : line) {
+                quoted = ch == '"' ? !quoted : quoted;
+                n += !quoted && ch == c.separator;
+            }
+            return n;
+        };
+        for (const std::string& line : lines)
+            EXPECT_EQ(fields(line), fields(lines[0])) << c.locale << ": " << line;
+        // The added run starts with the first (13:00), so it is listed after it.
+        const std::string& added = lines[2];
+        EXPECT_EQ(added.rfind("4" + sep + "2026-12-22 13:00:00" + sep, 0), 0u) << added;
+        EXPECT_NE(added.find(sep + "'=1+2" + sep), std::string::npos) << added;
+        EXPECT_NE(added.find(c.separator == ';' ? ";2,5 m³;" : ",\"2,5 m³\","), std::string::npos)
+            << added;
+        EXPECT_NE(added.find(sep + "83°/10s" + sep + "10" + sep + "83" + sep), std::string::npos)
+            << added;
+        EXPECT_NE(added.find(sep + "Sand" + sep + c.factor + sep), std::string::npos) << added;
+        // A volume that is a number is one in the locale's form.
+        EXPECT_NE(lines[1].find(c.separator == ';' ? ";2,5;" : ",2.5,"), std::string::npos)
+            << lines[1];
+    }
+}
+
+// The report's words as pdftotext reads them, blanks between them made one: page by page.
+std::vector<std::string> reportText(const std::string& pdf, const std::string& out)
+{
+    EXPECT_EQ(
+        std::system(("pdftotext -layout " + shellQuoted(pdf) + " " + shellQuoted(out)).c_str()), 0);
+    std::vector<std::string> pages(1);
+    bool blank = false;
+    for (char c : readFile(out)) {
+        if (c == '\f') {
+            pages.emplace_back();
+            blank = false;
+        } else if (c == ' ' || c == '\n') {
+            blank = true;
+        } else {
+            if (blank && !pages.back().empty())
+                pages.back() += ' ';
+            pages.back() += c;
+            blank = false;
+        }
+    }
+    if (pages.back().empty())
+        pages.pop_back();  // after the last page's form feed
+    return pages;
+}
+
 // A damaged record among good ones: the import takes none of them.
 TEST_F(KonsivoRuns, ImportTakesOldAndNewRecordsOnceAndAllOrNothing)
 {
@@ -416,18 +504,27 @@ TEST_F(KonsivoRuns, ImportTakesOldAndNewRecordsOnceAndAllOrNothing)
               "end_mark,end_mark_seconds,end_mark_value,flags\n"
               "4,2026-12-20T08:00:00Z,1,,,,,,,,,,,9°/1s,1,9,\n"
               "5,2026-12-20T09:00:00Z,4,O-9,\"R,1\",,,,,,,,,,,,no end mark\n");
+    // The record of format 1 kept no level: the run has none (not 0), so its end mark of 9 is not
+    // outside the tolerance.
+    EXPECT_NE(run("show 4").out.find("\nlevel: \n"), std::string::npos) << run("show 4").out;
+    EXPECT_NE(run("show 5").out.find("\nlevel: 99\n"), std::string::npos);
+    const std::string pdf = dir.file("old.pdf");
+    ASSERT_EQ(run("report --from 2026-12-20 --to 2026-12-20 --out " + shellQuoted(pdf)).code, 0);
+    const std::vector<std::string> pages = reportText(pdf, dir.file("old.txt"));
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_NE(pages[1].find("End mark 1 9.0 9.0 9.0 – 0 (0 %) –"), std::string::npos) << pages[1];
 }
 
-// The report's pages through poppler: one a group, and on the first the red level line of the
-// overlay at the class's level, across the graph.
-TEST_F(KonsivoRuns, TheReportHasAPageAGroupWithTheLevelLineOfTheOverlay)
+// The report's pages through poppler: a title page, one a group, then the batch list; on the first
+// group's page the red level line of the overlay at the class's level, across the graph.
+TEST_F(KonsivoRuns, TheReportHasATitlePageAPageAGroupAndTheBatchList)
 {
     const std::string pdf = dir.file("r.pdf");
     struct Case {
         const char* by;
         int pages;
     };
-    for (const Case& c : {Case{"recipe", 2}, Case{"order", 2}, Case{"class", 2}, Case{"day", 2}}) {
+    for (const Case& c : {Case{"recipe", 4}, Case{"order", 4}, Case{"class", 4}, Case{"day", 4}}) {
         std::filesystem::remove(pdf);
         const Result r = run(std::string("report --by ") + c.by + " --plant 'Werk Nord' --out " +
                              shellQuoted(pdf));
@@ -443,15 +540,16 @@ TEST_F(KonsivoRuns, TheReportHasAPageAGroupWithTheLevelLineOfTheOverlay)
         EXPECT_EQ(pages, c.pages) << c.by;
     }
 
-    // The first page of --by recipe (C25/30, class 2, level 85) as a PPM to read pixels from.
+    // The first group's page of --by recipe (C25/30, class 2, level 85) as a PPM to read pixels
+    // from.
     std::filesystem::remove(pdf);
     ASSERT_EQ(run("report --out " + shellQuoted(pdf)).code, 0);
     const std::string ppm = dir.file("page");
     ASSERT_EQ(
         std::system(
-            ("pdftoppm -r 50 -f 1 -l 1 " + shellQuoted(pdf) + " " + shellQuoted(ppm)).c_str()),
+            ("pdftoppm -r 50 -f 2 -l 2 " + shellQuoted(pdf) + " " + shellQuoted(ppm)).c_str()),
         0);
-    std::ifstream in(ppm + "-1.ppm", std::ios::binary);
+    std::ifstream in(ppm + "-2.ppm", std::ios::binary);
     std::string magic;
     int w = 0, h = 0, max = 0;
     in >> magic >> w >> h >> max;
@@ -461,7 +559,7 @@ TEST_F(KonsivoRuns, TheReportHasAPageAGroupWithTheLevelLineOfTheOverlay)
     in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
     auto red = [&](int x, int y) {
         const unsigned char* p = &px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
-        return p[0] > 200 && p[1] < 80 && p[2] < 80;
+        return p[0] > 180 && p[1] < 80 && p[2] < 80;
     };
     // Rows that are red across most of the width: the level line, and only it.
     std::vector<int> redRows;
@@ -478,6 +576,108 @@ TEST_F(KonsivoRuns, TheReportHasAPageAGroupWithTheLevelLineOfTheOverlay)
     // half of the page.
     EXPECT_GT(redRows.front(), h / 5);
     EXPECT_LT(redRows.front(), h / 2);
+
+    // The curves are a lossless picture at the page's 300 dots an inch, not a JPEG.
+    const std::string images = dir.file("images");
+    ASSERT_EQ(
+        std::system(("pdfimages -list " + shellQuoted(pdf) + " > " + shellQuoted(images)).c_str()),
+        0);
+    const std::string list = readFile(images);
+    EXPECT_EQ(list.find("jpeg"), std::string::npos) << list;
+    EXPECT_NE(list.find(" image "), std::string::npos) << list;
+    EXPECT_NE(list.find("300   300"), std::string::npos) << list;
+}
+
+// What a quality manager reads: the title page tells the period with its zone, when and by what
+// the report was made, the marks and the tolerance; a group of one run has no deviation; a time
+// mark after the end is left out of the statistics unless asked for, and flagged in the batch
+// list.
+TEST_F(KonsivoRuns, TheReportSaysWhatItCountsAndLeavesOut)
+{
+    {
+        HistoryStore store(db, HistoryStore::Mode::ReadWrite);
+        MeasurementRun r = *store.run(1);
+        r.startUtcMs += 3600000;
+        r.marks[2] = {true, 50, 40, "40°/50s"};  // time mark 2 at 50 s, after the end at 35 s
+        store.insertRun(r);
+    }
+    const std::string pdf = dir.file("r.pdf");
+    ASSERT_EQ(run("report --from 2026-12-22 --to 2026-12-23 --plant 'Werk Nord' --out " +
+                  shellQuoted(pdf))
+                  .code,
+              0);
+    const std::vector<std::string> pages = reportText(pdf, dir.file("r.txt"));
+    ASSERT_GE(pages.size(), 4u);
+    for (const char* words :
+         {"Consistency report", "Werk Nord", "Period 2026-12-22 00:00 to 2026-12-23 23:59",
+          "local time (Europe/Berlin, UTC+01:00)", "by konsivo-runs 0.1", "Time mark 1",
+          "Time mark 2", "End mark the value shown when the plant signalled the end",
+          "more than ±5", "Recipe C25/30 (3 runs) 2", "Recipe C30/37 (1 runs) 3", "Batch list 4"})
+        EXPECT_NE(pages[0].find(words), std::string::npos) << words << " in " << pages[0];
+    // C25/30: time mark 2 of the fourth run (40 at 50 s) is left out: 84 and 70 remain.
+    EXPECT_NE(pages[1].find("Time mark 2 2 77.0 70.0 84.0 9.9 1 (50 %) 1"), std::string::npos)
+        << pages[1];
+    // C30/37 has one run: no deviation.
+    EXPECT_NE(pages[2].find("Time mark 1 1 80.0 80.0 80.0 – 1 (100 %) 0"), std::string::npos)
+        << pages[2];
+    EXPECT_NE(pages[3].find("2026-12-22 14:00:00 A-1234 C25/30 3 2,5 2 85 83°/10s 40°/50s 86°/35s "
+                            "outside: time mark 2; time mark 2 after end"),
+              std::string::npos)
+        << pages[3];
+
+    ASSERT_EQ(
+        run("report --after-end --utc --from 2026-12-22 --to 2026-12-23 --out " + shellQuoted(pdf))
+            .code,
+        0);
+    const std::vector<std::string> counted = reportText(pdf, dir.file("r.txt"));
+    EXPECT_NE(counted[0].find("Period 2026-12-22 00:00 to 2026-12-23 23:59 UTC"), std::string::npos)
+        << counted[0];
+    EXPECT_NE(counted[1].find("Time mark 2 3 64.7 40.0 84.0 22.5 2 (67 %) –"), std::string::npos)
+        << counted[1];
+}
+
+// Long texts stay on the page: a plant's long name and blocks that hold no text (128 hex digits)
+// are shortened with an ellipsis or wrapped, and no word reaches past the page's margin.
+TEST_F(KonsivoRuns, TheReportKeepsLongTextsOnThePage)
+{
+    {
+        HistoryStore store(db, HistoryStore::Mode::ReadWrite);
+        MeasurementRun r = *store.run(1);
+        r.orderCode = std::string(64, '\x01');
+        r.recipeCode = paddedBlock("RECIPE-WITH-A-VERY-LONG-CODE-0123456789-ABCDEFGHIJ");
+        store.insertRun(r);
+    }
+    const std::string plant(
+        "Betonwerk Nord-Ost GmbH & Co. KG, Mischanlage 2 (Halle 7, Linie B, Rueckseite), "
+        "Kreis Musterstadt an der Oder");
+    const std::string pdf = dir.file("r.pdf");
+    ASSERT_EQ(
+        run("report --by order --plant " + shellQuoted(plant) + " --out " + shellQuoted(pdf)).code,
+        0);
+    const std::string boxes = dir.file("boxes.html");
+    ASSERT_EQ(
+        std::system(("pdftotext -bbox " + shellQuoted(pdf) + " " + shellQuoted(boxes)).c_str()), 0);
+    const std::string html = readFile(boxes);
+    // A4 is 595.3 points wide; the margins are 16 mm (45 points).
+    int words = 0;
+    for (std::size_t at = html.find("xMax=\""); at != std::string::npos;
+         at = html.find("xMax=\"", at + 1)) {
+        const double xMax = std::stod(html.substr(at + 6));
+        EXPECT_LE(xMax, 595.3 - 44) << html.substr(at, 200);
+        ++words;
+    }
+    EXPECT_GT(words, 100);
+    const std::vector<std::string> pages = reportText(pdf, dir.file("r.txt"));
+    // The name whole on the title page, wrapped; shortened in the heads of the other pages.
+    EXPECT_NE(pages[0].find("Kreis Musterstadt an der Oder"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("Consistency report – Betonwerk"), std::string::npos) << pages[1];
+    EXPECT_NE(pages[1].find("…"), std::string::npos) << pages[1];
+    const std::string& batch = pages.back();
+    EXPECT_NE(batch.find("010101"), std::string::npos) << batch;
+    EXPECT_EQ(batch.find(std::string(128, '0').replace(0, 128, std::string(64, '0') + "01")),
+              std::string::npos);
+    EXPECT_NE(batch.find("RECIPE-"), std::string::npos) << batch;
+    EXPECT_EQ(batch.find("ABCDEFGHIJ"), std::string::npos) << "the long recipe is shortened";
 }
 
 }  // namespace

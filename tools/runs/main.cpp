@@ -31,8 +31,9 @@ const char* const Usage =
     "  list [--from DATE] [--to DATE] [--recipe R] [--order O] [--class N]\n"
     "       [--format table|csv|json]      one line a run\n"
     "  show RUN [--format text|json]        every field of a run, then its curve as CSV\n"
-    "  export [--from DATE] [--to DATE] [--format csv|json]\n"
-    "                                       every field of every run, for the office\n"
+    "  export [--from DATE] [--to DATE] [--format csv|json|sheet]\n"
+    "                                       every field of every run, for the office; sheet\n"
+    "                                       is a CSV for spreadsheets in the user's locale\n"
     "  report [--from DATE] [--to DATE] [--by recipe|order|class|day] [--tolerance N]\n"
     "         [--plant NAME] [--after-end] --out FILE.pdf\n"
     "                                       a PDF: per group a table of the marks, the curves\n"
@@ -273,11 +274,23 @@ Output exportRuns(History& history, const Zone& zone, const QStringList& args)
 {
     QCommandLineParser p;
     parse(p, args, {option("from", "DATE"), option("to", "DATE"), option("format", "FORMAT")}, 0);
-    const QString format = formatOf(p, {"csv", "json"});
+    const QString format = formatOf(p, {"csv", "json", "sheet"});
     const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone));
     const QString note = history.none() ? NoRunsYet : "";
     if (format == "json")
         return {jsonArray(runs, true), note};
+    if (format == "sheet") {
+        const SheetCsv sheet;
+        QStringList columns = exportColumns();
+        // The times' column names tell their zone.
+        for (qsizetype i = 1; i <= 3; ++i)
+            columns[i] += zone.utc ? " (UTC)" : " (local time)";
+        const std::vector<SheetCsv::Kind> kinds = exportColumnKinds();
+        QString out = sheet.start() + sheet.line(columns, {});
+        for (const MeasurementRun& r : runs)
+            out += sheet.line(sheetValues(r, zone), kinds);
+        return {out, note};
+    }
     QString out = csvLine(exportColumns());
     for (const MeasurementRun& r : runs)
         out += csvLine(exportValues(r, zone));

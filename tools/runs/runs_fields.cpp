@@ -1,5 +1,7 @@
 #include "tools/runs/runs_fields.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include "run/batch_text.h"
@@ -25,11 +27,14 @@ QString offsetText(int seconds)
 
 }  // namespace
 
-const std::array<MarkName, RunMarkCount> Marks = {{
-    {RunMarkKind::T1, "time_mark_1", "time mark 1"},
-    {RunMarkKind::T3, "time_mark_2", "time mark 2"},
-    {EndMark, "end_mark", "end mark"},
-}};
+const std::array<MarkName, RunMarkCount> Marks = [] {
+    std::array<MarkName, RunMarkCount> marks{};
+    for (std::size_t i = 0; i < RunMarkCount; ++i) {
+        const RunMarkKind kind = RunMarksInTimeOrder[i];
+        marks[i] = {kind, markKey(kind), markTitle(kind)};
+    }
+    return marks;
+}();
 
 QDateTime Zone::at(std::int64_t ms) const
 {
@@ -62,8 +67,8 @@ QString Zone::name(std::int64_t fromMs, std::int64_t toMs) const
     if (last != first)
         offsets += " and " + offsetText(last);
     const QByteArray id = QTimeZone::systemTimeZoneId();
-    return "local time" + (id.isEmpty() ? QString() : ", " + QString::fromUtf8(id)) + " (" +
-        offsets + ")";
+    return "local time (" + (id.isEmpty() ? QString() : QString::fromUtf8(id) + ", ") + offsets +
+        ")";
 }
 
 QString utcText(std::int64_t utcMs) { return QString::fromStdString(konsivo::utcText(utcMs)); }
@@ -183,7 +188,7 @@ QStringList exportValues(const MeasurementRun& row, const Zone& zone)
                   zone.text(endOf(row), true),
                   zone.text(row.endUtcMs, true),
                   number(row.degree),
-                  number(row.level),
+                  row.level ? number(*row.level) : QString(),
                   number(row.timeControl1),
                   number(row.timeControl2),
                   batchText(row.orderCode),
@@ -231,6 +236,72 @@ QString csvLine(const QStringList& fields)
         line += f;
     }
     return line + '\n';
+}
+
+SheetCsv::SheetCsv()
+{
+    const QLocale locale = QLocale::system();
+    decimal_ = locale.decimalPoint();
+    separator_ = decimal_ == "," ? QChar(';') : QChar(',');
+}
+
+QString SheetCsv::start() const { return QString(QChar(0xFEFF)); }
+
+QString SheetCsv::number(const QString& field) const
+{
+    // Without grouping, with the locale's decimal sign.
+    QString n = field;
+    n.replace('.', decimal_);
+    n.replace(',', decimal_);
+    return n;
+}
+
+QString SheetCsv::line(const QStringList& fields, const std::vector<Kind>& kinds) const
+{
+    static const QRegularExpression Decimal("^-?[0-9]+([.,][0-9]+)?$");
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += separator_;
+        QString f = fields[i];
+        const Kind kind = std::size_t(i) < kinds.size() ? kinds[std::size_t(i)] : Kind::Text;
+        if (kind == Kind::Number || (kind == Kind::NumberOrText && Decimal.match(f).hasMatch())) {
+            line += number(f);
+            continue;
+        }
+        if (!f.isEmpty() && QString("=+-@\t\r").contains(f.front()))
+            f.prepend('\'');
+        if (f.contains(separator_) || f.contains('"') || f.contains('\n') || f.contains('\r')) {
+            f.replace("\"", "\"\"");
+            f = '"' + f + '"';
+        }
+        line += f;
+    }
+    return line + "\r\n";
+}
+
+std::vector<SheetCsv::Kind> exportColumnKinds()
+{
+    std::vector<SheetCsv::Kind> kinds;
+    for (const QString& c : exportColumns()) {
+        if (c == "run" || c == "class" || c == "level" || c.startsWith("time_control_") ||
+            c.endsWith("_seconds") || c.endsWith("_value") || c == "points")
+            kinds.push_back(SheetCsv::Kind::Number);
+        else if ((c.startsWith("correction_") && c.endsWith("_factor")) || c == "batch_volume")
+            kinds.push_back(SheetCsv::Kind::NumberOrText);
+        else
+            kinds.push_back(SheetCsv::Kind::Text);
+    }
+    return kinds;
+}
+
+QStringList sheetValues(const MeasurementRun& row, const Zone& zone)
+{
+    QStringList v = exportValues(row, zone);
+    const std::int64_t times[] = {row.startUtcMs, endOf(row), row.endUtcMs};
+    for (std::size_t i = 0; i < std::size(times); ++i)
+        v[qsizetype(i) + 1] = zone.at(times[i]).toString("yyyy-MM-dd HH:mm:ss");
+    return v;
 }
 
 }  // namespace konsivo::runs

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 #include "history/history_store.h"
 #include "run/run.h"
@@ -19,7 +20,7 @@ struct Zone {
     // The time ms as ISO 8601, to the second or to the millisecond.
     QString text(std::int64_t ms, bool millis = false) const;
     QDateTime at(std::int64_t ms) const;
-    // What the report says the times are: "UTC" or "local time, Europe/Berlin (UTC+01:00)", the
+    // What the report says the times are: "UTC" or "local time (Europe/Berlin, UTC+01:00)", the
     // offsets of the times given.
     QString name(std::int64_t fromMs, std::int64_t toMs) const;
 };
@@ -61,6 +62,33 @@ std::string runsJson(const MeasurementRun& run, bool points);
 
 // One CSV line, LF-ended; fields with a separator, a quote or a line end quoted.
 QString csvLine(const QStringList& fields);
+
+// The CSV a spreadsheet opens in the right columns in the user's locale: UTF-8 with a byte order
+// mark, CR LF line ends, ";" between the fields where the locale's decimal sign is a comma (","
+// where it is a point), numbers in the locale's form, times as "2026-12-22 14:00:00" in the zone.
+// A text that a spreadsheet would take for a formula (it begins with =, +, -, @, a tab or a CR) is
+// written after an apostrophe, so that no text from the plant is ever evaluated.
+class SheetCsv {
+public:
+    SheetCsv();
+    QString start() const;  // the byte order mark
+    // What a column holds: text, numbers, or a text that is written as a number where it reads
+    // as one with either decimal sign (a correction factor as the panel showed it, a batch volume
+    // as the plant gave it).
+    enum class Kind { Text, Number, NumberOrText };
+    QString line(const QStringList& fields, const std::vector<Kind>& kinds) const;
+    QChar separator() const { return separator_; }
+
+private:
+    QString number(const QString& field) const;
+    QChar separator_;
+    QString decimal_;
+};
+
+// What each of export's columns holds.
+std::vector<SheetCsv::Kind> exportColumnKinds();
+// export's values for the sheet: the times as the sheet reads them.
+QStringList sheetValues(const MeasurementRun& row, const Zone& zone);
 
 // The batch block's text (run/batch_text.h) as a QString.
 QString batchText(const std::string& block);

@@ -1,12 +1,17 @@
 #pragma once
-// Between the program's life (app/) and the window's (ui/): what start-up hands the window, and
-// how the window's life ends. Both sides see these here, so the front end needs nothing of app/.
+// Between the program's life (app/) and a front end's window (ui/, and any other front end): what
+// start-up hands the window, what the entry wires into it, and how the window's life ends. Both
+// sides see these here, so a front end needs nothing of app/, and every front end takes the same.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include "form/form_state.h"
+
 namespace konsivo {
+
+class RunEvents;
 
 // What start-up read from the main INI file for the window. LevelValues[0] is unused so that
 // LevelValues[1] is level S1.
@@ -26,5 +31,17 @@ enum class WindowEnd {
 // The toolkit would end the process the moment its loop went on, so the window phase cannot
 // return; it runs its own end steps where it finds the loss and calls this.
 using EndWithoutDisplay = std::function<void()>;
+
+// What the program's entry hands the window: the creation handler, which sets up views and
+// settings above the front end; the window's end steps, which save its place and record status 3
+// (both run through the front end's handler guard); who is told what happens in a run (none,
+// nobody); and what runs once a second while the window is open (the state for the broker; none,
+// nothing).
+struct WindowWiring {
+    std::function<void(FormState&)> formCreate;
+    std::function<void(FormState&)> formDestroy;
+    RunEvents* runs = nullptr;
+    std::function<void(const FormState&)> everySecond;
+};
 
 }  // namespace konsivo

@@ -1,0 +1,21 @@
+# Run by cpack after the packages are built: libsh1 is built again without the maintainer scripts
+# that call ldconfig (its ldconfig trigger does that work), with the same files and control.
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name "${deb}" NAME)
+  if(NOT name MATCHES "^libsh1_.*\\.deb$")
+    continue()
+  endif()
+  set(tree "${CPACK_TEMPORARY_DIRECTORY}/libsh1-repack")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND dpkg-deb -R "${deb}" "${tree}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "dpkg-deb could not unpack ${deb}")
+  endif()
+  file(REMOVE "${tree}/DEBIAN/postinst" "${tree}/DEBIAN/postrm")
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zxz -b "${tree}" "${deb}"
+    OUTPUT_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "dpkg-deb could not build ${deb} again")
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()
