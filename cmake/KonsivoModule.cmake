@@ -1,11 +1,81 @@
 # A product folder is one static library made of every .cpp file in it, so that adding a file
 # needs no edit of a list shared with other folders. The folders it names are the ones below it
-# that it really uses: a call into a folder it does not name fails to link.
+# that it really uses, linked PRIVATE: a folder gets nothing of what the folders it names use, and
+# the link check below makes a call into a folder it does not name fail to link.
 function(konsivo_module target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${target} STATIC ${sources})
+  konsivo_module_links(${target} ${ARGN})
+endfunction()
+
+# target (a static library of the folder being read) links the folders it names PRIVATE and the
+# libraries of others (Qt, SQLite, ...) PUBLIC, whose headers its own may include; it takes part in
+# the link check.
+function(konsivo_module_links target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARGN})
+  set(ours "")
+  set(theirs "")
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^konsivo_" OR dep STREQUAL "sh")
+      list(APPEND ours ${dep})
+    else()
+      list(APPEND theirs ${dep})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ours} PUBLIC ${theirs})
+  konsivo_folder_of(${target})
+  if(KONSIVO_LINK_CHECK)
+    # At the end of the folder's CMakeLists, so that what it links later counts too.
+    # (A deferred call's arguments are read when it runs: the name goes in as it is now.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL konsivo_link_check [[${target}]])")
+  endif()
+endfunction()
+
+# Marks target as the folder being read's, for the link check's ranks (cmake/Layers.cmake).
+function(konsivo_folder_of target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES KONSIVO_FOLDER "${folder}")
+endfunction()
+
+option(KONSIVO_LINK_CHECK "Link each folder's library alone against what it names" ON)
+
+# The link check: each folder's objects once more as a shared library that links, with
+# --no-undefined, only the check libraries of the folders it names (and the others' libraries it
+# names), so a call into a folder it does not name is an undefined symbol and the build fails. A
+# folder that names one at its own layer or above fails at configure time. Header-only folders (an
+# INTERFACE library) have nothing to link. The check libraries go to <build>/linkcheck and are
+# installed nowhere.
+function(konsivo_link_check target)
+  get_target_property(folder ${target} KONSIVO_FOLDER)
+  get_target_property(deps ${target} LINK_LIBRARIES)
+  if(NOT deps)
+    set(deps "")
+  endif()
+  set(links "")
+  foreach(dep IN LISTS deps)
+    set(dep_folder "")
+    if(TARGET ${dep})
+      get_target_property(dep_folder ${dep} KONSIVO_FOLDER)
+    endif()
+    if(NOT dep_folder)
+      list(APPEND links ${dep})
+      continue()
+    endif()
+    if(NOT dep_folder STREQUAL folder AND
+       NOT KONSIVO_RANK_${dep_folder} LESS KONSIVO_RANK_${folder})
+      message(FATAL_ERROR "${target} (${folder}/) names ${dep} (${dep_folder}/), which is not "
+        "below it in the layer order (cmake/Layers.cmake)")
+    endif()
+    get_target_property(type ${dep} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND links ${dep}_linkcheck)
+    endif()
+  endforeach()
+  add_library(${target}_linkcheck SHARED $<TARGET_OBJECTS:${target}>)
+  set_target_properties(${target}_linkcheck PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/linkcheck)
+  target_link_libraries(${target}_linkcheck PRIVATE ${links})
+  target_link_options(${target}_linkcheck PRIVATE -Wl,--no-undefined)
 endfunction()
 
 # One GoogleTest executable per test folder, every *.cpp in it.

@@ -1,5 +1,6 @@
 #include "history/history_writer.h"
 
+#include <limits>
 #include <utility>
 
 #include "run/utc_time.h"
@@ -29,7 +30,11 @@ HistoryWriter::HistoryWriter(std::string path, std::int32_t days, Report report,
     if (!clock_)
         clock_ = [] { return std::chrono::system_clock::now(); };
     if (days_ > 0)
-        thread_.emplace([this](Job& job) { write(job); });
+        thread_.emplace([this](Job& job) { write(job); }, std::numeric_limits<std::size_t>::max(),
+                        [this](const std::string& what) {
+                            if (report_)
+                                report_("# History writer: " + what);
+                        });
 }
 
 void HistoryWriter::recordClosed(const MeasurementRun& run, bool first)

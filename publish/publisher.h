@@ -17,6 +17,10 @@
 // the connection goes are sent again on the next one, so a consumer may see a run twice, with the
 // same run id. A broker that stops reading holds back the marks and runs in flight (the windows
 // below) and the state messages; a connection with no answer for twice the keep-alive ends.
+//
+// Errors in publish/: the network's and the backlog's faults become log lines (takeLogLines),
+// never exceptions to the caller; the backlog throws std::exception to the publisher's thread
+// (backlog.h); the settings and the credentials return their refusal as text.
 
 #include <chrono>
 #include <cstddef>

@@ -21,7 +21,8 @@ void logFault(const RecordFault& fault)
 RecordWriter::RecordWriter(std::string directory, std::int32_t keep)
     : directory_(std::move(directory)),
       keep_(keep < 0 ? 0 : keep),
-      thread_([this](Job& job) { write(job); }, MaxWaiting)
+      thread_([this](Job& job) { write(job); }, MaxWaiting,
+              [](const std::string& what) { WriteLog("# Run record writer: " + what); })
 {}
 
 bool RecordWriter::handOver(Job job) { return thread_.handOver(std::move(job)); }

@@ -14,6 +14,9 @@
 // the edge.
 // Points before the first run belong to no record.
 //
+// Errors in records/: a file that cannot be written or deleted is a returned RecordFault
+// (record_files.h), which the writer logs as a "#" line; nothing is thrown to the tick.
+//
 // During a run only memory is touched: a point or a mark is one entry in a vector. When the record
 // closes (and for a late mark) the tick hands a copy of it, and of the graph, to the records'
 // writer thread (record_writer.h), which writes the files, deletes the oldest records beyond the

@@ -2,6 +2,9 @@
 // A measurement run as every listener keeps it: the records' CSV, the history's row, the broker's
 // message and konsivo-runs all hold this one type. Its texts are UTF-8; the batch blocks are the
 // plant's bytes (batch_text.h shows them).
+//
+// Errors in run/: nothing throws; a text that cannot be read gives an empty optional or, for a
+// record's CSV, the reason as a returned text.
 
 #include <array>
 #include <cstddef>
