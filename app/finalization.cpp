@@ -8,7 +8,7 @@
 
 namespace konsivo {
 
-void RunFinalization()
+void runFinalization()
 {
     WriteLog("finalization");
     WriteLog("MemShClose " + std::to_string(linkClose()));

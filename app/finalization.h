@@ -6,6 +6,6 @@
 
 namespace konsivo {
 
-void RunFinalization();
+void runFinalization();
 
 }  // namespace konsivo

@@ -20,15 +20,15 @@ void FormCreate(FormState& form)
 
     DrawDial(form, DialRedrawValue);
 
-    ShowDialView(form);
+    showDialView(form);
 
     const std::string& ini = fileNames().IniFileName;
     form.Left = iniReadInteger(ini, main_ini::Position, main_ini::Left, DefaultWindowLeft);
     form.Top = iniReadInteger(ini, main_ini::Position, main_ini::Top, DefaultWindowTop);
 
-    TrackBarsStartPositions(form);
-    BuildCorrectionRows(form);
-    LoadCorrectionRows(form);
+    trackBarsStartPositions(form);
+    buildCorrectionRows(form);
+    loadCorrectionRows(form);
 }
 
 }  // namespace konsivo

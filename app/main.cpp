@@ -23,7 +23,7 @@
 int main(int argc, char** argv)
 {
     using namespace konsivo;
-    return RunProgram(
+    return runProgram(
         [&](const StartupValues& values, const EndWithoutDisplay& endWithoutDisplay) {
             const FileNames& names = fileNames();
             const auto log = [](const std::string& line) { WriteLog(line); };
@@ -34,10 +34,10 @@ int main(int argc, char** argv)
                 RunPublishing::FromIni(names.IniFileName, std::string(directoryPart(names.ExePath)),
                                        names.DataDir + HistoryFileName, log);
             HistoryWriter history(names.DataDir + HistoryFileName,
-                                  ReadHistoryDays(names.IniFileName), log);
+                                  readHistoryDays(names.IniFileName), log);
             if (publishing)
                 history.setRunStored([&] { publishing->runStored(); });
-            RunRecorder recorder(names.DataDir + "runs/", ReadRecordsKeep(names.IniFileName));
+            RunRecorder recorder(names.DataDir + "runs/", readRecordsKeep(names.IniFileName));
             recorder.setRecordClosed(
                 [&](const MeasurementRun& run, bool first) { history.recordClosed(run, first); });
             RunListeners runs(recorder, publishing.get());
@@ -52,12 +52,12 @@ int main(int argc, char** argv)
             WindowWiring wiring{FormCreate, FormDestroy, &runs, {}};
             if (publishing)
                 wiring.everySecond = [&](const FormState& form) { publishing->everySecond(form); };
-            const WindowEnd end = RunWindowPhase(argc, argv, values, wiring, [&] {
+            const WindowEnd end = runWindowPhase(argc, argv, values, wiring, [&] {
                 endRuns();
                 endWithoutDisplay();
             });
             endRuns();
             return end;
         },
-        GuiWarmUpSteps(argc, argv));
+        guiWarmUpSteps(argc, argv));
 }

@@ -29,7 +29,7 @@ int endProgram(std::optional<StopSignalsHeld>& held, bool failed, bool noDisplay
     if (!held)
         held.emplace();
     try {
-        RunFinalization();
+        runFinalization();
     } catch (...) {
         failed = true;  // its remaining steps are skipped
     }
@@ -42,12 +42,12 @@ int endProgram(std::optional<StopSignalsHeld>& held, bool failed, bool noDisplay
 
 }  // namespace
 
-int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation)
+int runProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation)
 {
-    return RunProgram(windowPhase, std::move(preparation), executablePath());
+    return runProgram(windowPhase, std::move(preparation), executablePath());
 }
 
-int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation,
+int runProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation,
                const std::string& exePath)
 {
     // Start-up and finalization run to their end even when a stop is asked for meanwhile. The hold
@@ -78,7 +78,7 @@ int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step
     };
     try {
         StartupValues values;
-        bool completed = RunStartup(values, exePath, instance) == StartupResult::Completed;
+        bool completed = runStartup(values, exePath, instance) == StartupResult::Completed;
         // A stop asked for while starting up ends the program as a closed window would, without
         // opening one.
         bool stopRequested = held->takePending();

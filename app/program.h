@@ -28,9 +28,9 @@ using WindowPhase = std::function<WindowEnd(const StartupValues&, const EndWitho
 // preparation runs on a thread of its own from the start, while start-up runs: the window phase
 // begins only when all of it is done; a program that ends without the window skips the steps not
 // yet begun and waits for the one running only after finalization.
-int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation = {});
+int runProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation = {});
 // The same for the executable exePath (the process's own above).
-int RunProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation,
+int runProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step> preparation,
                const std::string& exePath);
 
 // The run-time library's number for an exception that nothing handled.

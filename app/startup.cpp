@@ -47,14 +47,14 @@ InstanceLock::State takeInstanceLock(InstanceLock& instance, const std::string& 
     return instance.take(names.LockFileName);
 }
 
-StartupResult RunStartup(StartupValues& values, const std::string& exePath,
+StartupResult runStartup(StartupValues& values, const std::string& exePath,
                          const InstanceLock& instance)
 {
     FileNames& names = fileNames();
     // The names that follow from the executable alone.
     names = deriveFileNames(exePath);
     createDirectories(names.DataDir);
-    CreateLogFile();
+    createLogFile();
     WriteLog("LogFileName " + names.LogFileName);
     if (instance.state() != InstanceLock::State::Held)
         WriteLog("# Instance lock " + names.LockFileName + ": " + instance.error());

@@ -20,7 +20,7 @@ enum class StartupResult {
 // the folder's lock as the caller took it (takeInstanceLock); one it could not take is logged and
 // the start goes on without it. Errors it does not handle (the log cannot be created, the main INI
 // file or the work file cannot be written) leave it as exceptions.
-StartupResult RunStartup(StartupValues& values, const std::string& exePath,
+StartupResult runStartup(StartupValues& values, const std::string& exePath,
                          const InstanceLock& instance);
 
 // The first steps of a start, before any file of the program's is touched: the data directory

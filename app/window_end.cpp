@@ -12,7 +12,7 @@
 
 namespace konsivo {
 
-void SaveWindowPosition(const FormState& form)
+void saveWindowPosition(const FormState& form)
 {
     if (form.Left >= SavePlaceBelow)
         return;
@@ -28,7 +28,7 @@ void FormDestroy(FormState& form)
     form.Timer1Enabled = false;
     form.Timer2Enabled = false;
     sleepMs(DestroyWaitMs);
-    SaveWindowPosition(form);
+    saveWindowPosition(form);
     if (!WriteStatus(3))
         WriteLog("# unwritten status");
 }

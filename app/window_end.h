@@ -10,7 +10,7 @@ constexpr int DestroyWaitMs = 200;
 
 // [Position] Left and Top into the main INI file, only when Left is below 1024; throws
 // IniWriteError when the file cannot be written.
-void SaveWindowPosition(const FormState& form);
+void saveWindowPosition(const FormState& form);
 
 // The end of the window, already hidden: log "Destroy", stop Timer1 and Timer2, wait 200 ms, save
 // the place, status 3. An exception ends the steps where it is raised.

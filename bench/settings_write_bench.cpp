@@ -67,23 +67,23 @@ void settingsRun(benchmark::internal::Benchmark* b)
 void stepRowThree(FormState& form, int& n)
 {
     UpDownChanging(form, 3);
-    UpDownStep(form, 3, n++ % 2 == 0 ? +1 : -1);
+    upDownStep(form, 3, n++ % 2 == 0 ? +1 : -1);
 }
 
 // The correction rows as the window loads them, from a settings file written into folder.
-void loadCorrectionRows(FormState& form, const TempDir& folder)
+void loadRowsFromFolder(FormState& form, const TempDir& folder)
 {
     fileNames().SettingsFileName = folder.file("settings.ini");
     writeFile(fileNames().SettingsFileName, SettingsFile);
-    BuildCorrectionRows(form);
-    LoadCorrectionRows(form);
+    buildCorrectionRows(form);
+    loadCorrectionRows(form);
 }
 
 void BM_UpDownRelease(benchmark::State& state)
 {
     TempDir folder = benchFolder();
     FormState form;
-    loadCorrectionRows(form, folder);
+    loadRowsFromFolder(form, folder);
     int n = 0;
     FsyncCount fsyncs(folder.path());
     for (auto _ : state) {
@@ -99,7 +99,7 @@ void BM_UpDownReleaseKeyByKey(benchmark::State& state)
 {
     TempDir folder = benchFolder();
     FormState form;
-    loadCorrectionRows(form, folder);
+    loadRowsFromFolder(form, folder);
     const std::string path = fileNames().SettingsFileName;
     int n = 0;
     FsyncCount fsyncs(folder.path());
@@ -122,7 +122,7 @@ void BM_LevelSave(benchmark::State& state)
     form.LevelValues = {0, 30, 40, 50, 60, 70};
     form.TimeControl1 = 20;
     form.TimeControl2 = 45;
-    TrackBarsStartPositions(form);
+    trackBarsStartPositions(form);
     FsyncCount fsyncs(folder.path());
     for (auto _ : state) {
         LevelClick(form);  // opens the panel: no write
@@ -139,7 +139,7 @@ void BM_LevelSaveKeyByKey(benchmark::State& state)
     writeFile(path, MainIniFile);
     FormState form;
     form.LevelValues = {0, 30, 40, 50, 60, 70};
-    TrackBarsStartPositions(form);
+    trackBarsStartPositions(form);
     FsyncCount fsyncs(folder.path());
     for (auto _ : state) {
         for (int tag = 1; tag <= LevelBarCount; ++tag)

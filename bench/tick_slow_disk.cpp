@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "data");
     fileNames().LogFileName = dir + "data/konsivo.log";
-    CreateLogFile();
+    createLogFile();
 
     const std::string segment = "/konsivo-slow-disk-" + std::to_string(getpid());
     setenv("LIBSH_SEGMENT", segment.c_str(), 1);

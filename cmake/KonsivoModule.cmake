@@ -41,32 +41,25 @@ option(KONSIVO_LINK_CHECK "Link each folder's library alone against what it name
 
 # The link check: each folder's objects once more as a shared library that links, with
 # --no-undefined, only the check libraries of the folders it names (and the others' libraries it
-# names), so a call into a folder it does not name is an undefined symbol and the build fails. A
-# folder that names one at its own layer or above fails at configure time. Header-only folders (an
-# INTERFACE library) have nothing to link. The check libraries go to <build>/linkcheck and are
-# installed nowhere.
+# names), so a call into a folder it does not name is an undefined symbol and the build fails.
+# Header-only folders (an INTERFACE library) have nothing to link. The check libraries go to
+# <build>/linkcheck and are installed nowhere. When every folder is read, a folder that names one
+# at its own layer or above stops the configuration (konsivo_layer_check).
 function(konsivo_link_check target)
-  get_target_property(folder ${target} KONSIVO_FOLDER)
   get_target_property(deps ${target} LINK_LIBRARIES)
   if(NOT deps)
     set(deps "")
   endif()
   set(links "")
   foreach(dep IN LISTS deps)
-    set(dep_folder "")
-    if(TARGET ${dep})
-      get_target_property(dep_folder ${dep} KONSIVO_FOLDER)
-    endif()
-    if(NOT dep_folder)
+    if(NOT dep MATCHES "^konsivo_")
       list(APPEND links ${dep})
       continue()
     endif()
-    if(NOT dep_folder STREQUAL folder AND
-       NOT KONSIVO_RANK_${dep_folder} LESS KONSIVO_RANK_${folder})
-      message(FATAL_ERROR "${target} (${folder}/) names ${dep} (${dep_folder}/), which is not "
-        "below it in the layer order (cmake/Layers.cmake)")
+    set(type "")
+    if(TARGET ${dep})
+      get_target_property(type ${dep} TYPE)
     endif()
-    get_target_property(type ${dep} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
       list(APPEND links ${dep}_linkcheck)
     endif()
@@ -76,6 +69,38 @@ function(konsivo_link_check target)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/linkcheck)
   target_link_libraries(${target}_linkcheck PRIVATE ${links})
   target_link_options(${target}_linkcheck PRIVATE -Wl,--no-undefined)
+  set_property(GLOBAL APPEND PROPERTY KONSIVO_MODULES ${target})
+  get_property(deferred GLOBAL PROPERTY KONSIVO_LAYER_CHECK_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY KONSIVO_LAYER_CHECK_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL konsivo_layer_check)
+  endif()
+endfunction()
+
+# Every folder's library names only folders below it (KONSIVO_RANK_<folder>, cmake/Layers.cmake).
+function(konsivo_layer_check)
+  get_property(modules GLOBAL PROPERTY KONSIVO_MODULES)
+  foreach(target IN LISTS modules)
+    get_target_property(folder ${target} KONSIVO_FOLDER)
+    get_target_property(deps ${target} LINK_LIBRARIES)
+    if(NOT deps)
+      set(deps "")
+    endif()
+    foreach(dep IN LISTS deps)
+      if(NOT dep MATCHES "^konsivo_")
+        continue()
+      endif()
+      if(NOT TARGET ${dep})
+        message(FATAL_ERROR "${target} (${folder}/) names ${dep}, which no folder makes")
+      endif()
+      get_target_property(dep_folder ${dep} KONSIVO_FOLDER)
+      if(NOT dep_folder STREQUAL folder AND
+         NOT KONSIVO_RANK_${dep_folder} LESS KONSIVO_RANK_${folder})
+        message(FATAL_ERROR "${target} (${folder}/) names ${dep} (${dep_folder}/), which is not "
+          "below it in the layer order (cmake/Layers.cmake)")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # One GoogleTest executable per test folder, every *.cpp in it.

@@ -86,9 +86,9 @@ bool stillShown(const FormState& form)
 
 }  // namespace
 
-double NeedleAngleFor(double value) { return (value * Sweep) * ValueToAngle; }
+double needleAngleFor(double value) { return (value * Sweep) * ValueToAngle; }
 
-int DialSteps(int fullScale)
+int dialSteps(int fullScale)
 {
     if (fullScale < 1)
         return 0;
@@ -105,7 +105,7 @@ int DialSteps(int fullScale)
     return int(steps);
 }
 
-std::string DialLabel(int fullScale, double tickValue)
+std::string dialLabel(int fullScale, double tickValue)
 {
     if (fullScale <= 10)
         return fixed(tickValue, 1, 1);
@@ -142,7 +142,7 @@ void DrawNeedle(FormState& form, double angle)
 void DrawDial(FormState& form, int fullScale)
 {
     Canvas& canvas = form.Image2;
-    const int steps = DialSteps(fullScale);
+    const int steps = dialSteps(fullScale);
 
     canvas.pen.mode = PenMode::White;
     canvas.rectangle(0, 0, canvas.width(), canvas.height());
@@ -166,7 +166,7 @@ void DrawDial(FormState& form, int fullScale)
         DrawTick(canvas, theta, MajorTickLength);
         const Point anchor = pointAt(LabelCentre, LabelRadiusX, LabelRadiusY, theta);
         canvas.font.name = LabelFontName;
-        const std::string label = DialLabel(fullScale, tickValue);
+        const std::string label = dialLabel(fullScale, tickValue);
         canvas.font.size = labelFontSize(fullScale, canvas.font.size);
         if (!label.empty())
             canvas.textOut(anchor.x, anchor.y, label);
@@ -190,7 +190,7 @@ void ShowConsistency(FormState& form, double value)
     }
     form.LabelKonz.text = std::to_string(R(v));
 
-    const double newAngle = NeedleAngleFor(v);
+    const double newAngle = needleAngleFor(v);
     Canvas& canvas = form.Image2;
     // Inverting a needle away and drawing it again in black at the same angle paints each of its
     // pixels, the caption's and the hub's with what the last showing painted there: nothing has

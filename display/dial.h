@@ -24,12 +24,12 @@ void DrawNeedle(FormState& form, double angle);
 void ShowConsistency(FormState& form, double value);
 
 // The needle angle of a value: 0 on the scale's zero, 100 at the end of the sweep.
-double NeedleAngleFor(double value);
+double needleAngleFor(double value);
 
 // How many steps the scale of a full scale is divided into; 0 when fullScale < 1.
-int DialSteps(int fullScale);
+int dialSteps(int fullScale);
 
 // The label of a major tick; empty above a full scale of 10000.
-std::string DialLabel(int fullScale, double tickValue);
+std::string dialLabel(int fullScale, double tickValue);
 
 }  // namespace konsivo

@@ -33,13 +33,13 @@ std::int64_t secondsToX(std::int32_t seconds) { return std::int64_t{seconds} * P
 
 void moveTo64(Canvas& image, std::int64_t x, std::int64_t y)
 {
-    const Point p = GraphToPixel(image, x, y);
+    const Point p = graphToPixel(image, x, y);
     image.moveTo(p.x, p.y);
 }
 
 void lineTo64(Canvas& image, std::int64_t x, std::int64_t y)
 {
-    const Point p = GraphToPixel(image, x, y);
+    const Point p = graphToPixel(image, x, y);
     image.lineTo(p.x, p.y);
 }
 
@@ -111,7 +111,7 @@ void penToOrigin(Canvas& image)
 
 }  // namespace
 
-Point GraphToPixel(const Canvas& image, std::int64_t x, std::int64_t y)
+Point graphToPixel(const Canvas& image, std::int64_t x, std::int64_t y)
 {
     return {clampCoord(x + GraphOriginLeft), clampCoord(image.height() - (y + GraphOriginBottom))};
 }

@@ -22,7 +22,7 @@ constexpr int GraphOriginBottom = 12;
 // The mapped pixel of graph point (x, y); coordinates far outside the image are pulled in to a
 // bound well outside it, so that no arithmetic overflows and no line gets absurdly long, while
 // everything inside the image stays where the mapping puts it.
-Point GraphToPixel(const Canvas& image, std::int64_t x, std::int64_t y);
+Point graphToPixel(const Canvas& image, std::int64_t x, std::int64_t y);
 
 void GraphMoveTo(FormState& form, std::int32_t x, std::int32_t y);
 // Draws with the current pen; the end pixel is left out, as with every canvas line.

@@ -4,7 +4,7 @@
 
 namespace konsivo {
 
-void ShowDialView(FormState& form)
+void showDialView(FormState& form)
 {
     form.LabelKonz.visible = true;
     form.Image1Visible = false;
@@ -17,7 +17,7 @@ void MeasureClick(FormState& form)
     form.Measure.enabled = false;
     form.Graph.enabled = true;
     DrawDial(form, DialRedrawValue);
-    ShowDialView(form);
+    showDialView(form);
 }
 
 void GraphClick(FormState& form)

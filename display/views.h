@@ -13,7 +13,7 @@ namespace konsivo {
 constexpr int DialRedrawValue = 100;
 
 // The dial view: LabelKonz and Image2 shown, Image1 hidden, the window as wide as the dial.
-void ShowDialView(FormState& form);
+void showDialView(FormState& form);
 
 // The Measure button: the dial view, the dial redrawn whole.
 void MeasureClick(FormState& form);

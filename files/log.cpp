@@ -42,7 +42,7 @@ std::string LogTimeStamp()
     return text;
 }
 
-void CreateLogFile()
+void createLogFile()
 {
     const std::string& path = fileNames().LogFileName;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -13,7 +13,7 @@ extern std::int32_t LogFailCount;
 
 std::string LogTimeStamp();
 // Creates the log at LogFileName empty with the hyphen line; throws std::system_error on failure.
-void CreateLogFile();
+void createLogFile();
 // Appends one line; a failure is counted in LogFailCount and never reported. Any thread may
 // call it.
 void WriteLog(std::string_view message);

@@ -45,7 +45,7 @@ bool isStep(std::int64_t d)
 
 }  // namespace
 
-std::string EncodeCurve(const std::vector<RunPoint>& points)
+std::string encodeCurve(const std::vector<RunPoint>& points)
 {
     std::string out;
     out.reserve(points.size() * 2 + 8);
@@ -60,7 +60,7 @@ std::string EncodeCurve(const std::vector<RunPoint>& points)
     return out;
 }
 
-std::optional<std::vector<RunPoint>> DecodeCurve(std::string_view bytes)
+std::optional<std::vector<RunPoint>> decodeCurve(std::string_view bytes)
 {
     std::vector<RunPoint> points;
     std::int64_t seconds = 0;

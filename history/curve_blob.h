@@ -13,8 +13,8 @@
 
 namespace konsivo {
 
-std::string EncodeCurve(const std::vector<RunPoint>& points);
+std::string encodeCurve(const std::vector<RunPoint>& points);
 // Nothing for bytes that are no encoded curve (cut short, or a number beyond 32 bits).
-std::optional<std::vector<RunPoint>> DecodeCurve(std::string_view bytes);
+std::optional<std::vector<RunPoint>> decodeCurve(std::string_view bytes);
 
 }  // namespace konsivo

@@ -4,7 +4,7 @@
 
 namespace konsivo {
 
-std::int32_t ReadHistoryDays(const std::string& iniPath)
+std::int32_t readHistoryDays(const std::string& iniPath)
 {
     return iniReadCount(iniPath, HistorySection, HistoryDaysKey, HistoryDaysDefault);
 }

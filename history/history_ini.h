@@ -16,6 +16,6 @@ inline constexpr const char* HistoryFileName = "history.sqlite";
 
 // [History] Days of the file at iniPath, read once when the window starts. 0 turns the history
 // off; a negative number counts as 0.
-std::int32_t ReadHistoryDays(const std::string& iniPath);
+std::int32_t readHistoryDays(const std::string& iniPath);
 
 }  // namespace konsivo

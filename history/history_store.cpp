@@ -251,7 +251,7 @@ void bindRunFields(Statement& s, const MeasurementRun& row, std::int64_t calibra
             s.bindNull(i++);
         }
     }
-    s.bindBlob(i++, EncodeCurve(row.points));
+    s.bindBlob(i++, encodeCurve(row.points));
     s.bindText(i++, row.recordStem);
     s.bind(i++, row.level ? 1 : 0);
 }
@@ -298,7 +298,7 @@ MeasurementRun rowAt(const Statement& s)
         m.value = s.integer32(i++);
         m.text = s.bytes(i++);
     }
-    std::optional<std::vector<RunPoint>> points = DecodeCurve(s.bytes(i++));
+    std::optional<std::vector<RunPoint>> points = decodeCurve(s.bytes(i++));
     if (!points)
         throw HistoryError{HistoryFault::Damaged,
                            "history database: the curve of run " + std::to_string(row.id) +

@@ -37,25 +37,34 @@ extern "C" {
 #define LIBSH_MAX_VALUE 64
 #define LIBSH_MAX_NAME 48
 
-/* Result codes of MemShReadVar and MemShWriteVar (8-bit), and negative results of MemShOpen. */
+/* Result codes of MemShReadVar and MemShWriteVar (8-bit), and negative results of MemShOpen.
+ *
+ *   code  name               meaning
+ *    0    LIBSH_OK           done
+ *    1    LIBSH_E_NOT_OPEN   MemShOpen has not succeeded, or MemShClose was called
+ *    2    LIBSH_E_NO_PLANT   no plant serves the segment (never created, removed, or its plant
+ *                            process has ended); the next call tries to attach again
+ *    3    LIBSH_E_BAD_IDENT  the identifier names no variable of the segment
+ *    4    LIBSH_E_CORRUPT    the header or the entry fails its checks against the mapped size
+ *    5    LIBSH_E_BUSY       the value stayed locked by a writer, or kept changing, for 20 ms (a
+ *                            writer that died mid-write); try again next time
+ *    6    LIBSH_E_BAD_ARG    a null buffer or name
+ *    7    LIBSH_E_OFFLINE    the plant has marked the variable offline: its value is not valid now
+ *   8-10                     the plant side's (libsh_plant.h)
+ *   11    LIBSH_E_SHRUNK     the segment was cut short under the mapping (another process
+ *                            truncated it): the call failed without harm and the link let go of
+ *                            it; the next call attaches again (LIBSH_E_NO_PLANT until a plant
+ *                            serves anew)
+ */
 #define LIBSH_OK 0
-#define LIBSH_E_NOT_OPEN 1 /* MemShOpen has not succeeded, or MemShClose was called */
-#define LIBSH_E_NO_PLANT                                                                           \
-    2 /* no plant serves the segment (never created, removed, or its plant
-                                  process has ended); the next call tries to attach again */
-#define LIBSH_E_BAD_IDENT 3 /* the identifier names no variable of the segment */
-#define LIBSH_E_CORRUPT 4 /* the header or the entry fails its checks against the mapped size */
-#define LIBSH_E_BUSY                                                                               \
-    5 /* the value stayed locked by a writer, or kept changing, for 20 ms (a
-                                  writer that died mid-write); try again next time */
-#define LIBSH_E_BAD_ARG 6 /* a null buffer or name */
-#define LIBSH_E_OFFLINE                                                                            \
-    7 /* the plant has marked the variable offline: its value is not valid now */
-#define LIBSH_E_SHRUNK                                                                             \
-    11 /* the segment was cut short under the mapping (another process truncated
-                                  it): the call failed without harm and the link let go of it; the next
-                                  call attaches again (LIBSH_E_NO_PLANT until a plant serves anew).
-                                  Codes 8 to 10 are the plant side's (libsh_plant.h) */
+#define LIBSH_E_NOT_OPEN 1
+#define LIBSH_E_NO_PLANT 2
+#define LIBSH_E_BAD_IDENT 3
+#define LIBSH_E_CORRUPT 4
+#define LIBSH_E_BUSY 5
+#define LIBSH_E_BAD_ARG 6
+#define LIBSH_E_OFFLINE 7
+#define LIBSH_E_SHRUNK 11
 
 /* Value types. */
 #define LIBSH_TYPE_BYTE 1 /* 1 byte */

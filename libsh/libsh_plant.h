@@ -23,14 +23,19 @@
 extern "C" {
 #endif
 
-/* Further codes of the plant side. */
-#define LIBSH_E_EXISTS 8 /* a live plant already serves a segment of that name */
-#define LIBSH_E_SYSTEM 9 /* the operating system refused (see errno); nothing was created */
-#define LIBSH_E_BAD_SPEC                                                                           \
-    10 /* a bad variable list: empty or unterminated name, name of LIBSH_MAX_NAME
-                                  bytes or more, duplicate name, unknown type, capacity not 1..64,
-                                  byte/double with a capacity other than 1/8, more than
-                                  LIBSH_MAX_VARS variables, or a bad segment name */
+/* Further codes of the plant side.
+ *
+ *   code  name               meaning
+ *    8    LIBSH_E_EXISTS     a live plant already serves a segment of that name
+ *    9    LIBSH_E_SYSTEM     the operating system refused (see errno); nothing was created
+ *   10    LIBSH_E_BAD_SPEC   a bad variable list: empty or unterminated name, name of
+ *                            LIBSH_MAX_NAME bytes or more, duplicate name, unknown type, capacity
+ *                            not 1..64, byte/double with a capacity other than 1/8, more than
+ *                            LIBSH_MAX_VARS variables, or a bad segment name
+ */
+#define LIBSH_E_EXISTS 8
+#define LIBSH_E_SYSTEM 9
+#define LIBSH_E_BAD_SPEC 10
 
 #define LIBSH_MAX_VARS 1024
 

@@ -5,7 +5,7 @@
 
 namespace konsivo {
 
-std::int32_t RoundHalfEvenSaturated(double value)
+std::int32_t roundHalfEvenSaturated(double value)
 {
     constexpr double Lowest = std::numeric_limits<std::int32_t>::min();
     constexpr double Highest = std::numeric_limits<std::int32_t>::max();
@@ -22,14 +22,14 @@ std::int32_t RoundHalfEvenSaturated(double value)
     return static_cast<std::int32_t>(rounded);
 }
 
-std::int32_t DisplayTarget(double plantValue, std::int32_t displayValue)
+std::int32_t displayTarget(double plantValue, std::int32_t displayValue)
 {
     if (!std::isfinite(plantValue))
         return displayValue;
-    return RoundHalfEvenSaturated(plantValue);
+    return roundHalfEvenSaturated(plantValue);
 }
 
-std::int32_t StepToward(std::int32_t displayValue, std::int32_t target)
+std::int32_t stepToward(std::int32_t displayValue, std::int32_t target)
 {
     if (target > displayValue)
         ++displayValue;

@@ -42,7 +42,7 @@ void Timer1Timer(FormState& form)
 
     linkReadTested(Var::G_Mixer1_Consistency_Display);
     const double plantValue = linkDouble(Var::G_Mixer1_Consistency_Display);
-    form.DisplayValue = StepToward(form.DisplayValue, DisplayTarget(plantValue, form.DisplayValue));
+    form.DisplayValue = stepToward(form.DisplayValue, displayTarget(plantValue, form.DisplayValue));
 
     ShowConsistency(form, static_cast<double>(form.DisplayValue));
 

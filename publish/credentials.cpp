@@ -66,7 +66,7 @@ void wipe(std::string& s)
 
 }  // namespace
 
-std::variant<Credentials, std::string> ReadCredentials(const std::string& path)
+std::variant<Credentials, std::string> readCredentials(const std::string& path)
 {
     const std::string name = "credentials file " + path;
     // The checks are made on the open file itself, so the file that is read is the one checked.

@@ -17,6 +17,6 @@ struct Credentials {
 
 // The credentials, or the reason the file is refused (for the log: the file's name, its mode or
 // owner, never its contents).
-std::variant<Credentials, std::string> ReadCredentials(const std::string& path);
+std::variant<Credentials, std::string> readCredentials(const std::string& path);
 
 }  // namespace konsivo

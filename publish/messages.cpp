@@ -41,7 +41,7 @@ QJsonValue classOf(std::int32_t degree)
 
 }  // namespace
 
-std::string MarkMessage(const PublishMark& mark)
+std::string markMessage(const PublishMark& mark)
 {
     QJsonObject o = withSchema();
     o["kind"] = markName(mark.kind);
@@ -53,12 +53,12 @@ std::string MarkMessage(const PublishMark& mark)
     return text(o);
 }
 
-std::string RunMessage(const MeasurementRun& run)
+std::string runMessage(const MeasurementRun& run)
 {
     return runJson(run, {PublishSchemaVersion, true});
 }
 
-std::string StateMessage(const PublishState& state)
+std::string stateMessage(const PublishState& state)
 {
     QJsonObject o = withSchema();
     o["status"] = StatusOnline;
@@ -69,7 +69,7 @@ std::string StateMessage(const PublishState& state)
     return text(o);
 }
 
-std::string OnlineMessage(std::int64_t timeUtcMs)
+std::string onlineMessage(std::int64_t timeUtcMs)
 {
     QJsonObject o = withSchema();
     o["status"] = StatusOnline;
@@ -77,7 +77,7 @@ std::string OnlineMessage(std::int64_t timeUtcMs)
     return text(o);
 }
 
-std::string OfflineMessage()
+std::string offlineMessage()
 {
     QJsonObject o = withSchema();
     o["status"] = StatusOffline;

@@ -19,14 +19,14 @@ inline constexpr const char* MarkTopic = "mark";
 inline constexpr const char* RunTopic = "run";
 inline constexpr const char* StateTopic = "state";
 
-std::string MarkMessage(const PublishMark& mark);
-std::string RunMessage(const MeasurementRun& run);
+std::string markMessage(const PublishMark& mark);
+std::string runMessage(const MeasurementRun& run);
 // "online" with what the display shows.
-std::string StateMessage(const PublishState& state);
+std::string stateMessage(const PublishState& state);
 // "online" before the first state is known (right after a connection).
-std::string OnlineMessage(std::int64_t timeUtcMs);
+std::string onlineMessage(std::int64_t timeUtcMs);
 // The last will and the orderly goodbye; the will carries no time, as the broker sends it when it
 // finds the connection gone.
-std::string OfflineMessage();
+std::string offlineMessage();
 
 }  // namespace konsivo

@@ -36,7 +36,7 @@ std::string resolve(const std::string& name, const std::string& folder)
 
 }  // namespace
 
-std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url)
+std::optional<BrokerAddress> parseBrokerUrl(const std::string& url)
 {
     BrokerAddress address;
     std::string_view rest(url);
@@ -93,14 +93,14 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url)
     return address;
 }
 
-std::string BrokerUrl(const BrokerAddress& address)
+std::string brokerUrl(const BrokerAddress& address)
 {
     const bool bracketed = address.host.find(':') != std::string::npos;
     return std::string(address.tls ? MqttsScheme : MqttScheme) + (bracketed ? "[" : "") +
         address.host + (bracketed ? "]" : "") + ":" + std::to_string(address.port);
 }
 
-std::string DefaultClientId(const std::string& hostName, const std::string& programFolder)
+std::string defaultClientId(const std::string& hostName, const std::string& programFolder)
 {
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : programFolder) {
@@ -112,7 +112,7 @@ std::string DefaultClientId(const std::string& hostName, const std::string& prog
     return "konsivo-" + hostName + "-" + hex;
 }
 
-std::string LocalHostName()
+std::string localHostName()
 {
     char name[HOST_NAME_MAX + 1] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
@@ -120,14 +120,14 @@ std::string LocalHostName()
     return name;
 }
 
-PublishSettings ReadPublishSettings(const std::string& iniPath, const std::string& hostName,
+PublishSettings readPublishSettings(const std::string& iniPath, const std::string& hostName,
                                     const std::string& programFolder)
 {
     PublishSettings settings;
     const std::string url = iniReadString(iniPath, publish_ini::Publish, publish_ini::Broker, "");
     if (url.empty())
         return settings;
-    const std::optional<BrokerAddress> broker = ParseBrokerUrl(url);
+    const std::optional<BrokerAddress> broker = parseBrokerUrl(url);
     if (!broker) {
         settings.fault =
             "Publish off: Broker " + url + " is not mqtt://host:port or mqtts://host:port";
@@ -139,7 +139,7 @@ PublishSettings ReadPublishSettings(const std::string& iniPath, const std::strin
     // broker at every connection, and an empty prefix names no topic.
     config.clientId = iniReadString(iniPath, publish_ini::Publish, publish_ini::ClientId, "");
     if (config.clientId.empty())
-        config.clientId = DefaultClientId(hostName, programFolder);
+        config.clientId = defaultClientId(hostName, programFolder);
     config.topic = iniReadString(iniPath, publish_ini::Publish, publish_ini::Topic, "");
     if (config.topic.empty())
         config.topic = "konsivo/" + hostName;

@@ -42,9 +42,9 @@ struct BrokerAddress {
 
 // "mqtt://host[:port]" or "mqtts://host[:port]"; nothing for anything else (another scheme, a
 // path, user information, a port outside 1..65535, an empty host).
-std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url);
+std::optional<BrokerAddress> parseBrokerUrl(const std::string& url);
 // The address as the log names it: the scheme, the host and the port.
-std::string BrokerUrl(const BrokerAddress& address);
+std::string brokerUrl(const BrokerAddress& address);
 
 struct PublishConfig {
     BrokerAddress broker;
@@ -63,13 +63,13 @@ struct PublishSettings {
 
 // hostName and programFolder (absolute, ending in "/") give the defaults and resolve relative
 // file names.
-PublishSettings ReadPublishSettings(const std::string& iniPath, const std::string& hostName,
+PublishSettings readPublishSettings(const std::string& iniPath, const std::string& hostName,
                                     const std::string& programFolder);
 
 // "konsivo-" + host + "-" + eight hex digits of the folder's FNV-1a hash.
-std::string DefaultClientId(const std::string& hostName, const std::string& programFolder);
+std::string defaultClientId(const std::string& hostName, const std::string& programFolder);
 
 // The machine's host name, "localhost" when it has none.
-std::string LocalHostName();
+std::string localHostName();
 
 }  // namespace konsivo

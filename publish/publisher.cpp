@@ -31,7 +31,7 @@ constexpr int LibraryInFlight = 64;
 
 }  // namespace
 
-std::string ConnectionFailureKind(int rc, int error, bool tls, bool answered)
+std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
 {
     if (rc == MOSQ_ERR_ERRNO) {
         // These come from the TCP connection itself, before TLS has a say.
@@ -54,7 +54,7 @@ Publisher::Publisher(PublishConfig config, std::optional<Credentials> credential
       credentials_(std::move(credentials)),
       backlog_(backlog),
       timing_(timing),
-      url_(BrokerUrl(config_.broker)),
+      url_(brokerUrl(config_.broker)),
       retryDelay_(timing.retryFirst)
 {
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
@@ -219,7 +219,7 @@ std::string Publisher::describe(int rc)
 {
     // errno is read first, before anything else can change it.
     const int error = errno;
-    failureKind_ = ConnectionFailureKind(rc, error, config_.broker.tls, accepted_);
+    failureKind_ = connectionFailureKind(rc, error, config_.broker.tls, accepted_);
     if (rc == MOSQ_ERR_ERRNO)
         return error != 0 ? std::strerror(error) : "connection lost";
     if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError_.empty())
@@ -250,7 +250,7 @@ void Publisher::tryConnection()
     mosquitto_log_callback_set(mosq_, &Publisher::onLog);
 
     const std::string stateTopic = config_.topic + "/" + StateTopic;
-    const std::string will = OfflineMessage();
+    const std::string will = offlineMessage();
     int rc = mosquitto_will_set(mosq_, stateTopic.c_str(), static_cast<int>(will.size()),
                                 will.data(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS && credentials_)
@@ -353,7 +353,7 @@ void Publisher::sendWork()
     }
     for (std::size_t i = 0; i < marks.size(); ++i) {
         int mid = 0;
-        if (failure_ || !publish(MarkTopic, MarkMessage(marks[i]), 1, false, &mid)) {
+        if (failure_ || !publish(MarkTopic, markMessage(marks[i]), 1, false, &mid)) {
             // Kept for the next connection, ahead of the ones that came later.
             std::lock_guard lock(mutex_);
             for (std::size_t j = marks.size(); j > i; --j)
@@ -368,7 +368,7 @@ void Publisher::sendWork()
     // The state is the one message that may be left out: the next second brings a newer one. A
     // broker that does not read leaves it out, rather than let it pile up here.
     if (state && !failure_ && !mosquitto_want_write(mosq_))
-        publish(StateTopic, StateMessage(*state), 0, true, nullptr);
+        publish(StateTopic, stateMessage(*state), 0, true, nullptr);
 
     if (!failure_ && runsInFlight_.size() < RunsInFlight &&
         (backlogDue_ || Clock::now() >= nextBacklog_))
@@ -393,7 +393,7 @@ void Publisher::sendBacklog()
             if (runsInFlight_.count(run.id))
                 continue;
             int mid = 0;
-            if (!publish(RunTopic, RunMessage(run), 1, false, &mid))
+            if (!publish(RunTopic, runMessage(run), 1, false, &mid))
                 return;
             runsInFlight_.insert(run.id);
             inFlight_[mid] = Flight{true, std::move(run), {}};
@@ -413,7 +413,7 @@ void Publisher::goodbye()
     backlogDue_ = true;
     sendWork();
     int mid = 0;
-    if (!failure_ && publish(StateTopic, OfflineMessage(), 1, true, &mid))
+    if (!failure_ && publish(StateTopic, offlineMessage(), 1, true, &mid))
         goodbyeMid_ = mid;
     const Clock::time_point deadline = Clock::now() + timing_.goodbyeWait;
     while (mosq_ && accepted_ && Clock::now() < deadline) {
@@ -448,7 +448,7 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
         state = std::exchange(p.state_, std::nullopt);
     }
     p.log("Publish: connected to " + p.url_ + " as " + p.config_.clientId);
-    p.publish(StateTopic, state ? StateMessage(*state) : OnlineMessage(utcMs(system_clock::now())),
+    p.publish(StateTopic, state ? stateMessage(*state) : onlineMessage(utcMs(system_clock::now())),
               1, true, nullptr);
     p.backlogDue_ = true;
 }

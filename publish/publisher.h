@@ -63,7 +63,7 @@ struct PublisherTiming {
 // broker's answer is one kind however the TLS library words it (a certificate the CA did not
 // sign is "certificate verify failed" on one try and "Protocol error" on the next); a refused
 // TCP connection and a timeout stay kinds of their own.
-std::string ConnectionFailureKind(int rc, int error, bool tls, bool answered);
+std::string connectionFailureKind(int rc, int error, bool tls, bool answered);
 
 class Publisher {
 public:

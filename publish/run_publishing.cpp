@@ -12,7 +12,7 @@ std::unique_ptr<RunPublishing> RunPublishing::FromIni(const std::string& iniPath
                                                       const std::string& programFolder,
                                                       const std::string& historyPath, Log log)
 {
-    PublishSettings settings = ReadPublishSettings(iniPath, LocalHostName(), programFolder);
+    PublishSettings settings = readPublishSettings(iniPath, localHostName(), programFolder);
     if (!settings.config) {
         if (!settings.fault.empty())
             log("# " + settings.fault);
@@ -20,7 +20,7 @@ std::unique_ptr<RunPublishing> RunPublishing::FromIni(const std::string& iniPath
     }
     std::optional<Credentials> credentials;
     if (!settings.config->credentialsFile.empty()) {
-        auto read = ReadCredentials(settings.config->credentialsFile);
+        auto read = readCredentials(settings.config->credentialsFile);
         if (auto* refusal = std::get_if<std::string>(&read)) {
             log("# Publish off: " + *refusal);
             return nullptr;

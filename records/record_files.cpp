@@ -35,7 +35,7 @@ RecordFault faultOf(const std::string& path, std::error_code error)
 
 }  // namespace
 
-std::string FreeRecordStem(const std::string& directory, const std::string& baseStem)
+std::string freeRecordStem(const std::string& directory, const std::string& baseStem)
 {
     std::string stem = baseStem;
     for (int n = 2; exists(directory + stem + RecordCsvExtension) ||
@@ -45,7 +45,7 @@ std::string FreeRecordStem(const std::string& directory, const std::string& base
     return stem;
 }
 
-std::optional<RecordFault> MakeRecordDirectory(const std::string& directory)
+std::optional<RecordFault> makeRecordDirectory(const std::string& directory)
 {
     // Only runs/ itself is made: a data directory that was removed while the program runs stays
     // away, as the log and the status files expect it to.
@@ -58,23 +58,23 @@ std::optional<RecordFault> MakeRecordDirectory(const std::string& directory)
     return faultOf(directory, error);
 }
 
-std::optional<RecordFault> WriteRecordFile(const std::string& path, std::string_view content)
+std::optional<RecordFault> writeRecordFile(const std::string& path, std::string_view content)
 {
     if (std::error_code error = replaceFileContents(path, content))
         return faultOf(path, error);
     return std::nullopt;
 }
 
-std::optional<RecordFault> WriteRecordPng(const std::string& path, const Canvas& image)
+std::optional<RecordFault> writeRecordPng(const std::string& path, const Canvas& image)
 {
     const std::optional<std::string> bytes =
         encodePng(image.width(), image.height(), image.pixels());
     if (!bytes)
         return RecordFault{path, "the image could not be encoded"};
-    return WriteRecordFile(path, *bytes);
+    return writeRecordFile(path, *bytes);
 }
 
-std::optional<RecordFault> PruneRecords(const std::string& directory, std::int32_t keep,
+std::optional<RecordFault> pruneRecords(const std::string& directory, std::int32_t keep,
                                         const std::string& keepStem)
 {
     std::map<std::string, std::vector<std::string>> records;  // stem -> its files

@@ -23,21 +23,21 @@ struct RecordFault {
 
 // directory (ending in "/") + base stem, or with the first free suffix when a file of that stem
 // is there already.
-std::string FreeRecordStem(const std::string& directory, const std::string& baseStem);
+std::string freeRecordStem(const std::string& directory, const std::string& baseStem);
 
 // Creates the directory itself; its parent must exist.
-std::optional<RecordFault> MakeRecordDirectory(const std::string& directory);
+std::optional<RecordFault> makeRecordDirectory(const std::string& directory);
 
 // path replaced whole: a temporary file beside it, on disk, renamed over it; on failure nothing
 // is left but what was there before.
-std::optional<RecordFault> WriteRecordFile(const std::string& path, std::string_view content);
+std::optional<RecordFault> writeRecordFile(const std::string& path, std::string_view content);
 // The same for the canvas as PNG.
-std::optional<RecordFault> WriteRecordPng(const std::string& path, const Canvas& image);
+std::optional<RecordFault> writeRecordPng(const std::string& path, const Canvas& image);
 
 // Deletes the oldest records, both files each, until at most keep stems remain; the stem keepStem
 // (the record just written) is never deleted, whatever the clock did. Temporary files left by an
 // interrupted write go too; files of other names stay. The first delete that failed, if any.
-std::optional<RecordFault> PruneRecords(const std::string& directory, std::int32_t keep,
+std::optional<RecordFault> pruneRecords(const std::string& directory, std::int32_t keep,
                                         const std::string& keepStem);
 
 }  // namespace konsivo

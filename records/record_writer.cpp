@@ -52,24 +52,24 @@ void RecordWriter::write(Job& job)
 
 void RecordWriter::writeFiles(const MeasurementRun& run)
 {
-    if (std::optional<RecordFault> fault = MakeRecordDirectory(directory_)) {
+    if (std::optional<RecordFault> fault = makeRecordDirectory(directory_)) {
         logFault(*fault);
         return;
     }
     if (stem_.empty())
-        stem_ = FreeRecordStem(directory_, recordBaseStem(run.startUtcMs, run.degree));
+        stem_ = freeRecordStem(directory_, recordBaseStem(run.startUtcMs, run.degree));
     const std::string base = directory_ + stem_;
     const std::string png = base + RecordPngExtension;
     // The image first: a CSV file stands for a whole record. A record on disk keeps its image;
     // a late mark changes the CSV alone.
     if (!written_ && picture_) {
-        if (std::optional<RecordFault> fault = WriteRecordPng(png, *picture_)) {
+        if (std::optional<RecordFault> fault = writeRecordPng(png, *picture_)) {
             logFault(*fault);
             return;
         }
     }
     if (std::optional<RecordFault> fault =
-            WriteRecordFile(base + RecordCsvExtension, runCsv(run))) {
+            writeRecordFile(base + RecordCsvExtension, runCsv(run))) {
         // An image without its CSV would be half a record; a rewrite keeps the pair it had.
         if (!written_)
             deleteFile(png);
@@ -78,7 +78,7 @@ void RecordWriter::writeFiles(const MeasurementRun& run)
     }
     written_ = true;
     picture_.reset();
-    if (std::optional<RecordFault> fault = PruneRecords(directory_, keep_, stem_))
+    if (std::optional<RecordFault> fault = pruneRecords(directory_, keep_, stem_))
         WriteLog("# Run record not deleted " + fault->path + ": " + fault->reason);
 }
 

@@ -4,7 +4,7 @@
 
 namespace konsivo {
 
-std::int32_t ReadRecordsKeep(const std::string& iniPath)
+std::int32_t readRecordsKeep(const std::string& iniPath)
 {
     return iniReadCount(iniPath, RecordsSection, RecordsKeepKey, RecordsKeepDefault);
 }

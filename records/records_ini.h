@@ -15,6 +15,6 @@ inline constexpr std::int32_t RecordsKeepDefault = 1000;
 
 // [Records] Keep of the file at iniPath, read once when the window starts: the newest records
 // kept. 0 turns records off; a negative number counts as 0.
-std::int32_t ReadRecordsKeep(const std::string& iniPath);
+std::int32_t readRecordsKeep(const std::string& iniPath);
 
 }  // namespace konsivo

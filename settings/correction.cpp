@@ -76,14 +76,14 @@ CorrectionRowPlace correctionRowPlace(int lineHeight, int row)
     return p;
 }
 
-void BuildCorrectionRows(FormState& form)
+void buildCorrectionRows(FormState& form)
 {
     form.Rows.fill(CorrectionRowState{});
     form.PanelWidth =
         correctionRowPlace(form.LineHeight, CorrectionRowCount).gauge.right() + PanelRightMargin;
 }
 
-void LoadCorrectionRows(FormState& form)
+void loadCorrectionRows(FormState& form)
 {
     const std::string& path = fileNames().SettingsFileName;
     for (int i = 1; i <= CorrectionRowCount; ++i)
@@ -107,7 +107,7 @@ void UpDownChanging(FormState& form, int row)
     r.gaugeProgress = r.upDownPosition;
 }
 
-void UpDownStep(FormState& form, int row, int delta)
+void upDownStep(FormState& form, int row, int delta)
 {
     if (!validRow(row))
         return;

@@ -40,19 +40,19 @@ struct CorrectionRowPlace {
 CorrectionRowPlace correctionRowPlace(int lineHeight, int row);
 
 // The rows as created: empty texts, positions 0; PanelWidth := the eighth gauge's right + 5.
-void BuildCorrectionRows(FormState& form);
+void buildCorrectionRows(FormState& form);
 
 // Names from V1..V8; factors from R1..R8 ("," read as "."), position = factor x 100 rounded
 // half to even, gauge = position, value label = position x 0.01 in the general number format with
 // form.DecimalSeparator. A missing or unreadable file reads as every key missing.
-void LoadCorrectionRows(FormState& form);
+void loadCorrectionRows(FormState& form);
 
 // Before each step of row's up-down (row 1..8): the value label and the gauge show the position
 // it holds now, before the step.
 void UpDownChanging(FormState& form, int row);
 
 // The step itself: Position + delta kept within 0..100, no wrap-around.
-void UpDownStep(FormState& form, int row, int delta);
+void upDownStep(FormState& form, int row, int delta);
 
 // A mouse button released on row's up-down, whichever button and whether or not it stepped: the
 // value label shows the position, R1..R8 := the eight value labels' texts (a kept file text as

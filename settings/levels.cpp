@@ -31,7 +31,7 @@ void placeBar(TrackBarState& bar, std::int64_t position)
 
 }  // namespace
 
-void TrackBarsStartPositions(FormState& form)
+void trackBarsStartPositions(FormState& form)
 {
     for (int tag = 1; tag <= LevelBarCount; ++tag) {
         TrackBarState& bar = form.trackBar(tag);

@@ -14,7 +14,7 @@ constexpr int TrackBarBeepMs = 15;
 // At window creation: the level bars at Max - LevelValues[Tag], then TrackBar6 at TimeControl1 and
 // TrackBar7 at TimeControl2, each kept within 0..Max. LevelValues and the two times stay as read;
 // no handler runs, nothing beeps, nothing is drawn.
-void TrackBarsStartPositions(FormState& form);
+void trackBarsStartPositions(FormState& form);
 
 // The change handler of all seven bars, tag being the moved bar's, with its Position already the
 // new one. A level bar leaves one less than the level it shows (Max - Position - 1) in

@@ -46,7 +46,7 @@ CorrectionRowsView::CorrectionRowsView(QWidget* parent, FormState& form, Guard g
         r.upDown->setChangingHandler(
             [this, i](int) { run(i, [this, i] { UpDownChanging(form_, i); }); });
         r.upDown->setSteppedHandler(
-            [this, i](int delta) { run(i, [this, i, delta] { UpDownStep(form_, i, delta); }); });
+            [this, i](int delta) { run(i, [this, i, delta] { upDownStep(form_, i, delta); }); });
         r.upDown->setMouseUpHandler(
             [this, i](Qt::MouseButton) { run(i, [this, i] { UpDownMouseUp(form_, i); }); });
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The eight correction rows on the form: for each a name label, a value label, an up-down and a
 // gauge, created on the parent at the rows' places and bound to the form's state. The up-downs'
-// notifications run UpDownChanging, UpDownStep and UpDownMouseUp through the form's guard; after
+// notifications run UpDownChanging, upDownStep and UpDownMouseUp through the form's guard; after
 // each the row shows the state again, also when the handler failed.
 
 #include <array>
@@ -26,7 +26,7 @@ class CorrectionRowsView : public QObject {
 public:
     using Guard = std::function<void(const std::function<void()>&)>;
 
-    // Places the widgets by form.LineHeight; BuildCorrectionRows and LoadCorrectionRows are the
+    // Places the widgets by form.LineHeight; buildCorrectionRows and loadCorrectionRows are the
     // form's creation steps and may run before or after, refresh() shows their result.
     CorrectionRowsView(QWidget* parent, FormState& form, Guard guard);
     ~CorrectionRowsView() override;

@@ -67,7 +67,7 @@ void prepareFontconfig()
 
 }  // namespace
 
-std::vector<BackgroundSteps::Step> GuiWarmUpSteps(int argc, char** argv)
+std::vector<BackgroundSteps::Step> guiWarmUpSteps(int argc, char** argv)
 {
     std::vector<BackgroundSteps::Step> steps;
     if (toolkitRunsOnX(argc, argv) && !pluginPathNamed(argc, argv)) {

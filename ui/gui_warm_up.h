@@ -13,6 +13,6 @@ namespace konsivo {
 
 // The steps for argc and argv, the process's: the plugin's only where the toolkit will run on X
 // and take its plugins from where it was installed (no plugin path named).
-std::vector<BackgroundSteps::Step> GuiWarmUpSteps(int argc, char** argv);
+std::vector<BackgroundSteps::Step> guiWarmUpSteps(int argc, char** argv);
 
 }  // namespace konsivo

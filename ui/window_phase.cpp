@@ -41,7 +41,7 @@ void shutdownRuns(const FormState& form)
 
 }  // namespace
 
-WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
+WindowEnd runWindowPhase(int& argc, char** argv, const StartupValues& values,
                          const WindowWiring& wiring, const EndWithoutDisplay& endWithoutDisplay)
 {
     // Qt aborts the process while the application is made when it finds no display. It also

@@ -16,7 +16,7 @@ namespace konsivo {
 // display goes away under the open window, the loss is logged ("# Display lost: ...") and the
 // window's end runs without the window system (no box for an error, which goes to stderr), the
 // runs' listener is shut down, and endWithoutDisplay ends the program.
-WindowEnd RunWindowPhase(int& argc, char** argv, const StartupValues& values,
+WindowEnd runWindowPhase(int& argc, char** argv, const StartupValues& values,
                          const WindowWiring& wiring, const EndWithoutDisplay& endWithoutDisplay);
 
 }  // namespace konsivo

@@ -70,7 +70,7 @@ protected:
 
     int run(Steps steps, bool& windowShown, Strings& doneAtWindow)
     {
-        return RunProgram(
+        return runProgram(
             [&](const StartupValues&, const EndWithoutDisplay&) {
                 windowShown = true;
                 doneAtWindow = recorded();

@@ -62,8 +62,8 @@ protected:
         StartupValues values;
         InstanceLock instance;
         takeInstanceLock(instance, path("konsivo.bin"));
-        const StartupResult result = RunStartup(values, path("konsivo.bin"), instance);
-        RunFinalization();
+        const StartupResult result = runStartup(values, path("konsivo.bin"), instance);
+        runFinalization();
         return result;
     }
 

@@ -150,7 +150,7 @@ std::vector<int> stemsIn(const Canvas& image, const Rect& box)
                       [&](int x, int y) { return image.pixel(left + x, top + y) == clBlack; });
 }
 
-TEST(DialSteps, NormalisesTheFullScale)
+TEST(dialSteps, NormalisesTheFullScale)
 {
     struct Case {
         int fullScale;
@@ -162,10 +162,10 @@ TEST(DialSteps, NormalisesTheFullScale)
         {10000, 80}, {0, 0},     {-5, 0},  // no scale at all, rather than a loop that never ends
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DialSteps(c.fullScale), c.steps) << "full scale " << c.fullScale;
+        EXPECT_EQ(dialSteps(c.fullScale), c.steps) << "full scale " << c.fullScale;
 }
 
-TEST(DialLabel, FormatsByTheRangeOfTheFullScale)
+TEST(dialLabel, FormatsByTheRangeOfTheFullScale)
 {
     struct Case {
         int fullScale;
@@ -181,7 +181,7 @@ TEST(DialLabel, FormatsByTheRangeOfTheFullScale)
         {5000, 500.0, " 500"}, {10000, 0.0, "   0"}, {10001, 100.0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DialLabel(c.fullScale, c.value), c.label) << c.fullScale << " / " << c.value;
+        EXPECT_EQ(dialLabel(c.fullScale, c.value), c.label) << c.fullScale << " / " << c.value;
 }
 
 class DialTest : public ::testing::Test {
@@ -233,7 +233,7 @@ TEST_F(DialTest, CaptionAndLabelsReadAsBold)
 {
     // As the operator sees them: every upright stroke of the caption and of the labels is two
     // pixels wide on the image. The needle stands clear of the caption.
-    form.NeedleAngle = NeedleAngleFor(75);
+    form.NeedleAngle = needleAngleFor(75);
     DrawDial(form, 100);
     DrawDial(form, 100);  // the caption in the labels' face, as after every update
     struct Text {
@@ -384,7 +384,7 @@ TEST_F(DialTest, ShowConsistencyLimitsAndColours)
         ShowConsistency(shown, c.value);
         EXPECT_EQ(shown.LabelKonz.text, c.text);
         EXPECT_EQ(shown.LabelKonz.color, c.color);
-        EXPECT_EQ(shown.NeedleAngle, NeedleAngleFor(c.needleAs));
+        EXPECT_EQ(shown.NeedleAngle, needleAngleFor(c.needleAs));
 
         FormState reference;
         DrawDial(reference, 100);
@@ -430,13 +430,13 @@ TEST_F(DialTest, RedrawShowsTheNeedleWhereTheLastUpdatePutIt)
     ShowConsistency(form, 30);
     ShowConsistency(form, 70);
     DrawDial(form, 100);
-    EXPECT_EQ(form.NeedleAngle, NeedleAngleFor(70));
+    EXPECT_EQ(form.NeedleAngle, needleAngleFor(70));
     EXPECT_TRUE(lineDrawn(form.Image2, Point{91, 95}, Point{162, 58}));  // tip on the tick of 70
     // Neither the needle at 0 nor the one at 30 is left.
     EXPECT_EQ(form.Image2.pixel(88, 120), clWhite);
     EXPECT_EQ(form.Image2.pixel(60, 74), clWhite);
     FormState atSeventy;
-    atSeventy.NeedleAngle = NeedleAngleFor(70);
+    atSeventy.NeedleAngle = needleAngleFor(70);
     DrawDial(atSeventy, 100);
     DrawDial(atSeventy, 100);
     EXPECT_TRUE(samePixels(atSeventy.Image2, form.Image2));

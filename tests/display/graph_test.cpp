@@ -341,7 +341,7 @@ TEST_F(GraphTest, MappingOfGraphPoints)
         {INT32_MAX, INT32_MIN, {1 << 15, 1 << 15}},  // far off, held at the bound
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GraphToPixel(image, c.x, c.y), c.pixel) << c.x << ", " << c.y;
+        EXPECT_EQ(graphToPixel(image, c.x, c.y), c.pixel) << c.x << ", " << c.y;
 }
 
 }  // namespace

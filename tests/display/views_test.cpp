@@ -190,7 +190,7 @@ TEST_F(ViewsTest, PlaceIsSavedOnlyBelow1024)
         FormState form;
         form.Left = c.left;
         form.Top = c.top;
-        SaveWindowPosition(form);
+        saveWindowPosition(form);
         if (c.saved) {
             EXPECT_EQ(iniReadInteger(ini(), "Position", "Left", 0), c.left) << c.note;
             EXPECT_EQ(iniReadInteger(ini(), "Position", "Top", 0), c.top) << c.note;
@@ -204,12 +204,12 @@ TEST_F(ViewsTest, SavingIntoANewFileWritesLeftThenTop)
 {
     form_.Left = 12;
     form_.Top = -4;
-    SaveWindowPosition(form_);
+    saveWindowPosition(form_);
     EXPECT_EQ(readFile(ini()), "[Position]\r\nLeft=12\r\nTop=-4\r\n");
 
     fs::remove(ini());
     form_.Left = 1024;
-    SaveWindowPosition(form_);
+    saveWindowPosition(form_);
     EXPECT_FALSE(fs::exists(ini())) << "a parked window must not even create the file";
 }
 

@@ -62,7 +62,7 @@ TEST_F(Log, LinesCarryCountStampAndMessage)
 TEST_F(Log, CreatingReplacesTheLogOfAnEarlierRun)
 {
     WriteLog("from the earlier run");
-    CreateLogFile();
+    createLogFile();
     EXPECT_EQ(test::readFile(fileNames().LogFileName), "------------------\r\n");
 }
 
@@ -76,7 +76,7 @@ TEST_F(Log, LostLinesAreCountedAndTheLogIsNotCreatedAgain)
     EXPECT_FALSE(test::exists(fileNames().LogFileName));
 
     // The next start makes a new log; the count is that of the lines lost so far.
-    CreateLogFile();
+    createLogFile();
     WriteLog("gets through");
     EXPECT_EQ(logLines(),
               (std::vector<std::string>{"------------------", "3 - 09:05:03.007 - gets through"}));
@@ -116,7 +116,7 @@ TEST_F(Log, ALogThatIsADirectoryLosesTheLine)
 TEST_F(Log, CreatingFailsLoudlyWithoutTheDataDirectory)
 {
     fileNames().LogFileName = dir.file("no-such-dir/konsivo.log");
-    EXPECT_THROW(CreateLogFile(), std::system_error);
+    EXPECT_THROW(createLogFile(), std::system_error);
 }
 
 }  // namespace

@@ -54,12 +54,12 @@ TEST(CurveBlob, PointsComeBackAndDamageIsFound)
     const std::vector<std::vector<RunPoint>> curves = {
         {}, {{0, 0}}, {{0, 12}, {0, -3}, {1, 2147483647}, {2, -2147483647 - 1}, {96, 0}}};
     for (const auto& c : curves)
-        EXPECT_EQ(DecodeCurve(EncodeCurve(c)), c);
-    const std::string full = EncodeCurve(sampleRun(0, "", "").points);
+        EXPECT_EQ(decodeCurve(encodeCurve(c)), c);
+    const std::string full = encodeCurve(sampleRun(0, "", "").points);
     EXPECT_LT(full.size(), 385u * 3) << "a slow curve takes about two bytes a point";
-    EXPECT_FALSE(DecodeCurve(full.substr(0, full.size() - 1))) << "cut in the middle of a point";
-    EXPECT_FALSE(DecodeCurve(std::string(10, '\xFF'))) << "a number beyond 64 bits";
-    EXPECT_FALSE(DecodeCurve(std::string("\xFE\xFF\xFF\xFF\x7F\x00", 6))) << "beyond 32 bits";
+    EXPECT_FALSE(decodeCurve(full.substr(0, full.size() - 1))) << "cut in the middle of a point";
+    EXPECT_FALSE(decodeCurve(std::string(10, '\xFF'))) << "a number beyond 64 bits";
+    EXPECT_FALSE(decodeCurve(std::string("\xFE\xFF\xFF\xFF\x7F\x00", 6))) << "beyond 32 bits";
 }
 
 TEST(HistoryStore, ARunComesBackFieldForFieldFromAnotherConnection)

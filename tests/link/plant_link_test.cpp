@@ -25,7 +25,7 @@ protected:
         segment = test::uniqueSegment();
         ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
         fileNames().LogFileName = dir.file("konsivo.log");
-        CreateLogFile();
+        createLogFile();
         linkResetForTesting();
         ASSERT_EQ(LibshPlantCreate(nullptr, PlantSpecs.data(), VarCount, &plant), LIBSH_OK);
         ASSERT_EQ(linkOpen("/opt/konsivo/konsivo.bin"), 1);

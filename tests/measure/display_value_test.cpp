@@ -38,7 +38,7 @@ TEST(DisplayValue, RoundsHalvesToEven)
         {2147483647.0, Max32},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RoundHalfEvenSaturated(c.value), c.expected) << c.value;
+        EXPECT_EQ(roundHalfEvenSaturated(c.value), c.expected) << c.value;
 }
 
 // Garbage from the plant must neither convert undefinedly nor make the dial jump.
@@ -63,7 +63,7 @@ TEST(DisplayValue, TargetOfValuesOutsideTheIntegerRange)
         {57.5, 37, 58, "an ordinary value"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DisplayTarget(c.value, c.shown), c.expected) << c.why;
+        EXPECT_EQ(displayTarget(c.value, c.shown), c.expected) << c.why;
 }
 
 TEST(DisplayValue, StepsOneUnitAndStops)
@@ -85,7 +85,7 @@ TEST(DisplayValue, StepsOneUnitAndStops)
         {Min32, Min32, Min32},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StepToward(c.shown, c.target), c.expected) << c.shown << " -> " << c.target;
+        EXPECT_EQ(stepToward(c.shown, c.target), c.expected) << c.shown << " -> " << c.target;
 }
 
 }  // namespace

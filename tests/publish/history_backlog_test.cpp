@@ -54,7 +54,7 @@ TEST(HistoryBacklog, RunsComeOldestFirstAsTheirMessagesCarryThem)
     EXPECT_EQ(runs[0], stored) << "the run as it was stored";
 
     const QJsonObject r =
-        QJsonDocument::fromJson(QByteArray::fromStdString(RunMessage(runs[0]))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(runMessage(runs[0]))).object();
     EXPECT_EQ(r["historyId"].toInteger(), first);
     EXPECT_EQ(r["start"].toString().toStdString(), "2026-12-25T14:00:00.000Z");
     EXPECT_EQ(r["end"].toString().toStdString(), "2026-12-25T14:00:32.000Z");

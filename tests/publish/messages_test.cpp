@@ -29,7 +29,7 @@ constexpr std::int64_t Start = 1798207200000;  // 2026-12-25 14:00:00.000 UTC
 TEST(PublishMessages, Mark)
 {
     const QJsonObject o =
-        parsed(MarkMessage({RunMarkKind::T3, "57°/20s", 57, 20, Start, Start + 20250}));
+        parsed(markMessage({RunMarkKind::T3, "57°/20s", 57, 20, Start, Start + 20250}));
     EXPECT_EQ(o["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(o["kind"].toString().toStdString(), "T3");
     EXPECT_EQ(o["text"].toString(), QString::fromUtf8("57°/20s"));
@@ -60,7 +60,7 @@ TEST(PublishMessages, Run)
     run.marks[1] = {true, 30, 85, "85°/30s"};
     run.points = {{0, 0}, {0, 12}, {1, 13}, {24, 95}};
     run.recordStem = "20261225-140000-000-class2";
-    const QJsonObject o = parsed(RunMessage(run));
+    const QJsonObject o = parsed(runMessage(run));
     EXPECT_EQ(o["schema"].toInt(), PublishSchemaVersion);
     EXPECT_EQ(o["runId"].toString().toStdString(), "2026-12-25T14:00:00.000Z");
     EXPECT_EQ(o["historyId"].toInteger(), 42);
@@ -101,7 +101,7 @@ TEST(PublishMessages, State)
         {0, QJsonValue::Null}, {1, 1}, {4, 4}, {128, QJsonValue::Null}, {255, QJsonValue::Null}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degree);
-        const QJsonObject o = parsed(StateMessage({61, c.degree != 0, c.degree, Start + 1000}));
+        const QJsonObject o = parsed(stateMessage({61, c.degree != 0, c.degree, Start + 1000}));
         EXPECT_EQ(o["schema"].toInt(), PublishSchemaVersion);
         EXPECT_EQ(o["status"].toString().toStdString(), "online");
         EXPECT_EQ(o["time"].toString().toStdString(), "2026-12-25T14:00:01.000Z");
@@ -109,8 +109,8 @@ TEST(PublishMessages, State)
         EXPECT_EQ(o["mixer"].toString(), c.degree != 0 ? "on" : "off");
         EXPECT_EQ(o["class"], c.klass);
     }
-    EXPECT_EQ(parsed(OnlineMessage(Start))["status"].toString(), "online");
-    const QJsonObject offline = parsed(OfflineMessage());
+    EXPECT_EQ(parsed(onlineMessage(Start))["status"].toString(), "online");
+    const QJsonObject offline = parsed(offlineMessage());
     EXPECT_EQ(offline["status"].toString().toStdString(), "offline");
     EXPECT_EQ(offline["schema"].toInt(), PublishSchemaVersion);
 }

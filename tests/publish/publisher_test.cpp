@@ -62,7 +62,7 @@ PublisherTiming quick()
 PublishConfig configFor(const std::string& url, const std::string& caFile = "")
 {
     PublishConfig c;
-    c.broker = *ParseBrokerUrl(url);
+    c.broker = *parseBrokerUrl(url);
     c.clientId = "konsivo-test";
     c.topic = Prefix;
     c.caFile = caFile;
@@ -159,10 +159,10 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
         {"broken pipe", MOSQ_ERR_ERRNO, EPIPE, true, false},
         {"EPROTO", MOSQ_ERR_ERRNO, EPROTO, true, false},
     };
-    const std::string tls = ConnectionFailureKind(MOSQ_ERR_TLS, 0, true, false);
+    const std::string tls = connectionFailureKind(MOSQ_ERR_TLS, 0, true, false);
     for (const Case& c : tlsSetUp) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ConnectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
+        EXPECT_EQ(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
     }
     const Case others[] = {
         {"refused TCP connection", MOSQ_ERR_ERRNO, ECONNREFUSED, true, false},
@@ -173,10 +173,10 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
     };
     for (const Case& c : others) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(ConnectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
+        EXPECT_NE(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
     }
-    EXPECT_NE(ConnectionFailureKind(MOSQ_ERR_ERRNO, ECONNREFUSED, true, false),
-              ConnectionFailureKind(MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false));
+    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, ECONNREFUSED, true, false),
+              connectionFailureKind(MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false));
 }
 
 TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)

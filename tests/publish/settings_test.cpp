@@ -44,10 +44,10 @@ TEST(PublishSettings, BrokerUrls)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(ParseBrokerUrl(c.url), c.address);
+        EXPECT_EQ(parseBrokerUrl(c.url), c.address);
     }
-    EXPECT_EQ(BrokerUrl({true, "::1", 8883}), "mqtts://[::1]:8883");
-    EXPECT_EQ(BrokerUrl({false, "broker.plant", 1883}), "mqtt://broker.plant:1883");
+    EXPECT_EQ(brokerUrl({true, "::1", 8883}), "mqtts://[::1]:8883");
+    EXPECT_EQ(brokerUrl({false, "broker.plant", 1883}), "mqtt://broker.plant:1883");
 }
 
 TEST(PublishSettings, SectionDefaultsAndFaults)
@@ -57,24 +57,24 @@ TEST(PublishSettings, SectionDefaultsAndFaults)
     const std::string folder = dir.path() + "/";
 
     writeFile(ini, "[General]\r\n");
-    PublishSettings off = ReadPublishSettings(ini, "pc7", folder);
+    PublishSettings off = readPublishSettings(ini, "pc7", folder);
     EXPECT_FALSE(off.config);
     EXPECT_EQ(off.fault, "");
 
     writeFile(ini,
               "[Publish]\r\nBroker=mqtt://broker.plant\r\nClientId=\r\nCaFile=ca.pem\r\n"
               "CredentialsFile=/etc/konsivo/broker.cred\r\n");
-    PublishSettings on = ReadPublishSettings(ini, "pc7", folder);
+    PublishSettings on = readPublishSettings(ini, "pc7", folder);
     ASSERT_TRUE(on.config);
     EXPECT_EQ(on.config->broker, (BrokerAddress{false, "broker.plant", 1883}));
-    EXPECT_EQ(on.config->clientId, DefaultClientId("pc7", folder));
+    EXPECT_EQ(on.config->clientId, defaultClientId("pc7", folder));
     EXPECT_EQ(on.config->topic, "konsivo/pc7");
     EXPECT_EQ(on.config->caFile, folder + "ca.pem");
     EXPECT_EQ(on.config->credentialsFile, "/etc/konsivo/broker.cred");
 
     // The same host, another program folder: another client, so the broker keeps both.
-    EXPECT_EQ(DefaultClientId("pc7", "/opt/konsivo/").rfind("konsivo-pc7-", 0), 0u);
-    EXPECT_NE(DefaultClientId("pc7", "/opt/konsivo/"), DefaultClientId("pc7", "/opt/konsivo2/"));
+    EXPECT_EQ(defaultClientId("pc7", "/opt/konsivo/").rfind("konsivo-pc7-", 0), 0u);
+    EXPECT_NE(defaultClientId("pc7", "/opt/konsivo/"), defaultClientId("pc7", "/opt/konsivo2/"));
 
     struct Fault {
         const char* lines;
@@ -91,7 +91,7 @@ TEST(PublishSettings, SectionDefaultsAndFaults)
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.lines);
         writeFile(ini, std::string("[Publish]\r\n") + f.lines);
-        PublishSettings s = ReadPublishSettings(ini, "pc7", folder);
+        PublishSettings s = readPublishSettings(ini, "pc7", folder);
         EXPECT_FALSE(s.config);
         EXPECT_EQ(s.fault.rfind(f.text, 0), 0u) << s.fault;
     }
@@ -120,7 +120,7 @@ TEST(PublishCredentials, OnlyAFileOfItsOwnersOwnIsRead)
         ::unlink(path.c_str());
         writeFile(path, std::string("plant\n") + Password + "\n");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        const auto r = ReadCredentials(path);
+        const auto r = readCredentials(path);
         if (c.read) {
             ASSERT_TRUE(std::holds_alternative<Credentials>(r)) << refusal(r);
             EXPECT_EQ(std::get<Credentials>(r).user, "plant");
@@ -130,8 +130,8 @@ TEST(PublishCredentials, OnlyAFileOfItsOwnersOwnIsRead)
             EXPECT_EQ(refusal(r).find(Password), std::string::npos);
         }
     }
-    EXPECT_NE(refusal(ReadCredentials(dir.file("none"))).find("No such file"), std::string::npos);
-    EXPECT_NE(refusal(ReadCredentials(dir.path())).find("not a regular file"), std::string::npos);
+    EXPECT_NE(refusal(readCredentials(dir.file("none"))).find("No such file"), std::string::npos);
+    EXPECT_NE(refusal(readCredentials(dir.path())).find("not a regular file"), std::string::npos);
 }
 
 // Another user's file, however private, may name another account.
@@ -144,7 +144,7 @@ TEST(PublishCredentials, AnotherUsersFileIsRefused)
     writeFile(path, std::string("plant\n") + Password + "\n");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    const std::string why = refusal(ReadCredentials(path));
+    const std::string why = refusal(readCredentials(path));
     EXPECT_NE(why.find("belongs to user 65534"), std::string::npos) << why;
     EXPECT_EQ(why.find(Password), std::string::npos);
 }
@@ -173,7 +173,7 @@ TEST(PublishCredentials, TheFilesLines)
         SCOPED_TRACE(c.text);
         writeFile(path, c.text);
         ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-        const auto r = ReadCredentials(path);
+        const auto r = readCredentials(path);
         if (c.user) {
             ASSERT_TRUE(std::holds_alternative<Credentials>(r)) << refusal(r);
             EXPECT_EQ(std::get<Credentials>(r).user, c.user);

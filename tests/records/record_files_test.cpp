@@ -261,11 +261,11 @@ TEST(RecordNames, ATakenStemGetsTheNextFreeNumber)
     TempDir dir;
     const std::string d = dir.path() + "/";
     const std::string base = "20260101-000000-000-class1";
-    EXPECT_EQ(FreeRecordStem(d, base), base);
+    EXPECT_EQ(freeRecordStem(d, base), base);
     writeFile(d + base + ".png", "x");  // half a pair still takes the name
-    EXPECT_EQ(FreeRecordStem(d, base), base + "-2");
+    EXPECT_EQ(freeRecordStem(d, base), base + "-2");
     writeFile(d + base + "-2.csv", "x");
-    EXPECT_EQ(FreeRecordStem(d, base), base + "-3");
+    EXPECT_EQ(freeRecordStem(d, base), base + "-3");
 }
 
 std::string stemAt(int n)
@@ -274,7 +274,7 @@ std::string stemAt(int n)
     return recordBaseStem(utcMs(utc(2020, 1, 1, 0, 0, 0, 0) + minutes{n}), 2);
 }
 
-TEST(PruneRecords, KeepsTheNewestPairsAndOnlyTouchesRecordFiles)
+TEST(pruneRecords, KeepsTheNewestPairsAndOnlyTouchesRecordFiles)
 {
     struct Case {
         const char* why;
@@ -303,7 +303,7 @@ TEST(PruneRecords, KeepsTheNewestPairsAndOnlyTouchesRecordFiles)
         writeFile(d + "notes.txt", "the operator's own file");
         std::filesystem::create_directory(d + "archive");
 
-        EXPECT_FALSE(PruneRecords(d, c.keep, stemAt(c.own)));
+        EXPECT_FALSE(pruneRecords(d, c.keep, stemAt(c.own)));
 
         std::vector<std::string> want = {"archive", "notes.txt"};
         for (int i : c.left) {
@@ -315,7 +315,7 @@ TEST(PruneRecords, KeepsTheNewestPairsAndOnlyTouchesRecordFiles)
     }
 }
 
-TEST(PruneRecords, HalfPairsCountAsRecordsAndStaleTemporariesGo)
+TEST(pruneRecords, HalfPairsCountAsRecordsAndStaleTemporariesGo)
 {
     TempDir dir;
     const std::string d = dir.path() + "/";
@@ -328,13 +328,13 @@ TEST(PruneRecords, HalfPairsCountAsRecordsAndStaleTemporariesGo)
     writeFile(d + "." + stemAt(2) + ".png.tmp", "half");
     writeFile(d + ".hidden", "not ours");
 
-    EXPECT_FALSE(PruneRecords(d, 2, stemAt(2)));
+    EXPECT_FALSE(pruneRecords(d, 2, stemAt(2)));
     EXPECT_EQ(namesIn(dir.path()),
               (std::vector<std::string>{".hidden", stemAt(1) + ".csv", stemAt(1) + ".png",
                                         stemAt(2) + ".csv", stemAt(2) + ".png"}));
 }
 
-TEST(PruneRecords, AThousandRecordsStayAThousand)
+TEST(pruneRecords, AThousandRecordsStayAThousand)
 {
     TempDir dir;
     const std::string d = dir.path() + "/";
@@ -342,17 +342,17 @@ TEST(PruneRecords, AThousandRecordsStayAThousand)
         writeFile(d + stemAt(i) + ".csv", "c");
         writeFile(d + stemAt(i) + ".png", "p");
     }
-    EXPECT_FALSE(PruneRecords(d, 1000, stemAt(1000)));
+    EXPECT_FALSE(pruneRecords(d, 1000, stemAt(1000)));
     const std::vector<std::string> names = namesIn(dir.path());
     ASSERT_EQ(names.size(), 2000u);
     EXPECT_EQ(names.front(), stemAt(1) + ".csv");
     EXPECT_EQ(names.back(), stemAt(1000) + ".png");
 }
 
-TEST(PruneRecords, AMissingDirectoryIsAFault)
+TEST(pruneRecords, AMissingDirectoryIsAFault)
 {
     TempDir dir;
-    const std::optional<RecordFault> fault = PruneRecords(dir.file("none/"), 3, "x");
+    const std::optional<RecordFault> fault = pruneRecords(dir.file("none/"), 3, "x");
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->path, dir.file("none/"));
     EXPECT_EQ(fault->reason, std::make_error_code(std::errc::no_such_file_or_directory).message());
@@ -383,7 +383,7 @@ TEST(RecordsKeep, ReadFromTheMainIniFile)
         const std::string ini = dir.file("konsivo.ini");
         if (c.ini)
             writeFile(ini, c.ini);
-        EXPECT_EQ(ReadRecordsKeep(ini), c.keep) << (c.ini ? c.ini : "no file");
+        EXPECT_EQ(readRecordsKeep(ini), c.keep) << (c.ini ? c.ini : "no file");
     }
 }
 

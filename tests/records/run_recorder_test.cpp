@@ -468,7 +468,7 @@ TEST_F(RunRecords, ALateMarkAfterASettingRedrawKeepsTheRunsPicture)
         useRecorder(runs, 1000);
         wallClock = FirstStart - seconds{100};
         seen.clear();
-        CreateLogFile();
+        createLogFile();
         form.trackBar(6).setPosition(30);
         form.trackBar(7).setPosition(60);
         setMixer(true);
@@ -611,7 +611,7 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
             writeFile(here.path() + "/data/runs", "not a folder");
         runs = target;
         useRecorder(target, 1000);
-        CreateLogFile();
+        createLogFile();
         wallClock = FirstStart - seconds{100};
         seen.clear();
 

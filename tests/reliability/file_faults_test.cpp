@@ -163,7 +163,7 @@ TEST_F(LogFaults, FullDiskLosesWholeLinesAndCountsThem)
     SmallDisk disk(64);
     NEED_DISK(disk);
     fileNames().LogFileName = disk.dir() + "/konsivo.log";
-    CreateLogFile();
+    createLogFile();
     WriteLog("before the disk filled");
     disk.fill();
 
@@ -194,7 +194,7 @@ TEST_F(LogFaults, RemovedDirectoryLosesEveryLine)
     const std::string data = disk.dir() + "/data";
     std::filesystem::create_directories(data);
     fileNames().LogFileName = data + "/konsivo.log";
-    CreateLogFile();
+    createLogFile();
     WriteLog("one");
     std::filesystem::remove_all(data);
     for (int i = 0; i < 5; ++i)
@@ -298,7 +298,7 @@ TEST(SaveFaults, LevelSaveIntoAMainIniFileThatCannotBeWritten)
         form.LevelValues = {0, 11, 22, 33, 44, 55};
         form.TimeControl1 = 6;
         form.TimeControl2 = 7;
-        TrackBarsStartPositions(form);
+        trackBarsStartPositions(form);
         form.trackBar(1).setPosition(50);
         TrackBar1Change(form, 1);
         LevelClick(form);  // opens the panel
@@ -346,11 +346,11 @@ TEST(SaveFaults, CorrectionSaveIntoASettingsFileThatCannotBeWritten)
         fileNames().SettingsFileName = path;
 
         FormState form;
-        BuildCorrectionRows(form);
-        LoadCorrectionRows(form);
+        buildCorrectionRows(form);
+        loadCorrectionRows(form);
         ASSERT_EQ(form.Rows[0].upDownPosition, 35);
         UpDownChanging(form, 1);
-        UpDownStep(form, 1, 1);
+        upDownStep(form, 1, 1);
 
         ASSERT_TRUE(fault.apply(disk, path, true));
         try {

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        BuildCorrectionRows(form_);
+        buildCorrectionRows(form_);
     }
 
     // A settings file whose R1 holds text; the other rows' keys are missing.
@@ -27,7 +27,7 @@ protected:
     {
         writeFile(settingsPath_, "[Consist]\r\nR1=" + text + "\r\n");
         form_.DecimalSeparator = separator;
-        LoadCorrectionRows(form_);
+        loadCorrectionRows(form_);
     }
     std::string stored(int row)
     {
@@ -37,7 +37,7 @@ protected:
     void click(int row, int delta)
     {
         UpDownChanging(form_, row);
-        UpDownStep(form_, row, delta);
+        upDownStep(form_, row, delta);
         UpDownMouseUp(form_, row);
     }
     CorrectionRowState& row(int i) { return form_.Rows[i - 1]; }
@@ -66,7 +66,7 @@ TEST_F(CorrectionTest, RowsStandWhereTheFormFontPutsThem)
     EXPECT_EQ(form_.PanelWidth, 731);
 
     form_.LineHeight = 15;  // a larger font moves the rows and widens the panel
-    BuildCorrectionRows(form_);
+    buildCorrectionRows(form_);
     EXPECT_EQ(correctionRowPlace(15, 8).nameLabel.top, 40 + 7 * 15);
     EXPECT_EQ(form_.PanelWidth, 595 + 2 * 15 + 5 + 100 + 5);
 }
@@ -119,7 +119,7 @@ TEST_F(CorrectionTest, NamesAndFactorsOfAllEightRows)
     writeFile(settingsPath_,
               "[Other]\r\nR1=0.99\r\n[Consist]\r\nV1=Sand\r\nV3=Gravel 8/16\r\nR2=0.125\r\n"
               "R8=1\r\n");
-    LoadCorrectionRows(form_);
+    loadCorrectionRows(form_);
     const char* names[] = {"Sand", "", "Gravel 8/16", "", "", "", "", ""};
     const int positions[] = {0, 12, 0, 0, 0, 0, 0, 100};
     for (int i = 1; i <= 8; ++i) {
@@ -130,7 +130,7 @@ TEST_F(CorrectionTest, NamesAndFactorsOfAllEightRows)
 
 TEST_F(CorrectionTest, FirstReleaseWithoutASettingsFileCreatesItWithTheEightFactors)
 {
-    LoadCorrectionRows(form_);
+    loadCorrectionRows(form_);
     for (int i = 1; i <= 8; ++i) {
         EXPECT_EQ(row(i).nameText, "");
         EXPECT_EQ(row(i).valueText, "0");
@@ -147,7 +147,7 @@ TEST_F(CorrectionTest, AnUnreadableSettingsFileReadsAsEmptyAndFailsOnlyWhenWritt
     fileNames().SettingsFileName =
         dir_.path();  // a directory: no file can be read or written there
     row(2).nameText = "stale";
-    LoadCorrectionRows(form_);
+    loadCorrectionRows(form_);
     for (int i = 1; i <= 8; ++i) {
         EXPECT_EQ(row(i).nameText, "") << i;
         EXPECT_EQ(row(i).valueText, "0") << i;
@@ -161,9 +161,9 @@ TEST_F(CorrectionTest, AnUnreadableSettingsFileReadsAsEmptyAndFailsOnlyWhenWritt
 TEST_F(CorrectionTest, ClickShowsTheOldValueWhileDownAndTheNewOneAfterwards)
 {
     writeFile(settingsPath_, "[Consist]\r\nV3=Water\r\nR3=0.35\r\nR2=0.125\r\nR9=keep\r\n");
-    LoadCorrectionRows(form_);
+    loadCorrectionRows(form_);
     UpDownChanging(form_, 3);
-    UpDownStep(form_, 3, +1);
+    upDownStep(form_, 3, +1);
     EXPECT_EQ(row(3).valueText, "0.35");
     EXPECT_EQ(row(3).gaugeProgress, 35);
     EXPECT_EQ(stored(3), "0.35") << "nothing written before the release";
@@ -184,7 +184,7 @@ TEST_F(CorrectionTest, HeldArrowShowsEachValueBeforeItsStep)
     for (int step = 0; step < 5; ++step) {
         UpDownChanging(form_, 1);
         shown.push_back(row(1).valueText);
-        UpDownStep(form_, 1, +1);
+        upDownStep(form_, 1, +1);
     }
     UpDownMouseUp(form_, 1);
     EXPECT_EQ(shown, (std::vector<std::string>{"0.35", "0.36", "0.37", "0.38", "0.39"}));
@@ -196,7 +196,7 @@ TEST_F(CorrectionTest, ReleaseWithoutAStepRewritesWhatThePanelShows)
 {
     writeFile(settingsPath_, "[Consist]\r\nR1=0,35\r\nR2=0.125\r\nR3=junk\r\nR4=400\r\n");
     form_.DecimalSeparator = ",";
-    LoadCorrectionRows(form_);
+    loadCorrectionRows(form_);
     UpDownMouseUp(form_, 3);  // e.g. the right button: no step
     const char* expected[] = {"0,35", "0,12", "junk", "400", "0", "0", "0", "0"};
     for (int j = 1; j <= 8; ++j)
@@ -219,7 +219,7 @@ TEST_F(CorrectionTest, StepsStayWithinTheRangeWithoutWrapping)
     };
     for (const StepCase& c : cases) {
         row(2).upDownPosition = c.from;
-        UpDownStep(form_, 2, c.delta);
+        upDownStep(form_, 2, c.delta);
         EXPECT_EQ(row(2).upDownPosition, c.to) << c.from << " by " << c.delta;
     }
 }
@@ -232,7 +232,7 @@ TEST_F(CorrectionTest, AKeptTextGivesWayOnlyWhenAStepMovesThePosition)
     EXPECT_EQ(stored(1), "junk");
     UpDownChanging(form_, 1);
     EXPECT_EQ(row(1).valueText, "junk");
-    UpDownStep(form_, 1, +1);
+    upDownStep(form_, 1, +1);
     UpDownMouseUp(form_, 1);
     EXPECT_EQ(row(1).valueText, "0.01");
     EXPECT_EQ(stored(1), "0.01");
@@ -251,7 +251,7 @@ TEST_F(CorrectionTest, AFailedWriteLeavesTheFileAndTheGaugeAsTheyWere)
     const std::string before =
         "[Consist]\r\nR1=0,35\r\nR2=0,12\r\nR3=0.3\r\nR4=0,5\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n";
     writeFile(settingsPath_, before);
-    LoadCorrectionRows(form_);
+    loadCorrectionRows(form_);
 
     {
         FileSizeLimit limit(before.size());
@@ -293,7 +293,7 @@ TEST_F(CorrectionTest, AReleaseWritesTheEightFactorsWithOneFsync)
         std::filesystem::remove(settingsPath_);
         if (before != nullptr)
             writeFile(settingsPath_, before);
-        LoadCorrectionRows(form_);
+        loadCorrectionRows(form_);
         FsyncCount fsyncs(dir_.path());
         click(1, +1);
         EXPECT_EQ(fsyncs.count(), 1) << (before ? before : "no file");
@@ -321,7 +321,7 @@ TEST_F(CorrectionTest, AKeptTextIsWrittenBackAsItStoodQuotesIncluded)
     for (const KeptCase& c : cases) {
         const std::string before = "[Consist]\r\nR1=0.35\r\n" + c.line + "\r\n";
         writeFile(settingsPath_, before);
-        LoadCorrectionRows(form_);
+        loadCorrectionRows(form_);
         ASSERT_TRUE(row(8).keepsFileText) << c.note;
         EXPECT_EQ(row(8).valueText, c.shown) << c.note;
         EXPECT_EQ(row(8).upDownPosition, 0) << c.note;
@@ -333,7 +333,7 @@ TEST_F(CorrectionTest, AKeptTextIsWrittenBackAsItStoodQuotesIncluded)
             << c.note;
         EXPECT_EQ(row(8).valueText, c.shown) << c.note;
 
-        LoadCorrectionRows(form_);  // the next start shows the same row
+        loadCorrectionRows(form_);  // the next start shows the same row
         EXPECT_TRUE(row(8).keepsFileText) << c.note;
         EXPECT_EQ(row(8).valueText, c.shown) << c.note;
         EXPECT_EQ(row(8).upDownPosition, 0) << c.note;

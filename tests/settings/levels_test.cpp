@@ -67,7 +67,7 @@ TEST_F(LevelsTest, StartPositionsFollowTheStoredValuesClampedToEachBar)
     }
     form_.TimeControl1 = 20;
     form_.TimeControl2 = 120;
-    TrackBarsStartPositions(form_);
+    trackBarsStartPositions(form_);
     for (const Case& c : cases) {
         EXPECT_EQ(form_.trackBar(c.tag).position, c.position) << "TrackBar" << c.tag;
         if (c.tag <= LevelBarCount) {
@@ -85,7 +85,7 @@ TEST_F(LevelsTest, StartPositionsTakeTheExtremesOfA32BitLevel)
     form_.LevelValues[1] = std::numeric_limits<std::int32_t>::min();
     form_.LevelValues[2] = std::numeric_limits<std::int32_t>::max();
     form_.TimeControl1 = std::numeric_limits<std::int32_t>::min();
-    TrackBarsStartPositions(form_);
+    trackBarsStartPositions(form_);
     EXPECT_EQ(form_.trackBar(1).position, 100);
     EXPECT_EQ(form_.trackBar(2).position, 0);
     EXPECT_EQ(form_.trackBar(6).position, 0);
@@ -151,12 +151,12 @@ TEST_F(LevelsTest, TimeBarMoveDrawsItsLineAndChangesNoLevel)
 TEST_F(LevelsTest, LevelOpensThePanelAndSaveWritesAllSevenKeys)
 {
     writeFile(iniPath_, "[General]\r\nStatusFilePath=s.ini\r\n[S_Consistency]\r\nS1=30\r\n");
-    BuildCorrectionRows(form_);
+    buildCorrectionRows(form_);
     form_.Width = 395;
     form_.LevelValues = {0, 30, 0, 100, 150, 0};
     form_.TimeControl1 = 20;
     form_.TimeControl2 = 120;
-    TrackBarsStartPositions(form_);
+    trackBarsStartPositions(form_);
 
     FsyncCount opening(dir_.path());
     LevelClick(form_);
@@ -200,7 +200,7 @@ TEST_F(LevelsTest, AFailedSaveClosesThePanelAndLeavesTheFileAsItWas)
     form_.LevelValues = {0, 30, 40, 50, 60, 70};
     form_.TimeControl1 = 20;
     form_.TimeControl2 = 45;
-    TrackBarsStartPositions(form_);
+    trackBarsStartPositions(form_);
     LevelClick(form_);
 
     {

@@ -312,8 +312,8 @@ protected:
     {
         if (!settings.empty())
             writeFile(settingsPath_, settings);
-        BuildCorrectionRows(state_);
-        LoadCorrectionRows(state_);
+        buildCorrectionRows(state_);
+        loadCorrectionRows(state_);
         view_ = std::make_unique<CorrectionRowsView>(&form_, state_, [this](const auto& handler) {
             try {
                 handler();

@@ -39,7 +39,7 @@ protected:
             if (onSleep)
                 onSleep();
         });
-        CreateLogFile();
+        createLogFile();
     }
     void TearDown() override
     {

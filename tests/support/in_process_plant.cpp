@@ -25,7 +25,7 @@ InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
 
     LogFailCount = 0;
     fileNames().LogFileName = dir_.file("konsivo.log");
-    CreateLogFile();
+    createLogFile();
 
     // As start-up leaves the link: open, the ten identifiers, each batch buffer right after its
     // variable's.

@@ -280,12 +280,12 @@ Output exportRuns(History& history, const Zone& zone, const QStringList& args)
     if (format == "json")
         return {jsonArray(runs, true), note};
     if (format == "sheet") {
-        const SheetCsv sheet;
+        const sheetCsv sheet;
         QStringList columns = exportColumns();
         // The times' column names tell their zone.
         for (qsizetype i = 1; i <= 3; ++i)
             columns[i] += zone.utc ? " (UTC)" : " (local time)";
-        const std::vector<SheetCsv::Kind> kinds = exportColumnKinds();
+        const std::vector<sheetCsv::Kind> kinds = exportColumnKinds();
         QString out = sheet.start() + sheet.line(columns, {});
         for (const MeasurementRun& r : runs)
             out += sheet.line(sheetValues(r, zone), kinds);
@@ -329,7 +329,7 @@ Output report(History& history, const Zone& zone, const QStringList& args)
     if (history.none())
         return {NoRunsYet, {}};
     const std::vector<MeasurementRun> runs = history.runs(filter);
-    WriteReport(runs, o);
+    writeReport(runs, o);
     return {};
 }
 
@@ -340,7 +340,7 @@ Output import(const QString& db, const QStringList& args)
     const QString dir = p.positionalArguments().front();
     if (!QFileInfo(dir).isDir())
         throw RunsError{"no directory " + dir};
-    std::vector<MeasurementRun> rows = ReadRecordDirectory(dir);
+    std::vector<MeasurementRun> rows = readRecordDirectory(dir);
     const std::unique_ptr<HistoryStore> store = openForWriting(db);
     try {
         const std::set<std::string> known = store->recordStems();

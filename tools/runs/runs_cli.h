@@ -25,7 +25,7 @@ std::int64_t parseTo(const QString& text, const Zone& zone);
 
 // The runs of the record files (*.csv) in dir, in the order of their names; throws RunsError for
 // a file that is no record.
-std::vector<MeasurementRun> ReadRecordDirectory(const QString& dir);
+std::vector<MeasurementRun> readRecordDirectory(const QString& dir);
 
 struct ReportOptions {
     QString out;
@@ -37,6 +37,6 @@ struct ReportOptions {
     std::optional<std::int64_t> fromUtcMs, toUtcMs;  // the period asked for
 };
 // Writes the PDF whole or not at all; throws RunsError.
-void WriteReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options);
+void writeReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options);
 
 }  // namespace konsivo::runs

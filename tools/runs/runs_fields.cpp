@@ -238,16 +238,16 @@ QString csvLine(const QStringList& fields)
     return line + '\n';
 }
 
-SheetCsv::SheetCsv()
+sheetCsv::sheetCsv()
 {
     const QLocale locale = QLocale::system();
     decimal_ = locale.decimalPoint();
     separator_ = decimal_ == "," ? QChar(';') : QChar(',');
 }
 
-QString SheetCsv::start() const { return QString(QChar(0xFEFF)); }
+QString sheetCsv::start() const { return QString(QChar(0xFEFF)); }
 
-QString SheetCsv::number(const QString& field) const
+QString sheetCsv::number(const QString& field) const
 {
     // Without grouping, with the locale's decimal sign.
     QString n = field;
@@ -256,7 +256,7 @@ QString SheetCsv::number(const QString& field) const
     return n;
 }
 
-QString SheetCsv::line(const QStringList& fields, const std::vector<Kind>& kinds) const
+QString sheetCsv::line(const QStringList& fields, const std::vector<Kind>& kinds) const
 {
     static const QRegularExpression Decimal("^-?[0-9]+([.,][0-9]+)?$");
     QString line;
@@ -280,17 +280,17 @@ QString SheetCsv::line(const QStringList& fields, const std::vector<Kind>& kinds
     return line + "\r\n";
 }
 
-std::vector<SheetCsv::Kind> exportColumnKinds()
+std::vector<sheetCsv::Kind> exportColumnKinds()
 {
-    std::vector<SheetCsv::Kind> kinds;
+    std::vector<sheetCsv::Kind> kinds;
     for (const QString& c : exportColumns()) {
         if (c == "run" || c == "class" || c == "level" || c.startsWith("time_control_") ||
             c.endsWith("_seconds") || c.endsWith("_value") || c == "points")
-            kinds.push_back(SheetCsv::Kind::Number);
+            kinds.push_back(sheetCsv::Kind::Number);
         else if ((c.startsWith("correction_") && c.endsWith("_factor")) || c == "batch_volume")
-            kinds.push_back(SheetCsv::Kind::NumberOrText);
+            kinds.push_back(sheetCsv::Kind::NumberOrText);
         else
-            kinds.push_back(SheetCsv::Kind::Text);
+            kinds.push_back(sheetCsv::Kind::Text);
     }
     return kinds;
 }

@@ -68,9 +68,9 @@ QString csvLine(const QStringList& fields);
 // where it is a point), numbers in the locale's form, times as "2026-12-22 14:00:00" in the zone.
 // A text that a spreadsheet would take for a formula (it begins with =, +, -, @, a tab or a CR) is
 // written after an apostrophe, so that no text from the plant is ever evaluated.
-class SheetCsv {
+class sheetCsv {
 public:
-    SheetCsv();
+    sheetCsv();
     QString start() const;  // the byte order mark
     // What a column holds: text, numbers, or a text that is written as a number where it reads
     // as one with either decimal sign (a correction factor as the panel showed it, a batch volume
@@ -86,7 +86,7 @@ private:
 };
 
 // What each of export's columns holds.
-std::vector<SheetCsv::Kind> exportColumnKinds();
+std::vector<sheetCsv::Kind> exportColumnKinds();
 // export's values for the sheet: the times as the sheet reads them.
 QStringList sheetValues(const MeasurementRun& row, const Zone& zone);
 

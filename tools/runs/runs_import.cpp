@@ -14,7 +14,7 @@
 
 namespace konsivo::runs {
 
-std::vector<MeasurementRun> ReadRecordDirectory(const QString& dir)
+std::vector<MeasurementRun> readRecordDirectory(const QString& dir)
 {
     std::vector<MeasurementRun> rows;
     const QStringList names = QDir(dir).entryList({"*.csv"}, QDir::Files, QDir::Name);

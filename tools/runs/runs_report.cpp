@@ -883,7 +883,7 @@ private:
 
 }  // namespace
 
-void WriteReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options)
+void writeReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options)
 {
     QSaveFile file(options.out);
     if (!file.open(QIODevice::WriteOnly))
