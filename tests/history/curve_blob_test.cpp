@@ -47,7 +47,7 @@ TEST(CurveBlob, EveryStepFromEveryFirstValueComesBack)
                 points.push_back({static_cast<std::int32_t>(s), static_cast<std::int32_t>(v)});
             }
             ++curves;
-            const auto back = DecodeCurve(EncodeCurve(points));
+            const auto back = decodeCurve(encodeCurve(points));
             if (back != points && ++failures <= 10)
                 ADD_FAILURE() << "first value " << first << ", step " << step << ": "
                               << (back ? std::to_string(back->size()) + " points back"
@@ -65,7 +65,7 @@ TEST(CurveBlob, TheWidestStepsComeBack)
         {0, static_cast<std::int32_t>(Max32)},
         {static_cast<std::int32_t>(Max32), static_cast<std::int32_t>(Min32)},
         {static_cast<std::int32_t>(Min32), 0}};
-    EXPECT_EQ(DecodeCurve(EncodeCurve(points)), points);
+    EXPECT_EQ(decodeCurve(encodeCurve(points)), points);
 }
 
 }  // namespace
