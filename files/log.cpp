@@ -1,10 +1,5 @@
 #include "files/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -45,17 +40,11 @@ std::string LogTimeStamp()
 void createLogFile()
 {
     const std::string& path = fileNames().LogFileName;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "Cannot create " + path);
-    bool written = writeAll(fd, FirstLine);
-    int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
+    if (std::error_code error = createFileWith(path, FirstLine)) {
+        // A file that could not even be opened was not created; one opened but not written was.
+        const bool created = isRegularFile(path);
+        throw std::system_error(error, (created ? "Cannot write " : "Cannot create ") + path);
     }
-    if (!written)
-        throw std::system_error(error, std::generic_category(), "Cannot write " + path);
 }
 
 void WriteLog(std::string_view message)
@@ -66,23 +55,10 @@ void WriteLog(std::string_view message)
     std::string line = std::to_string(LogFailCount) + " - " + LogTimeStamp();
     line.append(message);
     line.append("\r\n");
-    // The log is never created here: a log that has gone stays gone until the next start.
-    int fd = ::open(fileNames().LogFileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        countLostLine();
-        return;
-    }
-    // A line that does not fit whole (a full disk takes the first part of it) is taken back, so
-    // the log holds whole lines only and the lost one is counted.
-    struct stat before = {};
-    bool written = ::fstat(fd, &before) == 0;
-    if (written && !writeAll(fd, line)) {
-        written = false;
-        (void)::ftruncate(fd, before.st_size);
-    }
-    if (::close(fd) != 0)
-        written = false;
-    if (!written)
+    // The log is never created here: a log that has gone stays gone until the next start. A line
+    // that does not fit whole (a full disk takes the first part of it) is taken back, so the log
+    // holds whole lines only and the lost one is counted.
+    if (appendWhole(fileNames().LogFileName, line))
         countLostLine();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Writes closed run records into the history database on a thread of its own, so that the tick
-// never waits on the disk: a close hands the record over and goes on. The thread opens the
-// database (creating it), inserts a run at its record's close, updates it for a late mark, and
-// deletes the runs older than the days to keep, at the first write and then at most once an hour.
+// Writes closed run records into the history database on a thread of its own, so that neither the
+// tick nor the records' writer thread, which hands each run over once its files are written, waits
+// on the database: the hand-over queues the run and goes on. The thread opens the database
+// (creating it), inserts a run at its record's close, updates it for a late mark, tells of each
+// commit (setRunStored), and deletes the runs older than the days to keep, at the first write and
+// then at most once an hour.
 //
 // A fault (the file locked by another program, the disk full, the file damaged, any other) is
 // reported once for each kind, through the report function, on the writer's thread; the run is

@@ -14,10 +14,27 @@
 // a destructor, takes no lock and calls nothing that could be left half done (the jump does not
 // unwind); a fault leaves the body's locals as they were at the fault.
 
-#include <setjmp.h>
-
 #include <atomic>
 #include <cstddef>
+
+#if defined(_WIN32)
+
+namespace libsh {
+
+// A file mapping never shrinks under its views: there is no fault to survive, and the body runs as
+// it is.
+inline void installFaultHandler() {}
+template <class Body> bool guarded(const unsigned char*, std::size_t, Body&& body)
+{
+    body();
+    return true;
+}
+
+}  // namespace libsh
+
+#else
+
+#include <setjmp.h>
 
 namespace libsh {
 
@@ -61,3 +78,5 @@ template <class Body> bool guarded(const unsigned char* begin, std::size_t lengt
 }
 
 }  // namespace libsh
+
+#endif

@@ -23,10 +23,22 @@
 
 #include <stdint.h>
 
+/* On Windows the calls use the standard calling convention and are exported by their bare names
+ * (libsh.dll, a 32-bit library as the plant's own is). */
+#if defined(_WIN32)
+#define LIBSH_CALL __stdcall
+#if defined(LIBSH_BUILDING)
+#define LIBSH_API __declspec(dllexport)
+#else
+#define LIBSH_API
+#endif
+#else
+#define LIBSH_CALL
 #if defined(LIBSH_BUILDING)
 #define LIBSH_API __attribute__((visibility("default")))
 #else
 #define LIBSH_API
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -79,17 +91,17 @@ extern "C" {
  * Once open, the link follows the plant: when the plant goes, the calls fail with
  * LIBSH_E_NO_PLANT; when it creates its segment again, the next call attaches to the new one and
  * identifiers handed out before keep naming the same variables. */
-LIBSH_API int32_t MemShOpen(const char* exe_path);
+LIBSH_API int32_t LIBSH_CALL MemShOpen(const char* exe_path);
 /* The identifier of a variable, or 0 when the plant holds no variable of that name. */
-LIBSH_API int32_t MemShGetIdentVarName(const char* name);
+LIBSH_API int32_t LIBSH_CALL MemShGetIdentVarName(const char* name);
 /* Copies the variable's value into buffer, which must hold LIBSH_MAX_VALUE bytes: as many bytes as
  * the type holds (1, 8, or the capacity). On any failure the buffer is left untouched. */
-LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer);
+LIBSH_API int32_t LIBSH_CALL MemShReadVar(int32_t ident, void* buffer);
 /* Sets the variable from buffer, reading at most the variable's capacity bytes of it (a text is
  * taken up to its terminator and cut to capacity - 1 bytes, so it is always stored terminated). */
-LIBSH_API int32_t MemShWriteVar(int32_t ident, const void* buffer);
+LIBSH_API int32_t LIBSH_CALL MemShWriteVar(int32_t ident, const void* buffer);
 /* Detaches. Safe when nothing is open; returns 1 when a link was closed, 0 otherwise. */
-LIBSH_API int32_t MemShClose(void);
+LIBSH_API int32_t LIBSH_CALL MemShClose(void);
 
 #ifdef __cplusplus
 }

@@ -60,54 +60,58 @@ typedef struct LibshVarInfo {
 
 /* The segment name in force: LIBSH_SEGMENT from the environment, else LIBSH_DEFAULT_SEGMENT. Not
  * a code; never null. */
-LIBSH_API const char* LibshSegmentName(void);
+LIBSH_API const char* LIBSH_CALL LibshSegmentName(void);
 
 /* Creates the segment `segment` (null: LibshSegmentName()) with the count variables of vars, all
  * values zero, mode 0660, and stores the handle in *plant. A stale segment of the same name (its
  * plant gone or its layout unreadable) is replaced; one whose plant is still running gives
  * LIBSH_E_EXISTS. */
-LIBSH_API int32_t LibshPlantCreate(const char* segment, const LibshVarSpec* vars, int32_t count,
-                                   LibshPlant** plant);
+LIBSH_API int32_t LIBSH_CALL LibshPlantCreate(const char* segment, const LibshVarSpec* vars,
+                                              int32_t count, LibshPlant** plant);
 /* Attaches to a running plant's segment (null: LibshSegmentName()) to set, get, list and watch its
  * variables. LIBSH_E_NO_PLANT when there is none, LIBSH_E_CORRUPT when its layout fails its
  * checks. */
-LIBSH_API int32_t LibshPlantAttach(const char* segment, LibshPlant** plant);
+LIBSH_API int32_t LIBSH_CALL LibshPlantAttach(const char* segment, LibshPlant** plant);
 /* Releases the handle. A handle from LibshPlantCreate also marks its segment closed, so that
  * readers let go of it at their next call, and removes the name (unless another plant has
  * replaced it meanwhile). Safe with null. */
-LIBSH_API void LibshPlantDestroy(LibshPlant* plant);
+LIBSH_API void LIBSH_CALL LibshPlantDestroy(LibshPlant* plant);
 
 /* Whether the segment is still the one served under its name: 1 yes, 0 it was closed or replaced
  * (attached tools use this to notice a plant restart). Not a code. */
-LIBSH_API int32_t LibshPlantIsCurrent(LibshPlant* plant);
+LIBSH_API int32_t LIBSH_CALL LibshPlantIsCurrent(LibshPlant* plant);
 
 /* The number of variables (not a code). */
-LIBSH_API int32_t LibshPlantCount(LibshPlant* plant);
+LIBSH_API int32_t LIBSH_CALL LibshPlantCount(LibshPlant* plant);
 /* The identifier of name, or 0 (not a code). */
-LIBSH_API int32_t LibshPlantIdent(LibshPlant* plant, const char* name);
-LIBSH_API int32_t LibshPlantVarInfo(LibshPlant* plant, int32_t ident, LibshVarInfo* info);
+LIBSH_API int32_t LIBSH_CALL LibshPlantIdent(LibshPlant* plant, const char* name);
+LIBSH_API int32_t LIBSH_CALL LibshPlantVarInfo(LibshPlant* plant, int32_t ident,
+                                               LibshVarInfo* info);
 
 /* Sets a variable from size bytes of value (see above for each type). A variable marked offline
  * still takes the value. */
-LIBSH_API int32_t LibshPlantWrite(LibshPlant* plant, int32_t ident, const void* value, size_t size);
-LIBSH_API int32_t LibshPlantWriteByName(LibshPlant* plant, const char* name, const void* value,
-                                        size_t size);
+LIBSH_API int32_t LIBSH_CALL LibshPlantWrite(LibshPlant* plant, int32_t ident, const void* value,
+                                             size_t size);
+LIBSH_API int32_t LIBSH_CALL LibshPlantWriteByName(LibshPlant* plant, const char* name,
+                                                   const void* value, size_t size);
 /* Copies the value into buffer (LIBSH_MAX_VALUE bytes) as MemShReadVar does, but also while the
  * variable is marked offline; *changes (may be null) gets the variable's completed-write count of
  * the value read. */
-LIBSH_API int32_t LibshPlantRead(LibshPlant* plant, int32_t ident, void* buffer, uint64_t* changes);
-LIBSH_API int32_t LibshPlantReadByName(LibshPlant* plant, const char* name, void* buffer,
-                                       uint64_t* changes);
+LIBSH_API int32_t LIBSH_CALL LibshPlantRead(LibshPlant* plant, int32_t ident, void* buffer,
+                                            uint64_t* changes);
+LIBSH_API int32_t LIBSH_CALL LibshPlantReadByName(LibshPlant* plant, const char* name, void* buffer,
+                                                  uint64_t* changes);
 
 /* Marks a variable offline (1) or back online (0). While offline, MemShReadVar of it fails with
  * LIBSH_E_OFFLINE and leaves the caller's buffer alone; writes still go through. */
-LIBSH_API int32_t LibshPlantSetOffline(LibshPlant* plant, int32_t ident, int32_t offline);
+LIBSH_API int32_t LIBSH_CALL LibshPlantSetOffline(LibshPlant* plant, int32_t ident,
+                                                  int32_t offline);
 
 /* Counts the plant's heartbeat up by one; a plant calls it periodically (konsivo-plant: 10 times a
  * second) so that tools can tell a working plant from a hung one. */
-LIBSH_API int32_t LibshPlantHeartbeat(LibshPlant* plant);
+LIBSH_API int32_t LIBSH_CALL LibshPlantHeartbeat(LibshPlant* plant);
 /* The heartbeat count (not a code). */
-LIBSH_API uint64_t LibshPlantHeartbeatCount(LibshPlant* plant);
+LIBSH_API uint64_t LIBSH_CALL LibshPlantHeartbeatCount(LibshPlant* plant);
 
 #ifdef __cplusplus
 }

@@ -1,12 +1,6 @@
 // The plant side: creating, serving and attaching to a segment.
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -15,6 +9,7 @@
 #include "libsh/fault_guard.h"
 #include "libsh/libsh_plant.h"
 #include "libsh/segment.h"
+#include "libsh/segment_os.h"
 
 struct LibshPlant {
     libsh::Segment segment;
@@ -52,28 +47,22 @@ bool validSpec(const LibshVarSpec& v, std::uint8_t& capacity)
 // still mapping it let go at their next call.
 void markStaleClosed(const std::string& name)
 {
-    int fd = ::shm_open(name.c_str(), O_RDWR, 0);
-    if (fd < 0)
+    libsh::os::Object object;
+    unsigned char* base = nullptr;
+    std::size_t length = 0;
+    if (libsh::os::openExisting(name, object, base, length) != LIBSH_OK)
         return;
-    struct stat st = {};
-    if (::fstat(fd, &st) == 0 && st.st_size >= off_t(libsh::HeaderSize)) {
-        void* p = ::mmap(nullptr, libsh::HeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (p != MAP_FAILED) {
-            auto* base = static_cast<unsigned char*>(p);
-            // The object may be cut short under this mapping too.
-            libsh::installFaultHandler();
-            libsh::guarded(base, libsh::HeaderSize, [&] {
-                std::atomic_ref<std::uint32_t> magic(
-                    *reinterpret_cast<std::uint32_t*>(base + libsh::HeaderMagic));
-                std::atomic_ref<std::uint32_t> state(
-                    *reinterpret_cast<std::uint32_t*>(base + libsh::HeaderState));
-                if (magic.load(std::memory_order_acquire) == libsh::Magic)
-                    state.store(libsh::StateClosed, std::memory_order_release);
-            });
-            ::munmap(p, libsh::HeaderSize);
-        }
-    }
-    ::close(fd);
+    // The object may be cut short under this mapping too.
+    libsh::installFaultHandler();
+    libsh::guarded(base, libsh::HeaderSize, [&] {
+        std::atomic_ref<std::uint32_t> magic(
+            *reinterpret_cast<std::uint32_t*>(base + libsh::HeaderMagic));
+        std::atomic_ref<std::uint32_t> state(
+            *reinterpret_cast<std::uint32_t*>(base + libsh::HeaderState));
+        if (magic.load(std::memory_order_acquire) == libsh::Magic)
+            state.store(libsh::StateClosed, std::memory_order_release);
+    });
+    libsh::os::close(object, base, length);
 }
 
 // Before creating a name, a segment left under it by a plant that has gone (or one that fails its
@@ -86,7 +75,7 @@ int clearStale(const std::string& name)
             return LIBSH_E_EXISTS;
     }
     markStaleClosed(name);
-    ::shm_unlink(name.c_str());
+    libsh::os::removeName(name);
     return LIBSH_OK;
 }
 
@@ -102,14 +91,14 @@ bool resolve(LibshPlant* plant, std::int32_t ident, std::uint32_t& index)
 
 extern "C" {
 
-LIBSH_API const char* LibshSegmentName(void)
+LIBSH_API const char* LIBSH_CALL LibshSegmentName(void)
 {
     const char* env = std::getenv("LIBSH_SEGMENT");
     return env && *env ? env : LIBSH_DEFAULT_SEGMENT;
 }
 
-LIBSH_API int32_t LibshPlantCreate(const char* segment, const LibshVarSpec* vars, int32_t count,
-                                   LibshPlant** plant)
+LIBSH_API int32_t LIBSH_CALL LibshPlantCreate(const char* segment, const LibshVarSpec* vars,
+                                              int32_t count, LibshPlant** plant)
 {
     if (!plant)
         return LIBSH_E_BAD_ARG;
@@ -140,7 +129,7 @@ LIBSH_API int32_t LibshPlantCreate(const char* segment, const LibshVarSpec* vars
     if (!filled || !p->segment.publish()) {
         // Cut short by another process before it was even published.
         if (p->segment.nameIsOurs())
-            ::shm_unlink(name);
+            libsh::os::removeName(name);
         delete p;
         return LIBSH_E_SHRUNK;
     }
@@ -149,7 +138,7 @@ LIBSH_API int32_t LibshPlantCreate(const char* segment, const LibshVarSpec* vars
     return LIBSH_OK;
 }
 
-LIBSH_API int32_t LibshPlantAttach(const char* segment, LibshPlant** plant)
+LIBSH_API int32_t LIBSH_CALL LibshPlantAttach(const char* segment, LibshPlant** plant)
 {
     if (!plant)
         return LIBSH_E_BAD_ARG;
@@ -166,29 +155,29 @@ LIBSH_API int32_t LibshPlantAttach(const char* segment, LibshPlant** plant)
     return LIBSH_OK;
 }
 
-LIBSH_API void LibshPlantDestroy(LibshPlant* plant)
+LIBSH_API void LIBSH_CALL LibshPlantDestroy(LibshPlant* plant)
 {
     if (!plant)
         return;
     if (plant->creator && plant->segment.mapped()) {
         plant->segment.markClosed();
         if (plant->segment.nameIsOurs())
-            ::shm_unlink(plant->segment.name().c_str());
+            libsh::os::removeName(plant->segment.name());
     }
     delete plant;
 }
 
-LIBSH_API int32_t LibshPlantIsCurrent(LibshPlant* plant)
+LIBSH_API int32_t LIBSH_CALL LibshPlantIsCurrent(LibshPlant* plant)
 {
     return plant && plant->segment.mapped() && plant->segment.current() ? 1 : 0;
 }
 
-LIBSH_API int32_t LibshPlantCount(LibshPlant* plant)
+LIBSH_API int32_t LIBSH_CALL LibshPlantCount(LibshPlant* plant)
 {
     return plant ? int32_t(plant->segment.count()) : 0;
 }
 
-LIBSH_API int32_t LibshPlantIdent(LibshPlant* plant, const char* name)
+LIBSH_API int32_t LIBSH_CALL LibshPlantIdent(LibshPlant* plant, const char* name)
 {
     if (!plant || !name)
         return 0;
@@ -196,7 +185,7 @@ LIBSH_API int32_t LibshPlantIdent(LibshPlant* plant, const char* name)
     return i < 0 ? 0 : int32_t(i + 1);
 }
 
-LIBSH_API int32_t LibshPlantVarInfo(LibshPlant* plant, int32_t ident, LibshVarInfo* info)
+LIBSH_API int32_t LIBSH_CALL LibshPlantVarInfo(LibshPlant* plant, int32_t ident, LibshVarInfo* info)
 {
     std::uint32_t i = 0;
     if (!info)
@@ -215,7 +204,8 @@ LIBSH_API int32_t LibshPlantVarInfo(LibshPlant* plant, int32_t ident, LibshVarIn
     return plant->segment.faulted() ? LIBSH_E_SHRUNK : LIBSH_OK;
 }
 
-LIBSH_API int32_t LibshPlantWrite(LibshPlant* plant, int32_t ident, const void* value, size_t size)
+LIBSH_API int32_t LIBSH_CALL LibshPlantWrite(LibshPlant* plant, int32_t ident, const void* value,
+                                             size_t size)
 {
     std::uint32_t i = 0;
     if (!value && size > 0)
@@ -226,8 +216,8 @@ LIBSH_API int32_t LibshPlantWrite(LibshPlant* plant, int32_t ident, const void* 
     return plant->segment.write(i, value ? value : &nothing, size);
 }
 
-LIBSH_API int32_t LibshPlantWriteByName(LibshPlant* plant, const char* name, const void* value,
-                                        size_t size)
+LIBSH_API int32_t LIBSH_CALL LibshPlantWriteByName(LibshPlant* plant, const char* name,
+                                                   const void* value, size_t size)
 {
     int32_t ident = LibshPlantIdent(plant, name);
     if (ident == 0 && plant && plant->segment.faulted())
@@ -235,7 +225,8 @@ LIBSH_API int32_t LibshPlantWriteByName(LibshPlant* plant, const char* name, con
     return LibshPlantWrite(plant, ident, value, size);
 }
 
-LIBSH_API int32_t LibshPlantRead(LibshPlant* plant, int32_t ident, void* buffer, uint64_t* changes)
+LIBSH_API int32_t LIBSH_CALL LibshPlantRead(LibshPlant* plant, int32_t ident, void* buffer,
+                                            uint64_t* changes)
 {
     std::uint32_t i = 0;
     if (!buffer)
@@ -245,8 +236,8 @@ LIBSH_API int32_t LibshPlantRead(LibshPlant* plant, int32_t ident, void* buffer,
     return plant->segment.read(i, buffer, changes);
 }
 
-LIBSH_API int32_t LibshPlantReadByName(LibshPlant* plant, const char* name, void* buffer,
-                                       uint64_t* changes)
+LIBSH_API int32_t LIBSH_CALL LibshPlantReadByName(LibshPlant* plant, const char* name, void* buffer,
+                                                  uint64_t* changes)
 {
     int32_t ident = LibshPlantIdent(plant, name);
     if (ident == 0 && plant && plant->segment.faulted())
@@ -254,7 +245,7 @@ LIBSH_API int32_t LibshPlantReadByName(LibshPlant* plant, const char* name, void
     return LibshPlantRead(plant, ident, buffer, changes);
 }
 
-LIBSH_API int32_t LibshPlantSetOffline(LibshPlant* plant, int32_t ident, int32_t offline)
+LIBSH_API int32_t LIBSH_CALL LibshPlantSetOffline(LibshPlant* plant, int32_t ident, int32_t offline)
 {
     std::uint32_t i = 0;
     if (!resolve(plant, ident, i))
@@ -262,7 +253,7 @@ LIBSH_API int32_t LibshPlantSetOffline(LibshPlant* plant, int32_t ident, int32_t
     return plant->segment.setOffline(i, offline != 0);
 }
 
-LIBSH_API int32_t LibshPlantHeartbeat(LibshPlant* plant)
+LIBSH_API int32_t LIBSH_CALL LibshPlantHeartbeat(LibshPlant* plant)
 {
     if (!plant || !plant->segment.mapped())
         return LIBSH_E_BAD_ARG;
@@ -273,7 +264,7 @@ LIBSH_API int32_t LibshPlantHeartbeat(LibshPlant* plant)
     return LIBSH_OK;
 }
 
-LIBSH_API uint64_t LibshPlantHeartbeatCount(LibshPlant* plant)
+LIBSH_API uint64_t LIBSH_CALL LibshPlantHeartbeatCount(LibshPlant* plant)
 {
     return plant && plant->segment.mapped() ? plant->segment.heartbeat() : 0;
 }

@@ -1,8 +1,6 @@
 // The five reader calls. The link is one per process; a mutex keeps it whole should a program call
 // it from more than one thread.
 
-#include <time.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include "libsh/libsh.h"
 #include "libsh/libsh_plant.h"
 #include "libsh/segment.h"
+#include "libsh/segment_os.h"
 
 namespace {
 
@@ -38,12 +37,7 @@ Link& link()
     return l;
 }
 
-long long nowNs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return (long long)ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
-}
+long long nowNs() { return libsh::os::coarseMonotonicNs(); }
 
 // After an attach, an identifier handed out earlier must keep naming the same variable, wherever
 // the new table holds it.
@@ -158,7 +152,7 @@ template <typename Op> int accessVariable(std::int32_t ident, const void* buffer
 
 extern "C" {
 
-LIBSH_API int32_t MemShOpen(const char* exe_path)
+LIBSH_API int32_t LIBSH_CALL MemShOpen(const char* exe_path)
 {
     (void)exe_path;
     Link& l = link();
@@ -174,7 +168,7 @@ LIBSH_API int32_t MemShOpen(const char* exe_path)
     return 1;
 }
 
-LIBSH_API int32_t MemShGetIdentVarName(const char* name)
+LIBSH_API int32_t LIBSH_CALL MemShGetIdentVarName(const char* name)
 {
     if (!name)
         return 0;
@@ -200,7 +194,7 @@ LIBSH_API int32_t MemShGetIdentVarName(const char* name)
     return std::int32_t(id);
 }
 
-LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer)
+LIBSH_API int32_t LIBSH_CALL MemShReadVar(int32_t ident, void* buffer)
 {
     return accessVariable(ident, buffer, [buffer](const libsh::Segment& segment, std::uint32_t i) {
         return segment.read(i, buffer, nullptr,
@@ -208,14 +202,14 @@ LIBSH_API int32_t MemShReadVar(int32_t ident, void* buffer)
     });
 }
 
-LIBSH_API int32_t MemShWriteVar(int32_t ident, const void* buffer)
+LIBSH_API int32_t LIBSH_CALL MemShWriteVar(int32_t ident, const void* buffer)
 {
     return accessVariable(ident, buffer, [buffer](libsh::Segment& segment, std::uint32_t i) {
         return segment.write(i, buffer, LIBSH_MAX_VALUE, libsh::Segment::RequireLive);
     });
 }
 
-LIBSH_API int32_t MemShClose(void)
+LIBSH_API int32_t LIBSH_CALL MemShClose(void)
 {
     Link& l = link();
     std::lock_guard lock(l.mutex);

@@ -1,12 +1,5 @@
 #include "libsh/segment.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +7,7 @@
 
 #include "libsh/fault_guard.h"
 #include "libsh/libsh_plant.h"
+#include "libsh/segment_os.h"
 
 namespace libsh {
 
@@ -53,13 +47,6 @@ constexpr long SleepStepNs = 100'000;
 // time the writer needs to get the counter's cache line back and end its write.
 constexpr int PausesOnOddCounter = 4;
 
-long long monotonicNs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (long long)ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
-}
-
 // Tells the core that this is a spin-wait (fewer pipeline flushes, more room for the writer's
 // hyperthread).
 inline void cpuRelax()
@@ -80,7 +67,7 @@ public:
             cpuRelax();
             return true;
         }
-        long long now = monotonicNs();
+        long long now = os::monotonicNs();
         if (start_ == 0)
             start_ = now;
         long long waited = now - start_;
@@ -89,8 +76,7 @@ public:
         if (waited < YieldUntilNs) {
             std::this_thread::yield();
         } else {
-            timespec step{0, SleepStepNs};
-            ::nanosleep(&step, nullptr);
+            os::sleepNs(SleepStepNs);
         }
         return true;
     }
@@ -106,19 +92,10 @@ template <class T> std::atomic_ref<T> field(unsigned char* base, std::size_t off
     return std::atomic_ref<T>(*reinterpret_cast<T*>(base + offset));
 }
 
-bool processAlive(pid_t pid)
-{
-    if (pid <= 0)
-        return false;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
 std::uint64_t freshGeneration()
 {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    std::uint64_t g = std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
-    g ^= std::uint64_t(::getpid()) << 40;
+    std::uint64_t g = std::uint64_t(os::realtimeNs());
+    g ^= std::uint64_t(os::processId()) << 40;
     return g == 0 ? 1 : g;
 }
 
@@ -137,64 +114,27 @@ template <class Body> bool Segment::touch(Body&& body) const
 
 void Segment::detach()
 {
-    if (base_)
-        ::munmap(base_, length_);
-    if (fd_ >= 0)
-        ::close(fd_);
+    os::close(object_, base_, length_);
     base_ = nullptr;
-    fd_ = -1;
     length_ = 0;
     count_ = 0;
     faulted_ = false;
-}
-
-int Segment::map(int fd, std::size_t length, bool creating)
-{
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-        ::close(fd);
-        return creating ? LIBSH_E_SYSTEM : LIBSH_E_NO_PLANT;
-    }
-    installFaultHandler();
-    struct stat st = {};
-    ::fstat(fd, &st);
-    fd_ = fd;
-    base_ = static_cast<unsigned char*>(p);
-    length_ = length;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    return LIBSH_OK;
 }
 
 int Segment::attach(const std::string& name)
 {
     detach();
     name_ = name;
-    int fd = ::shm_open(name.c_str(), O_RDWR, 0);
-    if (fd < 0)
-        return LIBSH_E_NO_PLANT;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return LIBSH_E_NO_PLANT;
-    }
-    // A zero-length object is one whose creator has not sized it yet.
-    if (st.st_size == 0) {
-        ::close(fd);
-        return LIBSH_E_NO_PLANT;
-    }
-    if (st.st_size < off_t(HeaderSize)) {
-        ::close(fd);
-        return LIBSH_E_CORRUPT;
-    }
-    // Never map past the object's end (that would raise SIGBUS) nor more than a table can need.
-    std::size_t length =
-        std::size_t(st.st_size) < MaxSegmentSize ? std::size_t(st.st_size) : MaxSegmentSize;
-    if (int rc = map(fd, length, false); rc != LIBSH_OK)
+    unsigned char* base = nullptr;
+    std::size_t length = 0;
+    if (int rc = os::openExisting(name, object_, base, length); rc != LIBSH_OK)
         return rc;
+    installFaultHandler();
+    base_ = base;
+    length_ = length;
 
     // The header, copied once; everything after this works from the copies. An object cut short
-    // since the fstat above is one no plant serves any more.
+    // since it was sized up is one no plant serves any more.
     std::uint32_t magic = 0, version = 0, headerSize = 0, entrySize = 0, count = 0, state = 0;
     std::uint64_t generation = 0;
     std::int32_t pid = 0;
@@ -220,7 +160,7 @@ int Segment::attach(const std::string& name)
         rc = LIBSH_E_CORRUPT;
     else if (count > MaxVars || count > (length_ - HeaderSize) / EntrySize)
         rc = LIBSH_E_CORRUPT;
-    else if (state != StateLive || !processAlive(pid))
+    else if (state != StateLive || !os::processAlive(pid))
         rc = LIBSH_E_NO_PLANT;
     if (rc != LIBSH_OK) {
         detach();
@@ -237,24 +177,33 @@ int Segment::create(const std::string& name, std::uint32_t count)
 {
     detach();
     name_ = name;
-    int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);
-    if (fd < 0)
-        return errno == EEXIST ? LIBSH_E_EXISTS : LIBSH_E_SYSTEM;
     std::size_t length = HeaderSize + std::size_t{count} * EntrySize;
-    // The umask may have taken bits off the mode given to shm_open.
-    if (::fchmod(fd, 0660) != 0 || ::ftruncate(fd, off_t(length)) != 0) {
-        ::close(fd);
-        ::shm_unlink(name.c_str());
-        return LIBSH_E_SYSTEM;
-    }
-    if (int rc = map(fd, length, true); rc != LIBSH_OK) {
-        ::shm_unlink(name.c_str());
+    unsigned char* base = nullptr;
+    std::size_t mapped = 0;
+    bool reused = false;
+    if (int rc = os::createNew(name, length, object_, base, mapped, &reused); rc != LIBSH_OK)
         return rc;
+    installFaultHandler();
+    base_ = base;
+    length_ = mapped;
+    if (reused) {
+        // A predecessor's segment: unpublished first, so that no reader takes the table while it
+        // is laid out anew, then zeroed as a new one is.
+        bool cleared = touch([&] {
+            field<std::uint32_t>(base_, HeaderMagic).store(0, std::memory_order_release);
+            for (std::size_t at = 8; at + 8 <= length_; at += 8)
+                field<std::uint64_t>(base_, at).store(0, std::memory_order_relaxed);
+            field<std::uint32_t>(base_, 4).store(0, std::memory_order_relaxed);
+        });
+        if (!cleared) {
+            detach();
+            return LIBSH_E_SHRUNK;
+        }
     }
     layout_ = *entryLayout(LayoutVersion);
     count_ = count;
     generation_ = freshGeneration();
-    pid_ = ::getpid();
+    pid_ = os::processId();
     return LIBSH_OK;
 }
 
@@ -289,33 +238,27 @@ bool Segment::publish()
 bool Segment::live() const
 {
     bool live = false;
-    touch([&] {
-        live =
-            field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) == StateLive;
-    });
+    touch([&] { live = liveness(RequireLive) == LIBSH_OK; });
     return live;
 }
 
 bool Segment::nameIsOurs() const
 {
-    int fd = ::shm_open(name_.c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    struct stat st = {};
-    bool ours = ::fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
-    ::close(fd);
-    return ours;
+    // A successor that took the object over, where the system hands it back, has put its own
+    // generation into the header (0 while it lays out its table, and before our own publish). A
+    // mapping cut short tells nothing of the name.
+    std::uint64_t generation = generation_;
+    touch([&] {
+        generation = field<std::uint64_t>(base_, HeaderGeneration).load(std::memory_order_relaxed);
+    });
+    return (generation == generation_ || generation == 0) && os::nameRefersTo(name_, object_);
 }
 
-bool Segment::cutShort() const
-{
-    struct stat st = {};
-    return base_ && ::fstat(fd_, &st) == 0 && st.st_size < off_t(length_);
-}
+bool Segment::cutShort() const { return base_ && os::shorterThan(object_, length_); }
 
 bool Segment::current() const
 {
-    return live() && processAlive(pid_) && nameIsOurs() && !cutShort();
+    return live() && os::processAlive(pid_) && nameIsOurs() && !cutShort();
 }
 
 void Segment::markClosed()
@@ -420,8 +363,14 @@ std::uint64_t Segment::changes(std::uint32_t index) const
 
 int Segment::liveness(unsigned checks) const
 {
-    if ((checks & RequireLive) &&
-        field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive)
+    if (!(checks & RequireLive))
+        return LIBSH_OK;
+    if (field<std::uint32_t>(base_, HeaderState).load(std::memory_order_acquire) != StateLive)
+        return NotLive;
+    // Where the system hands a successor the same object (Windows), the table under the live flag
+    // may be another plant's: its generation tells. Elsewhere it never changes.
+    if (field<std::uint64_t>(base_, HeaderGeneration).load(std::memory_order_relaxed) !=
+        generation_)
         return NotLive;
     return LIBSH_OK;
 }

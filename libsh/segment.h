@@ -12,13 +12,12 @@
 // return a code return LIBSH_E_SHRUNK, the others report nothing (false, -1, 0). The owner then
 // detaches.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "libsh/layout.h"
+#include "libsh/segment_os.h"
 
 namespace libsh {
 
@@ -47,7 +46,8 @@ public:
     // still being created, was closed, or its plant process has ended; LIBSH_E_CORRUPT when its
     // layout fails the checks.
     int attach(const std::string& name);
-    // Creates `name` (which must not exist) for the given table, in LayoutVersion; see
+    // Creates `name` (which must not exist, or be a mapping that outlived its plant where the
+    // system keeps those, which is then cleared) for the given table, in LayoutVersion; see
     // LibshPlantCreate.
     int create(const std::string& name, std::uint32_t count);
     void detach();
@@ -110,7 +110,6 @@ private:
     {
         return base_ + HeaderSize + std::size_t{index} * EntrySize;
     }
-    int map(int fd, std::size_t length, bool creating);
     // Runs body() under the SIGBUS guard of the mapping; false (and faulted from then on) when an
     // access faulted or had faulted before.
     template <class Body> bool touch(Body&& body) const;
@@ -120,15 +119,13 @@ private:
     int liveness(unsigned checks) const;
 
     std::string name_;
-    int fd_ = -1;
+    os::Object object_;
     unsigned char* base_ = nullptr;
     std::size_t length_ = 0;
     std::uint32_t count_ = 0;
     EntryLayout layout_ = *entryLayout(LayoutVersion);
     std::uint64_t generation_ = 0;
-    pid_t pid_ = 0;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
+    std::int32_t pid_ = 0;
     mutable bool faulted_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "files/log.h"
 #include "libsh/libsh.h"
+#include "link/libsh_calls.h"
 
 namespace konsivo {
 
@@ -44,11 +45,11 @@ Buffer& buffer(Var v)
 
 }  // namespace
 
-std::int32_t linkOpen(const std::string& exePath) { return MemShOpen(exePath.c_str()); }
+std::int32_t linkOpen(const std::string& exePath) { return shOpen(exePath); }
 
 std::int32_t linkIdentify(Var v)
 {
-    std::int32_t id = MemShGetIdentVarName(varName(v));
+    std::int32_t id = shGetIdentVarName(varName(v));
     state().ident[slot(v)] = id;
     return id;
 }
@@ -60,12 +61,12 @@ void linkAllocateBuffer(Var v)
         b = std::make_unique<Buffer>();
 }
 
-std::int32_t linkClose() { return MemShClose(); }
+std::int32_t linkClose() { return shClose(); }
 
 std::uint8_t linkRead(Var v)
 {
     // The codes are 8-bit; the library's are small positive numbers.
-    return static_cast<std::uint8_t>(MemShReadVar(state().ident[slot(v)], buffer(v).data()));
+    return static_cast<std::uint8_t>(shReadVar(state().ident[slot(v)], buffer(v).data()));
 }
 
 bool linkReadTested(Var v)
@@ -100,7 +101,7 @@ void linkWriteText(Var v, std::string_view text)
     std::size_t n = text.size() < b.size() - 1 ? text.size() : b.size() - 1;
     std::memcpy(b.data(), text.data(), n);
     std::memset(b.data() + n, 0, b.size() - n);
-    MemShWriteVar(state().ident[slot(v)], b.data());
+    shWriteVar(state().ident[slot(v)], b.data());
 }
 
 void linkResetForTesting()

@@ -1,10 +1,9 @@
 #include "platform/background_steps.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <system_error>
 #include <utility>
+
+#include "platform/signal_mask.h"
 
 namespace konsivo {
 
@@ -15,16 +14,12 @@ BackgroundSteps::BackgroundSteps(std::vector<Step> steps)
         return;
     // A new thread starts with its creator's mask: every signal is blocked around the start so
     // that the thread never has one delivered, and the creator's own mask is put back.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    AllSignalsBlocked blocked;
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
         // No thread to be had: what it would have prepared is done where it is needed.
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 BackgroundSteps::~BackgroundSteps()

@@ -241,6 +241,37 @@ bool copyFileOver(const std::string& source, const std::string& target)
     return !replaceFileContents(target, content);
 }
 
+std::error_code createFileWith(const std::string& path, std::string_view content)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return lastError();
+    std::error_code error;
+    if (!writeAll(fd, content))
+        error = lastError();
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    return error;
+}
+
+std::error_code appendWhole(const std::string& path, std::string_view data)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    std::error_code error;
+    struct stat before = {};
+    if (::fstat(fd, &before) != 0) {
+        error = lastError();
+    } else if (!writeAll(fd, data)) {
+        error = lastError();
+        (void)::ftruncate(fd, before.st_size);
+    }
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    return error;
+}
+
 std::error_code deleteFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0)

@@ -35,6 +35,14 @@ std::error_code replaceFileContents(const std::string& path, std::string_view co
 // itself, by whatever path (a file is never copied onto itself).
 bool copyFileOver(const std::string& source, const std::string& target);
 
+// Makes path anew (an existing file is emptied first) holding content; the error, or an empty
+// error_code.
+std::error_code createFileWith(const std::string& path, std::string_view content);
+// Appends data to the existing file path as one piece: when it does not go through whole (a full
+// disk takes its first part) the file is cut back to its old length. The file is never created
+// here: a file that has gone stays gone. The error, or an empty error_code.
+std::error_code appendWhole(const std::string& path, std::string_view data);
+
 // unlink; the error, or an empty error_code.
 std::error_code deleteFile(const std::string& path);
 

@@ -1,7 +1,6 @@
 #include "platform/number_format.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -143,15 +142,6 @@ bool parseDecimalReal(std::string_view text, double& out)
     }
     out = negative ? -value : value;
     return true;
-}
-
-std::string localeDecimalSeparator()
-{
-    const std::lconv* conv = std::localeconv();
-    if (conv != nullptr && conv->decimal_point != nullptr &&
-        std::string_view(conv->decimal_point) == ",")
-        return ",";
-    return ".";
 }
 
 }  // namespace konsivo

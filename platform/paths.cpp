@@ -81,6 +81,8 @@ std::string fullPathName(std::string_view path)
     return fullPathName(path, buffer.data());
 }
 
+char pathSeparator() { return '/'; }
+
 std::string_view fileNamePart(std::string_view path)
 {
     std::size_t slash = path.rfind('/');

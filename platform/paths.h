@@ -22,6 +22,10 @@ std::string fullPathName(std::string_view path);
 // The same against a given absolute directory instead of the working directory.
 std::string fullPathName(std::string_view path, std::string_view currentDirectory);
 
+// The separator the system writes between a path's steps: "/" on Linux, "\\" on Windows (where
+// "/" and ":" also end a step).
+char pathSeparator();
+
 // The part after the last "/" (the whole path when it has none), and the part up to and including
 // it (empty when it has none).
 std::string_view fileNamePart(std::string_view path);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/system_sound.h"
+
 namespace konsivo {
 namespace {
 
@@ -17,6 +19,8 @@ void beep(int frequency, int durationMs)
 {
     if (beepHandler())
         beepHandler()(frequency, durationMs);
+    else
+        systemBeep(frequency, durationMs);
 }
 
 void setBeepHandler(std::function<void(int frequency, int durationMs)> handler)

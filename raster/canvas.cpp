@@ -9,12 +9,11 @@
 
 #include "raster/font.h"
 #include "raster/png.h"
+#include "raster/wide_int.h"
 
 namespace konsivo {
 
 namespace {
-
-__extension__ typedef __int128 Wide;
 
 constexpr Color ColorMask = 0x00FFFFFFu;
 constexpr long long DotOn = 3;
@@ -234,7 +233,8 @@ LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, 
     LineWalk w;
     w.index = std::ptrdiff_t(first.y) * stride + first.x;
     w.count = visible.last - visible.first + 1;
-    w.majorStep = line.xMajor ? line.majorStep : line.majorStep * stride;
+    // majorStep is +1 or -1.
+    w.majorStep = std::ptrdiff_t(line.majorStep) * (line.xMajor ? 1 : stride);
     w.minorStep = line.xMajor ? stride : 1;
     w.den = line.den();
     const Wide n = line.numerator(visible.first);

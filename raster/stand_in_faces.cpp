@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "platform/cp1252.h"
 #include "raster/canvas.h"
 #include "raster/font.h"
+#include "raster/font_match.h"
 
 namespace konsivo {
 
@@ -120,7 +120,7 @@ MonoGlyph FreeTypeFace::render(unsigned char byte)
     return out;
 }
 
-// Owns FreeType and fontconfig's answers; lives until the process ends.
+// Owns FreeType and the answers of the face lookup (font_match.h); lives until the process ends.
 class FaceFinder {
 public:
     static FaceFinder& instance()
@@ -156,7 +156,7 @@ private:
     {
         if (FT_Init_FreeType(&library_) != 0)
             library_ = nullptr;
-        FcInit();
+        initFontMatching();
     }
 
     FontFaceInfo infoLocked(const Font& font)
@@ -168,41 +168,14 @@ private:
         auto key = std::make_pair(lowered(family), boldFace);
         auto it = files_.find(key);
         if (it == files_.end()) {
-            FontFaceInfo found = match(family, boldFace);
+            FontFaceInfo found = matchFontFace(family, boldFace);
             if (found.file.empty())
-                found = match(LastResortFamily, boldFace);
+                found = matchFontFace(LastResortFamily, boldFace);
             it = files_.emplace(key, found).first;
         }
         FontFaceInfo info = it->second;
         info.pixelSize = fontPixelSize(font.name, font.size);
         info.emboldenPixels = font.bold && s ? StandInEmboldenPixels : 0;
-        return info;
-    }
-
-    static FontFaceInfo match(const std::string& family, bool bold)
-    {
-        FontFaceInfo info;
-        FcPattern* pattern = FcPatternCreate();
-        if (!pattern)
-            return info;
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* best = FcFontMatch(nullptr, pattern, &result);
-        if (best) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(best, FC_FILE, 0, &file) == FcResultMatch && file)
-                info.file = reinterpret_cast<const char*>(file);
-            if (FcPatternGetInteger(best, FC_INDEX, 0, &index) == FcResultMatch)
-                info.faceIndex = index;
-            FcPatternDestroy(best);
-        }
-        FcPatternDestroy(pattern);
         return info;
     }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with the address and undefined-behaviour sanitizers (GCC), builds it once more
 # with Clang with warnings as errors (so that what lands is code both compilers accept), then runs
-# every test against the sanitizer build.
+# every test against the sanitizer build; then builds the Windows edition and runs its tests under
+# Wine (scripts/windows.sh --test). KONSIVO_NO_WINDOWS=1 leaves the Windows part out of a quick
+# local run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -27,21 +29,30 @@ fi
 # Qt and fontconfig keep caches alive to the end of the process; leak reports from them are noise.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build"
 # The run's own closing line counts ctest's results: "N passed, N failed, N skipped" (a case that
-# skips itself says why in its output). Any failure, or a ctest that fails without one, fails the
-# command.
-rc=0
-ctest --output-on-failure -j "$jobs" "$@" 2>&1 | tee ctest.log || rc=$?
+# skips itself says why in its output), the Windows edition's tests under Wine counted as one more.
+# Any failure, or a ctest that fails without one, fails the command.
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$build/ctest.log" || status=$?
 read -r passed failed skipped < <(awk '
   /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
     if ($0 ~ /\*\*\*Skipped|\*\*\*Not Run \(Disabled\)/) s++
     else if ($0 ~ / Passed +[0-9.]+ sec/) p++
     else f++
   }
-  END {print p + 0, f + 0, s + 0}' ctest.log)
-echo "$passed passed, $failed failed, $skipped skipped"
-if [ "$failed" -gt 0 ] && [ "$rc" -eq 0 ]; then
-  rc=1
+  END {print p + 0, f + 0, s + 0}' "$build/ctest.log")
+if [ "$failed" -gt 0 ] && [ "$status" -eq 0 ]; then
+  status=1
 fi
-exit "$rc"
+
+if [ -z "${KONSIVO_NO_WINDOWS:-}" ]; then
+  echo "test: the Windows edition, its tests under Wine"
+  if bash scripts/windows.sh --test; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
+fi
+echo "$passed passed, $failed failed, $skipped skipped"
+exit $status

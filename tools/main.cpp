@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     using namespace konsivo::plant;
     int i = 1;
     if (i + 1 < argc && std::strcmp(argv[i], "--segment") == 0) {
-        ::setenv("LIBSH_SEGMENT", argv[i + 1], 1);
+        setEnvironment("LIBSH_SEGMENT", argv[i + 1]);
         i += 2;
     }
     if (i >= argc) {

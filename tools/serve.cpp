@@ -4,8 +4,6 @@
 // and cannot be trusted again: serve says so and stops with ExitFailed, so that a service manager
 // or the operator starts a fresh plant, which the readers then attach to.
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,19 +112,6 @@ private:
 Clock::time_point nextOnGrid(Clock::time_point start, Clock::time_point now, Clock::duration step)
 {
     return start + (now - start) / step * step + step;
-}
-
-// Sleeps until the steady clock reaches `until`, or a signal comes (the caller looks for a stop).
-void sleepUntil(Clock::time_point until)
-{
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
-    if (ns <= 0)
-        return;
-    timespec ts{};
-    ts.tv_sec = time_t(ns / 1'000'000'000);
-    ts.tv_nsec = long(ns % 1'000'000'000);
-    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
 }  // namespace

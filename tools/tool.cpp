@@ -1,30 +1,8 @@
 #include "tools/tool.h"
 
-#include <signal.h>
-
-#include <csignal>
 #include <cstdio>
 
 namespace konsivo::plant {
-
-namespace {
-
-volatile std::sig_atomic_t stopFlag = 0;
-
-extern "C" void onStopSignal(int) { stopFlag = 1; }
-
-}  // namespace
-
-bool stopRequested() { return stopFlag != 0; }
-
-void stopOnSignals()
-{
-    struct sigaction sa = {};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-}
 
 std::string codeText(int code)
 {

@@ -17,6 +17,10 @@ constexpr int ExitUsage = 2;  // a wrong command line or a scenario with an erro
 // Set by SIGINT and SIGTERM once stopOnSignals() has run.
 bool stopRequested();
 void stopOnSignals();
+// Sleeps until the steady clock reaches `until`, or a stop comes (the caller looks for it).
+void sleepUntil(std::chrono::steady_clock::time_point until);
+// Sets an environment variable of this process (and so of the library's segment name).
+void setEnvironment(const char* name, const char* value);
 
 // A libsh code in words.
 std::string codeText(int code);

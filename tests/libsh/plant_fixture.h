@@ -2,8 +2,6 @@
 // A test's own segment name and a small plant to serve it.
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,6 +10,7 @@
 #include "libsh/libsh.h"
 #include "libsh/libsh_plant.h"
 #include "support/segment_name.h"
+#include "support/test_system.h"
 
 namespace libshtest {
 
@@ -34,13 +33,13 @@ protected:
     void SetUp() override
     {
         segment = uniqueSegment();
-        ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
+        konsivo::test::setEnv("LIBSH_SEGMENT", segment);
     }
     void TearDown() override
     {
         MemShClose();
         LibshPlantDestroy(plant);
-        ::shm_unlink(segment.c_str());
+        konsivo::test::removeSegmentName(segment);
     }
     void createPlant(const std::vector<LibshVarSpec>& vars = sampleVars())
     {

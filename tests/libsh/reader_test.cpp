@@ -1,8 +1,5 @@
 // The reader calls against a plant served from the same process.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cstring>
 
@@ -247,19 +244,6 @@ TEST_F(ReaderTest, PlantCreationRefusesALivePlantAndBadTables)
     LibshPlant* p = nullptr;
     EXPECT_EQ(LibshPlantCreate("no-slash", vars.data(), 1, &p), LIBSH_E_BAD_SPEC);
     EXPECT_EQ(LibshPlantCreate("/a/b", vars.data(), 1, &p), LIBSH_E_BAD_SPEC);
-}
-
-TEST_F(ReaderTest, SegmentIsForOwnerAndGroupOnly)
-{
-    mode_t old = ::umask(0077);  // a strict umask must not take the group's access away
-    createPlant();
-    ::umask(old);
-    int fd = ::shm_open(segment.c_str(), O_RDONLY, 0);
-    ASSERT_GE(fd, 0);
-    struct stat st = {};
-    ASSERT_EQ(::fstat(fd, &st), 0);
-    ::close(fd);
-    EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 TEST_F(ReaderTest, AttachedToolSeesValuesOfflineMarksAndChanges)

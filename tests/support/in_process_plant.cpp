@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/sound.h"
 #include "support/segment_name.h"
+#include "support/test_system.h"
 
 namespace konsivo::test {
 
@@ -18,7 +19,7 @@ std::vector<LibshVarSpec> usualPlantTable() { return {PlantSpecs.begin(), PlantS
 InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
 {
     const std::string segment = uniqueSegment();
-    setenv("LIBSH_SEGMENT", segment.c_str(), 1);
+    setEnv("LIBSH_SEGMENT", segment);
     if (LibshPlantCreate(segment.c_str(), table.data(), static_cast<std::int32_t>(table.size()),
                          &plant_) != LIBSH_OK)
         throw std::runtime_error("cannot create the plant segment " + segment);
@@ -30,6 +31,7 @@ InProcessPlant::InProcessPlant(const std::vector<LibshVarSpec>& table)
     // As start-up leaves the link: open, the ten identifiers, each batch buffer right after its
     // variable's.
     linkResetForTesting();
+    provideLibshIn(dir_.path());
     openResult_ = linkOpen(dir_.file("konsivo.bin"));
     if (openResult_ < 1) {
         LibshPlantDestroy(plant_);

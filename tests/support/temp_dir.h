@@ -25,14 +25,10 @@ public:
         static std::atomic<int> counter{0};
         path_ = (parent / (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
                     .string();
-        std::filesystem::remove_all(path_);
+        removeTree(path_);
         std::filesystem::create_directories(path_);
     }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ~TempDir() { removeTree(path_); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
@@ -40,6 +36,20 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    // Removes everything under path, a file a test made read-only too (Windows removes no file with
+    // that attribute); a symbolic link is removed, never followed.
+    static void removeTree(const std::string& path)
+    {
+        std::error_code ignored;
+        for (std::filesystem::recursive_directory_iterator it(path, ignored), end;
+             !ignored && it != end; it.increment(ignored))
+            if (!it->is_symlink(ignored))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add, ignored);
+        ignored.clear();
+        std::filesystem::remove_all(path, ignored);
+    }
+
     std::string path_;
 };
 

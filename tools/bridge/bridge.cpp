@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "libsh/libsh_plant.h"
+#include "tools/bridge/backoff.h"
 #include "tools/bridge/plc.h"
 #include "tools/cp1252.h"
 
@@ -91,7 +92,8 @@ public:
         : mapping_(mapping),
           plant_(plant),
           link_(mapping.plc),
-          backoff_(std::chrono::milliseconds(mapping.plc.reconnectMinMs))
+          backoff_(std::chrono::milliseconds(mapping.plc.reconnectMinMs),
+                   std::chrono::milliseconds(mapping.plc.reconnectMaxMs))
     {
         groupReads();
         for (const PlantVariable& v : PlantVariables) {
@@ -189,20 +191,16 @@ private:
         if (link_.connect(why)) {
             say("connected to %s", plcName().c_str());
             connectFault_.clear();
-            backoff_ = std::chrono::milliseconds(mapping_.plc.reconnectMinMs);
+            backoff_.reset();
             return;
         }
-        const auto wait = backoff_;
         if (why != connectFault_) {
-            say("cannot reach %s: %s; every variable offline, trying again (every %lld ms at "
-                "most)",
-                plcName().c_str(), why.c_str(),
-                static_cast<long long>(mapping_.plc.reconnectMaxMs));
+            say("cannot reach %s: %s; every variable offline, trying again (at longest every "
+                "%d ms)",
+                plcName().c_str(), why.c_str(), mapping_.plc.reconnectMaxMs);
             connectFault_ = why;
         }
-        nextConnect_ = now + wait;
-        backoff_ = std::min<Clock::duration>(
-            backoff_ * 2, std::chrono::milliseconds(mapping_.plc.reconnectMaxMs));
+        nextConnect_ = now + backoff_.next();
     }
 
     // The connection went: every variable offline, a reconnect after the shortest wait.
@@ -213,8 +211,8 @@ private:
         for (VarState& s : vars_)
             setOffline(s, true);
         connectFault_ = why;
-        backoff_ = std::chrono::milliseconds(mapping_.plc.reconnectMinMs);
-        nextConnect_ = Clock::now() + backoff_;
+        backoff_.reset();
+        nextConnect_ = Clock::now() + backoff_.next();
     }
 
     // A variable's fault, told when it differs from the one told before.
@@ -384,7 +382,7 @@ private:
     LibshPlant* plant_;
     PlcLink link_;
     std::array<VarState, VarCount> vars_{};
-    Clock::duration backoff_;
+    Backoff backoff_;
     Clock::time_point nextConnect_{};
     std::string connectFault_;
     std::vector<Group> groups_;
