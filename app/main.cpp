@@ -52,9 +52,9 @@ int main(int argc, char** argv)
             WindowWiring wiring{FormCreate, FormDestroy, &runs, {}};
             if (publishing)
                 wiring.everySecond = [&](const FormState& form) { publishing->everySecond(form); };
-            const WindowEnd end = runWindowPhase(argc, argv, values, wiring, [&] {
+            const WindowEnd end = runWindowPhase(argc, argv, values, wiring, [&](WindowEnd how) {
                 endRuns();
-                endWithoutDisplay();
+                endWithoutDisplay(how);
             });
             endRuns();
             return end;

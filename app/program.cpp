@@ -71,8 +71,8 @@ int runProgram(const WindowPhase& windowPhase, std::vector<BackgroundSteps::Step
     bool noDisplay = false;
     // Called from deep inside the toolkit's loop, which must not go on: nothing above is unwound
     // and no destructor of the toolkit's runs.
-    const EndWithoutDisplay endWithoutDisplay = [&held] {
-        const int code = endProgram(held, false, true);
+    const EndWithoutDisplay endWithoutDisplay = [&held](WindowEnd how) {
+        const int code = endProgram(held, false, how == WindowEnd::NoDisplay);
         std::fflush(nullptr);
         std::_Exit(code);
     };

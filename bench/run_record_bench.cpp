@@ -116,10 +116,19 @@ void BM_RecordClose(benchmark::State& state)
     }
     std::filesystem::remove_all(dir);
 }
+// The tick's part alone: every iteration also waits, untimed, for the files on disk (several ms
+// each, hundreds of times the part timed), so a count sized by the timed part would take many
+// minutes. A fixed count keeps it to seconds.
+constexpr int TickPartIterations = 200;
 BENCHMARK(BM_RecordClose)
     ->ArgNames({"existing", "on_disk"})
     ->Args({0, 0})
     ->Args({1000, 0})
+    ->Iterations(TickPartIterations)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RecordClose)
+    ->ArgNames({"existing", "on_disk"})
     ->Args({0, 1})
     ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond)

@@ -107,7 +107,8 @@ void BM_UpDownReleaseKeyByKey(benchmark::State& state)
         stepRowThree(form, n);
         UpDownChanging(form, 3);  // shows the position, as the release does first
         for (int j = 1; j <= CorrectionRowCount; ++j)
-            iniWriteString(path, "Consist", "R" + std::to_string(j), form.Rows[j - 1].valueText);
+            iniWriteString(path, "Consist", "R" + std::to_string(j),
+                           form.Rows[j - 1].valueText.get());
     }
     reportFsyncs(state, fsyncs);
 }

@@ -7,6 +7,7 @@
 //   konsivo_tick_slow_disk [RUNS [FSYNC_DELAY_MS [bare]]]     (30 runs of 5 s, 100 ms a sync)
 //
 // "bare" runs the same ticks without records and history: what the machine's own noise gives.
+// The plant's segment is the one LIBSH_SEGMENT names, when set; else one of the process's own.
 //
 // Prints the ticks' p50, p99 and max, and those of the ticks that closed a record (the run
 // starts after the first); each tick's time is Timer1Timer's alone.
@@ -117,11 +118,16 @@ int main(int argc, char** argv)
     fileNames().LogFileName = dir + "data/konsivo.log";
     createLogFile();
 
-    const std::string segment = "/konsivo-slow-disk-" + std::to_string(getpid());
+    // A segment name given in LIBSH_SEGMENT is kept (one run beside another, or beside a plant
+    // on the default name); else one of this process's own.
+    const char* given = std::getenv("LIBSH_SEGMENT");
+    const std::string segment =
+        given && *given ? std::string(given) : "/konsivo-slow-disk-" + std::to_string(getpid());
     setenv("LIBSH_SEGMENT", segment.c_str(), 1);
     LibshPlant* plant = nullptr;
     if (LibshPlantCreate(segment.c_str(), PlantSpecs.data(), VarCount, &plant) != LIBSH_OK) {
-        std::fprintf(stderr, "cannot create the plant segment\n");
+        std::fprintf(stderr, "cannot create the plant segment %s (is one of that name in use?)\n",
+                     segment.c_str());
         return 1;
     }
     linkResetForTesting();

@@ -13,7 +13,12 @@
 #   bash bench/whole_program.sh [BIN_DIR] [SECONDS]
 #
 # BIN_DIR is a Release build's bin folder (default build-I-rel/bin beside this script's source
-# tree); SECONDS defaults to 60. CORES overrides the CPU list (default 0,1); MAP_RUNS the number of
+# tree); SECONDS defaults to 60. CORES gives the CPU list (default: the CPUs this script may run
+# on when it was started pinned, e.g. under taskset, else 0,1); the X server is pinned to the
+# same CPUs and its CPU is measured beside the program's (the program's cost on the screen
+# includes the server's work for it). BENCH_DISPLAY (e.g. :57) gives the X display: a server
+# already running there is used (and pinned for the run), else an Xvfb is started on it; without
+# it an Xvfb is started on a free display. MAP_RUNS the number of
 # starts whose map and exit times are taken (default 5); REPS the windows per load (default 3);
 # LOADS which loads to measure (default "busy still moving-dial moving-graph floors"; floors are
 # the least a program at the same pace costs here: a C program that only sleeps to the next 50 ms
@@ -27,7 +32,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:-$here/../build-I-rel/bin}" && pwd)
 seconds=${2:-60}
-cores=${CORES:-0,1}
+# The CPUs this process may run on, when fewer than the machine has.
+own_cores() {
+  local list
+  list=$(taskset -cp $$ 2>/dev/null | sed -n 's/.*: *//p')
+  [ -n "$list" ] || return 0
+  [ "$(python3 -c 'import os; print(len(os.sched_getaffinity(0)) < os.cpu_count())')" = True ] && echo "$list"
+}
+cores=${CORES:-$(own_cores)}
+cores=${cores:-0,1}
 map_runs=${MAP_RUNS:-5}
 reps=${REPS:-3}
 loads=" ${LOADS:-busy still moving-dial moving-graph floors} "
@@ -49,6 +62,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/konsivo-bench.XXXXXX")
 pids=()
 cleanup() {
   local p
+  restore_xserver
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$tmp"
@@ -58,11 +72,35 @@ now_ns() { date +%s%N; }
 ms_since() { echo $((($(now_ns) - $1) / 1000000)); }
 
 # --- X server, plant, program folder.
-mkfifo "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
-pids+=($!)
-read -r -t 10 display <"$tmp/displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
+# XPID is the X server's process, pinned to the cores; a server the script did not start gets its
+# own CPU list back at the end.
+xserver_affinity=
+restore_xserver() { [ -z "$xserver_affinity" ] || taskset -a -cp "$xserver_affinity" "$XPID" >/dev/null 2>&1 || true; }
+given_display=${BENCH_DISPLAY:-}
+if [ -n "$given_display" ]; then
+  number=${given_display#:}
+  number=${number%%.*}
+  [[ $number =~ ^[0-9]+$ ]] || { echo "whole_program.sh: BENCH_DISPLAY $given_display is not a local display (:N)" >&2; exit 1; }
+  XPID=$(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null || true)
+  if [ -n "$XPID" ] && kill -0 "$XPID" 2>/dev/null; then
+    xserver_affinity=$(taskset -cp "$XPID" | sed -n 's/.*: *//p')
+    taskset -a -cp "$cores" "$XPID" >/dev/null
+  else
+    "${pin[@]}" Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp 2>"$tmp/xvfb.log" &
+    XPID=$!
+    pids+=("$XPID")
+    for _ in $(seq 200); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
+  fi
+  display=$number
+else
+  mkfifo "$tmp/displayfd"
+  "${pin[@]}" Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
+  XPID=$!
+  pids+=("$XPID")
+  read -r -t 10 display <"$tmp/displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
+fi
 export DISPLAY=:$display
+xdpyinfo >/dev/null 2>&1 || xwininfo -root >/dev/null 2>&1 || { echo "no X server answers on $DISPLAY" >&2; exit 1; }
 export LIBSH_SEGMENT=/konsivo-bench-$$
 # start_plant SCENARIO: PLANT, serving tools/scenarios/SCENARIO.scn, its marks in plant-SCENARIO.log.
 start_plant() {
@@ -164,19 +202,21 @@ graph_view() {
 }
 # measure_load NAME SCENARIO VIEW: REPS windows of SECONDS; the shares go to cpu-NAME and plant-NAME.
 measure_load() {
-  local name=$1 p0 c0 t0 wall_ms i
+  local name=$1 p0 c0 x0 t0 wall_ms i
   [ "$2" = busy ] || { stop_plant; start_plant "$2"; }
   start_program
   [ "$3" = dial ] || graph_view
   sleep 2  # past start-up
   : >"$tmp/cpu-$name"
   : >"$tmp/plant-$name"
+  : >"$tmp/xserver-$name"
   for i in $(seq "$reps"); do
-    c0=$(cpu_ns "$PID") p0=$(cpu_ns "$PLANT") t0=$(now_ns)
+    c0=$(cpu_ns "$PID") p0=$(cpu_ns "$PLANT") x0=$(cpu_ns "$XPID") t0=$(now_ns)
     sleep "$seconds"
     wall_ms=$((($(now_ns) - t0) / 1000000))
     share $(($(cpu_ns "$PID") - c0)) "$wall_ms" >>"$tmp/cpu-$name"; echo >>"$tmp/cpu-$name"
     share $(($(cpu_ns "$PLANT") - p0)) "$wall_ms" >>"$tmp/plant-$name"; echo >>"$tmp/plant-$name"
+    share $(($(cpu_ns "$XPID") - x0)) "$wall_ms" >>"$tmp/xserver-$name"; echo >>"$tmp/xserver-$name"
   done
   [ "$name" != busy ] || hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$PID/status")
   if [ -n "$profile_dir" ]; then
@@ -201,18 +241,20 @@ fi
 # measure_floor NAME COMMAND...: REPS windows of SECONDS of the command alone (the plant stopped);
 # the shares go to floor-NAME.
 measure_floor() {
-  local name=$1 floor c0 t0 i
+  local name=$1 floor c0 x0 t0 wall_ms i
   shift
   "${pin[@]}" "$@" >"$tmp/floor-$name.out" 2>&1 &
   floor=$!
   pids+=("$floor")
   sleep 2
   : >"$tmp/floor-$name"
+  : >"$tmp/xserver-floor-$name"
   for i in $(seq "$reps"); do
-    c0=$(cpu_ns "$floor") t0=$(now_ns)
+    c0=$(cpu_ns "$floor") x0=$(cpu_ns "$XPID") t0=$(now_ns)
     sleep "$seconds"
-    share $(($(cpu_ns "$floor") - c0)) $((($(now_ns) - t0) / 1000000)) >>"$tmp/floor-$name"
-    echo >>"$tmp/floor-$name"
+    wall_ms=$((($(now_ns) - t0) / 1000000))
+    share $(($(cpu_ns "$floor") - c0)) "$wall_ms" >>"$tmp/floor-$name"; echo >>"$tmp/floor-$name"
+    share $(($(cpu_ns "$XPID") - x0)) "$wall_ms" >>"$tmp/xserver-floor-$name"; echo >>"$tmp/xserver-floor-$name"
   done
   kill "$floor"
   wait "$floor" 2>/dev/null || true
@@ -260,7 +302,7 @@ else
 fi
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1)
-echo "Konsivo figures, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs ($cpu_model), pinned to $cores"
+echo "Konsivo figures, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs ($cpu_model), pinned to $cores (the X server on $DISPLAY too); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$tmp" "$hwm" "$seconds" "$reps" "$marks" "${maps[*]}" "${exits[*]}" "${map_events[*]}" "${floor_maps[*]}" <<'PY'
 import json, statistics, sys
 tmp, hwm, seconds, reps, marks, maps, exits, map_events, floor_maps = sys.argv[1:]
@@ -311,6 +353,9 @@ for name, label, target in (("busy", "whole program CPU, busy.scn, dial view", 1
     if not v:
         continue
     row(label, spread(v, pct), f"<= {target:g} %", statistics.median(v) <= target)
+    x = shares("xserver-" + name)
+    if x:
+        rows.append(("  X server CPU, the same windows", spread(x, pct), "", ""))
 for name, label in (("busy", "konsivo-plant serve CPU, busy.scn"), ("still", "konsivo-plant serve CPU, still.scn"),
                     ("moving-dial", "konsivo-plant serve CPU, moving.scn")):
     v = shares("plant-" + name)
@@ -324,6 +369,9 @@ for name, label in (("sleep-50", "floor: C program sleeping to the next 50 ms"),
     v = shares("floor-" + name)
     if v:
         rows.append((label, spread(v, pct), "", ""))
+    x = shares("xserver-floor-" + name)
+    if x and name.startswith("window"):
+        rows.append(("  X server CPU, the same windows", spread(x, pct), "", ""))
 if int(hwm):
     row("whole program peak RSS (VmHWM)", f"{int(hwm) / 1024:.1f} MB", "<= 60 MB", int(hwm) <= 60 * 1024)
 row("process start to window mapped", spread(maps, lambda v: f"{v:.0f} ms"), "<= 250 ms", statistics.median(maps) <= 250)

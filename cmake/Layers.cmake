@@ -16,7 +16,7 @@ set(KONSIVO_LAYERS
   "history"
   "publish"
   "window"
-  "ui"
+  "ui,ui_win32"
   "app"
   "tools")
 

@@ -188,7 +188,14 @@ void ShowConsistency(FormState& form, double value)
         v = ShownMin;
         form.LabelKonz.color = clPurple;
     }
-    form.LabelKonz.text = std::to_string(R(v));
+    // A still value is not formatted again: the text is written only when its number changes
+    // (or someone else wrote the text meanwhile).
+    const int number = R(v);
+    const auto& last = form.LastLabelKonz;
+    if (!last || last->number != number || last->writes != form.LabelKonz.text.writes()) {
+        form.LabelKonz.text = std::to_string(number);
+        form.LastLabelKonz = FormState::LabelKonzShown{number, form.LabelKonz.text.writes()};
+    }
 
     const double newAngle = needleAngleFor(v);
     Canvas& canvas = form.Image2;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "form/counted.h"
 #include "raster/canvas.h"
 
 namespace konsivo {
@@ -33,14 +34,16 @@ constexpr int TrackBarCount = 7;
 // The correction panel's rows.
 constexpr int CorrectionRowCount = 8;
 
+// The texts a view shows count their writes (form/counted.h): a view that showed a count
+// knows the text unchanged while it is.
 struct LabelState {
-    std::string text;  // Windows-1252
+    Counted<std::string> text;  // Windows-1252
     Color color = clWindowText;
     bool visible = true;
 };
 
 struct ButtonState {
-    std::string caption;
+    Counted<std::string> caption;
     bool enabled = true;
     std::int32_t tag = 0;
 };
@@ -61,8 +64,8 @@ struct TrackBarState {
 
 // One row of the correction panel: name label, value label, up-down and gauge.
 struct CorrectionRowState {
-    std::string nameText;
-    std::string valueText;
+    Counted<std::string> nameText;
+    Counted<std::string> valueText;
     std::int32_t upDownPosition = 0;  // the up-down's Position; Max is 100
     std::int32_t gaugeProgress = 0;  // shown clamped to 0..100
     // The value label still shows the settings file's own text, which is not the factor of the
@@ -104,7 +107,7 @@ struct FormState {
     int Top = 383;
     int Width = 797;
     bool Visible = false;
-    std::string Caption = "Consistency";  // Windows-1252
+    Counted<std::string> Caption{"Consistency"};  // Windows-1252
 
     // Polling cycle.
     std::uint8_t CurrentDegree = 0;
@@ -138,6 +141,13 @@ struct FormState {
         Point penPos;
     };
     std::optional<NeedleShown> LastNeedle;
+    // The number ShowConsistency last wrote into LabelKonz's text, and the text's write count
+    // after it: while both hold, the same number is not formatted again.
+    struct LabelKonzShown {
+        std::int64_t number = 0;
+        std::uint64_t writes = 0;
+    };
+    std::optional<LabelKonzShown> LastLabelKonz;
 
     // Correction panel.
     std::int32_t PanelWidth = 0;

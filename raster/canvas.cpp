@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -61,6 +63,40 @@ template <PenMode Mode> void spanOp(Color* first, Color* last, Color source)
         *first = rasterOp(Mode, *first, source);
 }
 
+// Eight pixels at a time as four 64-bit words: the runs of equal pixels in a text's rows take a
+// fraction of the steps one by one would.
+bool sameEight(const Color* a, const Color* b)
+{
+    std::uint64_t x[4];
+    std::uint64_t y[4];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
+// The first i in [from, to) where a and b differ; to if none.
+int firstDifferent(const Color* a, const Color* b, int from, int to)
+{
+    int i = from;
+    while (i + 8 <= to && sameEight(a + i, b + i))
+        i += 8;
+    while (i < to && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The last i in [from, to) where a and b differ; one is known to.
+int lastDifferent(const Color* a, const Color* b, int from, int to)
+{
+    int end = to;
+    while (end - 8 >= from && sameEight(a + end - 8, b + end - 8))
+        end -= 8;
+    int i = end - 1;
+    while (a[i] == b[i])
+        --i;
+    return i;
+}
+
 // Puts a box's corners in order, the top left first; false when the box holds no pixel.
 bool orderBox(int& x1, int& y1, int& x2, int& y2)
 {
@@ -90,8 +126,11 @@ Canvas::Canvas(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       pixels_(std::size_t(width_) * std::size_t(height_), clWhite),
-      dirty_{0, 0, width_, height_}
-{}
+      dirty_{0, 0, width_, height_},
+      changes_(height_)
+{
+    changes_.add(Rect{0, 0, width_, height_});
+}
 
 Color Canvas::pixel(int x, int y) const
 {
@@ -108,11 +147,16 @@ Rect Canvas::onImage(long long left, long long top, long long right, long long b
     return r.isEmpty() ? Rect{} : r;
 }
 
-inline void Canvas::markDirty(const Rect& changed)
+inline void Canvas::markDirty(const Rect& changed, bool intoLastText)
 {
     if (changed.isEmpty())
         return;
     ++drawings_;
+    TextShown& text = lastText_;
+    if (text.intact && intoLastText && changed.left < text.box.right &&
+        text.box.left < changed.right && changed.top < text.box.bottom &&
+        text.box.top < changed.bottom)
+        text.intact = false;
     if (dirty_.isEmpty()) {
         dirty_ = changed;
         return;
@@ -124,6 +168,45 @@ inline void Canvas::markDirty(const Rect& changed)
 }
 
 Rect Canvas::takeDirty() { return std::exchange(dirty_, Rect{}); }
+
+template <PenMode Mode> void Canvas::paintSpan(int y, int from, int to, Color source)
+{
+    if (from >= to)
+        return;
+    Color* const r = row(y);
+    if constexpr (Mode == PenMode::NotXor) {
+        // NOT (white XOR pixel) is the pixel: a white source changes nothing, any other source
+        // every pixel.
+        if ((source & ColorMask) == clWhite)
+            return;
+        spanOp<Mode>(r + from, r + to, source);
+        changes_.add(y, from, to);
+    } else {
+        // Every pixel takes the same value: only the stretch from the first pixel that differs
+        // from it to the last is painted and changed.
+        const Color value = rasterOp(Mode, 0, source);
+        int first = from;
+        while (first < to && r[first] == value)
+            ++first;
+        if (first == to)
+            return;
+        int last = to - 1;
+        while (r[last] == value)
+            --last;
+        std::fill(r + first, r + last + 1, value);
+        changes_.add(y, first, last + 1);
+    }
+}
+
+template <PenMode Mode> void Canvas::paintPixel(int x, int y, Color source)
+{
+    Color& p = row(y)[x];
+    const Color value = rasterOp(Mode, p, source);
+    if (value == p)
+        return;
+    p = value;
+    changes_.add(y, x, x + 1);
+}
 
 void Canvas::moveTo(int x, int y) { penPos_ = Point{x, y}; }
 
@@ -225,6 +308,13 @@ struct LineWalk {
     long long inc = 0;  // <= den: at most one carry a step
     long long den = 1;
     long long phase = 0;  // of the dot pattern at the first step
+    // The first step's pixel, and how a major and a minor step move it.
+    int x = 0;
+    int y = 0;
+    int majorDx = 0;
+    int majorDy = 0;
+    int minorDx = 0;
+    int minorDy = 0;
 };
 
 LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, int width)
@@ -240,11 +330,20 @@ LineWalk walkOver(const LineSteps& line, const StepRange& visible, Point first, 
     const Wide n = line.numerator(visible.first);
     w.remainder = (long long)(n - floorDiv(n, w.den) * w.den);
     w.inc = 2 * line.minorDelta;
+    int minorSign = 1;
     if (w.inc < 0) {
         w.remainder = w.den - 1 - w.remainder;
         w.inc = -w.inc;
         w.minorStep = -w.minorStep;
+        minorSign = -1;
     }
+    w.x = first.x;
+    w.y = first.y;
+    const int major = int(line.majorStep);
+    w.majorDx = line.xMajor ? major : 0;
+    w.majorDy = line.xMajor ? 0 : major;
+    w.minorDx = line.xMajor ? 0 : minorSign;
+    w.minorDy = line.xMajor ? minorSign : 0;
     w.phase = visible.first % DotPeriod;
     return w;
 }
@@ -267,6 +366,60 @@ void walkLine(Color* data, LineWalk w, Color pen, Color gap)
             }
         }
     }
+}
+
+// Marks in rows (a span per image row) the pixels of the walk, without looking at one: a line
+// marks the pixels it paints. True when one of them lies in the box avoid (checked only when
+// check is set: the line's box reaches into it).
+//
+// A line along x keeps a row for a run of steps and changes it on a minor step: each row is
+// joined once, from the run's first x to its last. A line along y takes a row a step.
+template <bool Straight>
+bool markWalk(Span* rows, LineWalk w, bool xMajor, const Rect& avoid, bool check)
+{
+    int x = w.x;
+    int y = w.y;
+    bool hit = false;
+    const auto join = [&](int row, int a, int b) {
+        const int left = std::min(a, b);
+        const int right = std::max(a, b) + 1;
+        Span& s = rows[row];
+        s.left = std::min(s.left, left);
+        s.right = std::max(s.right, right);
+        if (check && row >= avoid.top && row < avoid.bottom && left < avoid.right &&
+            avoid.left < right)
+            hit = true;
+    };
+    if (xMajor) {
+        int rowStart = x;
+        for (long long n = w.count - 1; n > 0; --n) {
+            const int previous = x;
+            x += w.majorDx;
+            if constexpr (!Straight) {
+                w.remainder += w.inc;
+                if (w.remainder >= w.den) {
+                    w.remainder -= w.den;
+                    join(y, rowStart, previous);
+                    y += w.minorDy;
+                    rowStart = x;
+                }
+            }
+        }
+        join(y, rowStart, x);
+        return hit;
+    }
+    for (long long n = w.count; n > 0; --n) {
+        join(y, x, x);
+        y += w.majorDy;
+        if constexpr (!Straight) {
+            w.remainder += w.inc;
+            if (w.remainder >= w.den) {
+                w.remainder -= w.den;
+                x += w.minorDx;
+            }
+        }
+    }
+    return hit;
 }
 
 // The box from corner pixel a to corner pixel b, both included.
@@ -292,21 +445,38 @@ void Canvas::drawLine(Point from, Point to)
     const Color penColor = pen.color;
     const Color gapColor = brush.color;
     Color* const data = pixels_.data();
+    bool intoText = true;
     // One loop per pen mode, dot style and shape, each with its choices fixed.
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
-        if (straight && line.xMajor && !dotted)
-            spanOp<Mode>(row(first.y) + std::min(first.x, last.x),
-                         row(first.y) + std::max(first.x, last.x) + 1, penColor);
-        else if (straight)
+        if (straight && line.xMajor && !dotted) {
+            paintSpan<Mode>(first.y, std::min(first.x, last.x), std::max(first.x, last.x) + 1,
+                            penColor);
+            return;
+        }
+        if (straight)
             dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor)
                    : walkLine<Mode, false, true>(data, walk, penColor, gapColor);
         else
             dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor)
                    : walkLine<Mode, false, false>(data, walk, penColor, gapColor);
+        // Not-xor with white for pen and gaps changes nothing; any other line marks its pixels.
+        if (Mode == PenMode::NotXor && (penColor & ColorMask) == clWhite &&
+            (!dotted || (gapColor & ColorMask) == clWhite))
+            return;
+        const Rect lineBox = boxOf(first, last);
+        const Rect& textBox = lastText_.box;
+        const bool check = lastText_.intact && lineBox.left < textBox.right &&
+            textBox.left < lineBox.right && lineBox.top < textBox.bottom &&
+            textBox.top < lineBox.bottom;
+        Span* const rows = changes_.rows_.data();
+        intoText = straight ? markWalk<true>(rows, walk, line.xMajor, textBox, check)
+                            : markWalk<false>(rows, walk, line.xMajor, textBox, check);
+        changes_.grow(boxOf(first, last));
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
-    markDirty(boxOf(first, last));
+    // A line whose box reaches into the last text's may still pass beside its pixels.
+    markDirty(boxOf(first, last), intoText);
 }
 
 void Canvas::rectangle(int x1, int y1, int x2, int y2)
@@ -328,17 +498,15 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2)
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
         for (int y = clip.top; y < clip.bottom; ++y) {
-            Color* const r = row(y);
             if (y == y1 || y == bottom) {
-                spanOp<Mode>(r + clip.left, r + clip.right, penColor);
+                paintSpan<Mode>(y, clip.left, clip.right, penColor);
                 continue;
             }
             if (leftOnImage)
-                r[x1] = rasterOp(Mode, r[x1], penColor);
-            if (insideLeft < insideRight)
-                spanOp<Mode>(r + insideLeft, r + insideRight, brushColor);
+                paintPixel<Mode>(x1, y, penColor);
+            paintSpan<Mode>(y, insideLeft, insideRight, brushColor);
             if (rightOnImage)
-                r[right] = rasterOp(Mode, r[right], penColor);
+                paintPixel<Mode>(right, y, penColor);
         }
     });
     // Outline and inside together fill the box.
@@ -358,10 +526,9 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
         for (const EllipseRows::Row& r : rows) {
-            Color* const line = row(r.y);
-            spanOp<Mode>(line + r.first, line + r.inFirst, penColor);
-            spanOp<Mode>(line + r.inFirst, line + r.inEnd, brushColor);
-            spanOp<Mode>(line + r.inEnd, line + r.end, penColor);
+            paintSpan<Mode>(r.y, r.first, r.inFirst, penColor);
+            paintSpan<Mode>(r.y, r.inFirst, r.inEnd, brushColor);
+            paintSpan<Mode>(r.y, r.inEnd, r.end, penColor);
         }
     });
     markDirty(ellipseRows_.painted());
@@ -395,12 +562,41 @@ void Canvas::textOut(int x, int y, std::string_view text)
     const Rect clip = onImage(x, y, (long long)x + run.width, (long long)y + run.height);
     if (clip.isEmpty())
         return;
-    const std::vector<Color>& box = run.pixels(brush.color & ColorMask, font.color & ColorMask);
-    for (int r = clip.top; r < clip.bottom; ++r)
-        std::copy_n(box.data() + std::size_t(r - y) * std::size_t(run.width) +
-                        std::size_t(clip.left - x),
-                    clip.right - clip.left, row(r) + clip.left);
+    const Color background = brush.color & ColorMask;
+    const Color ink = font.color & ColorMask;
+    // The text drawn last, drawn again where it stands with nothing drawn into its box since
+    // (the dial's caption, while the needles pass beside it): every pixel would stay.
+    TextShown& shown = lastText_;
+    if (shown.intact && shown.x == x && shown.y == y && shown.face == face &&
+        shown.background == background && shown.ink == ink && shown.text == text) {
+        markDirty(clip);
+        shown.intact = true;
+        return;
+    }
+    const std::vector<Color>& box = run.pixels(background, ink);
+    // A text drawn again over itself (the dial's caption, twice a showing) changes nothing: only
+    // the stretch of each row from its first changed pixel to its last is copied and marked.
+    const int n = clip.right - clip.left;
+    for (int r = clip.top; r < clip.bottom; ++r) {
+        const Color* const from =
+            box.data() + std::size_t(r - y) * std::size_t(run.width) + std::size_t(clip.left - x);
+        Color* const to = row(r) + clip.left;
+        if (std::memcmp(from, to, std::size_t(n) * sizeof(Color)) == 0)
+            continue;
+        const int first = firstDifferent(from, to, 0, n);
+        const int last = lastDifferent(from, to, first, n);
+        std::copy(from + first, from + last + 1, to + first);
+        changes_.add(r, clip.left + first, clip.left + last + 1);
+    }
     markDirty(clip);
+    shown.x = x;
+    shown.y = y;
+    shown.face = face;
+    shown.background = background;
+    shown.ink = ink;
+    shown.text.assign(text);
+    shown.box = clip;
+    shown.intact = true;
 }
 
 bool Canvas::savePng(const std::string& path) const

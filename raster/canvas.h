@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "raster/changed_rows.h"
 #include "raster/ellipse_rows.h"
 #include "raster/geometry.h"
 
@@ -95,8 +96,15 @@ public:
     // Width of the text and height of one line in the current font.
     Size textExtent(std::string_view text);
 
-    // The area changed since the last takeDirty(), so a view repaints only that.
+    // The box drawn into since the last takeDirty() (every pixel a drawing reached, whether its
+    // value changed or not).
     Rect takeDirty();
+    // The pixels that changed since the last clearChanges(), row by row. Shapes and texts mark
+    // only the pixels whose value they changed (a text drawn over itself, a white box on white
+    // mark nothing); a line marks the pixels it paints (a not-xor line changes them all). A new
+    // canvas has all its pixels changed.
+    const ChangedRows& changes() const { return changes_; }
+    void clearChanges() { changes_.clear(); }
     // Counts the drawings that reached the image: one who remembers the count knows whether the
     // pixels can have changed since.
     std::uint64_t drawings() const { return drawings_; }
@@ -110,7 +118,12 @@ private:
     // the part on the image, return when nothing is left; what paints after that tests no pixel.
     Rect onImage(long long left, long long top, long long right, long long bottom) const;
     Color* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
-    void markDirty(const Rect& changed);
+    // Counts a drawing into the box changed; intoLastText false says it left the last text's
+    // pixels alone although its box may reach into the text's.
+    void markDirty(const Rect& changed, bool intoLastText = true);
+    // Paints [from, to) of row y, all on the image, and marks the pixels that changed.
+    template <PenMode Mode> void paintSpan(int y, int from, int to, Color source);
+    template <PenMode Mode> void paintPixel(int x, int y, Color source);
     void drawLine(Point from, Point to);
     RasterFont* currentFont();
 
@@ -119,12 +132,26 @@ private:
     std::vector<Color> pixels_;
     Point penPos_;
     Rect dirty_;
+    ChangedRows changes_;
     std::uint64_t drawings_ = 0;
     // The face for the font last used, found again only when the font changes.
     RasterFont* face_ = nullptr;
     Font faceFont_;
     bool faceResolved_ = false;
     EllipseRows ellipseRows_;
+    // The text drawn last, and whether its box is as that drawing left it (no drawing since has
+    // reached into it).
+    struct TextShown {
+        int x = 0;
+        int y = 0;
+        std::string text;
+        const RasterFont* face = nullptr;
+        Color background = 0;
+        Color ink = 0;
+        Rect box;
+        bool intact = false;
+    };
+    TextShown lastText_;
 };
 
 }  // namespace konsivo

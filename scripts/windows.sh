@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows edition (32-bit, MinGW-w64 with POSIX threads) and lays out its program folder
-# in build-windows/dist/: libsh.dll (our stand-in for the plant's), konsivo-plant.exe and the
-# scenarios. Everything is linked statically, so no run-time DLL of the compiler needs to go
-# beside them. Installs what it needs (scripts/windows-setup.sh) and builds the dependencies from
+# in build-windows/dist/: konsivo.exe, libsh.dll (our stand-in for the plant's), konsivo-plant.exe,
+# the scenarios and the example INI files, and its installer build-windows/konsivo-<version>-setup.exe.
+# Everything is linked statically, so no run-time DLL of the compiler needs to go beside them. Installs what it needs (scripts/windows-setup.sh) and builds the dependencies from
 # Debian's source packages into their cache (scripts/windows-deps.sh) when they are not there.
 #
 #   bash scripts/windows.sh           build and lay out the program folder
@@ -46,6 +46,12 @@ rm -rf "$build/dist"
 cmake --install "$build" --prefix "$PWD/$build/dist" >/dev/null
 echo "windows: built in $((SECONDS - start)) s; program folder $build/dist:"
 (cd "$build/dist" && find . -type f | sort | sed 's|^\./|  |')
+# The installer of that folder (cmake/WindowsInstaller.cmake).
+if ! (cd "$build" && cpack) >"$build/cpack.log" 2>&1; then
+  cat "$build/cpack.log" >&2
+  exit 1
+fi
+echo "windows: installer $(ls "$build"/konsivo-*-setup.exe)"
 
 if [ -n "$run_tests" ]; then
   # One Wine prefix for the build tree, one wine server for the whole run; no display is needed

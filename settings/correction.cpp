@@ -129,7 +129,7 @@ void UpDownMouseUp(FormState& form, int row)
     for (int j = 1; j <= CorrectionRowCount; ++j) {
         const CorrectionRowState& written = rowOf(form, j);
         factors.push_back({SettingsSection, "R" + std::to_string(j),
-                           written.keepsFileText ? written.fileValue : written.valueText});
+                           written.keepsFileText ? written.fileValue : written.valueText.get()});
     }
     iniWriteEntries(fileNames().SettingsFileName, factors);
     r.gaugeProgress = r.upDownPosition;

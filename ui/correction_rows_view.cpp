@@ -92,15 +92,23 @@ void CorrectionRowsView::refreshRow(int row)
 {
     const CorrectionRowState& s = form_.Rows[row - 1];
     Row& r = rows_[row - 1];
-    if (!r.textsShown || s.nameText != r.shownName) {
-        r.shownName = s.nameText;
-        if (r.name)
-            r.name->setText(fromWindows1252(s.nameText));
+    // A text is looked at only when written since the row showed it: a refresh with nothing
+    // written compares no text.
+    if (!r.textsShown || s.nameText.writes() != r.shownNameWrites) {
+        r.shownNameWrites = s.nameText.writes();
+        if (!r.textsShown || s.nameText.get() != r.shownName) {
+            r.shownName = s.nameText;
+            if (r.name)
+                r.name->setText(fromWindows1252(r.shownName));
+        }
     }
-    if (!r.textsShown || s.valueText != r.shownValue) {
-        r.shownValue = s.valueText;
-        if (r.value)
-            r.value->setText(fromWindows1252(s.valueText));
+    if (!r.textsShown || s.valueText.writes() != r.shownValueWrites) {
+        r.shownValueWrites = s.valueText.writes();
+        if (!r.textsShown || s.valueText.get() != r.shownValue) {
+            r.shownValue = s.valueText;
+            if (r.value)
+                r.value->setText(fromWindows1252(r.shownValue));
+        }
     }
     r.textsShown = true;
     if (r.shownPosition != s.upDownPosition) {

@@ -5,6 +5,7 @@
 // each the row shows the state again, also when the handler failed.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ private:
         // handler, after which the row gives it the state's again.
         std::string shownName;
         std::string shownValue;
+        std::uint64_t shownNameWrites = 0;
+        std::uint64_t shownValueWrites = 0;
         bool textsShown = false;
         std::optional<int> shownPosition;
         std::optional<int> shownProgress;

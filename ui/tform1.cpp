@@ -56,6 +56,17 @@ constexpr std::array<int, 4> HiddenLabelTops{8, 32, 56, 80};
 constexpr int HiddenLabelWidth = 32;
 constexpr int HiddenLabelHeight = 13;
 
+// A text written since its count was kept in shownWrites (which takes the new count) that differs
+// from the one shown.
+bool textChanged(const Counted<std::string>& text, std::uint64_t& shownWrites,
+                 const std::string& shown)
+{
+    if (text.writes() == shownWrites)
+        return false;
+    shownWrites = text.writes();
+    return text.get() != shown;
+}
+
 void place(QWidget* w, const Place& p) { w->setGeometry(p.left, p.top, p.width, p.height); }
 
 void showVisible(QWidget* w, bool visible, std::optional<bool>& shown)
@@ -158,7 +169,7 @@ void TForm1::createControls()
     image2_ = new CanvasView(this, form_.Image2);
     place(image2_, Image2Place);
 
-    labelKonz_ = new ValueLabel(fromWindows1252(form_.LabelKonz.text), this);
+    labelKonz_ = new ValueLabel(fromWindows1252(form_.LabelKonz.text.get()), this);
     place(labelKonz_, LabelKonzPlace);
     labelKonz_->setAutoFillBackground(true);  // opaque white, over the dial
     labelKonz_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -174,6 +185,7 @@ void TForm1::createControls()
     graph_ = button(this, form_.Graph.caption, GraphPlace);
     level_ = button(this, form_.Level.caption, LevelPlace);
     shownLevelCaption_ = form_.Level.caption;
+    shownLevelCaptionWrites_ = form_.Level.caption.writes();
     connect(measure_, &QPushButton::clicked, this,
             [this] { guard_([this] { MeasureClick(form_); }); });
     connect(graph_, &QPushButton::clicked, this, [this] { guard_([this] { GraphClick(form_); }); });
@@ -220,7 +232,9 @@ void TForm1::setTabOrders()
 
 void TForm1::showModel()
 {
-    if (form_.Caption != shownCaption_) {
+    // Texts are looked at only when written since they were shown (their write counts), and then
+    // set only when they differ: a still tick compares and converts no text.
+    if (textChanged(form_.Caption, shownCaptionWrites_, shownCaption_)) {
         shownCaption_ = form_.Caption;
         setWindowTitle(fromWindows1252(shownCaption_));
     }
@@ -232,7 +246,7 @@ void TForm1::showModel()
     image1_->refresh();
     image2_->refresh();
 
-    if (form_.LabelKonz.text != shownLabelKonz_) {
+    if (textChanged(form_.LabelKonz.text, shownLabelKonzWrites_, shownLabelKonz_)) {
         shownLabelKonz_ = form_.LabelKonz.text;
         const QString text = fromWindows1252(shownLabelKonz_);
         labelKonz_->setText(text);
@@ -256,7 +270,7 @@ void TForm1::showModel()
     showEnabled(measure_, form_.Measure.enabled, shownMeasureEnabled_);
     showEnabled(graph_, form_.Graph.enabled, shownGraphEnabled_);
     showEnabled(level_, form_.Level.enabled, shownLevelEnabled_);
-    if (form_.Level.caption != shownLevelCaption_) {
+    if (textChanged(form_.Level.caption, shownLevelCaptionWrites_, shownLevelCaption_)) {
         shownLevelCaption_ = form_.Level.caption;
         level_->setText(fromWindows1252(shownLevelCaption_));
     }
@@ -266,7 +280,9 @@ void TForm1::showModel()
         shownBarPositions_[i] = form_.TrackBar[i].position;
         trackBars_[i]->setPosition(form_.TrackBar[i].position);
     }
-    if (rows_)
+    // The correction rows lie on the settings panel: while it is hidden they look at nothing, and
+    // they are brought up to date as it opens.
+    if (rows_ && shownPanel_ == 1)
         rows_->refresh();
 
     if (!form_.Timer1Enabled)
@@ -319,6 +335,8 @@ void TForm1::showPanel()
     if (shown == shownPanel_ || panel_.empty())  // empty while the creation handler runs
         return;
     shownPanel_ = shown;
+    if (shown != 0 && rows_)
+        rows_->refresh();
     for (QWidget* control : panel_)
         control->setVisible(shown != 0);
 }

@@ -4,6 +4,7 @@
 // captions, the window's place and width, the timers, the pixels the canvases changed).
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -95,12 +96,17 @@ private:
     std::vector<std::pair<QWidget*, Qt::FocusPolicy>> focusPolicies_;
 
     // What the window shows now, so that only changes reach the window system.
+    // A text's write count as last looked at; none looked at yet.
+    static constexpr std::uint64_t NotLookedAt = ~std::uint64_t(0);
     std::string shownCaption_;
+    std::uint64_t shownCaptionWrites_ = NotLookedAt;
     std::string shownLabelKonz_;
+    std::uint64_t shownLabelKonzWrites_ = NotLookedAt;
     static constexpr std::size_t MaxLabelKonzWidths = 256;
     std::unordered_map<std::string, int> labelKonzWidths_;
     std::optional<Color> shownLabelKonzColor_;
     std::string shownLevelCaption_;
+    std::uint64_t shownLevelCaptionWrites_ = NotLookedAt;
     std::optional<bool> shownImage1Visible_;
     std::optional<bool> shownImage2Visible_;
     std::optional<bool> shownLabelKonzVisible_;

@@ -86,7 +86,7 @@ WindowEnd runWindowPhase(int& argc, char** argv, const StartupValues& values,
                 std::fprintf(stderr, "konsivo: %s\n", error->c_str());
             shutdownRuns(*form);
             setBeepHandler({});
-            endWithoutDisplay();
+            endWithoutDisplay(WindowEnd::NoDisplay);
         });
         watch.checkAfter(form1.Timer1());
         watch.checkAfter(form1.Timer2());

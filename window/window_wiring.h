@@ -26,11 +26,13 @@ enum class WindowEnd {
     NoDisplay,  // there was no display to open it on (the log says why); nothing was shown
 };
 
-// The program's end for a window whose display went away under it: finalization, then the process
-// ends with NoDisplayExitCode (RuntimeErrorExitCode when finalization fails). It does not return.
-// The toolkit would end the process the moment its loop went on, so the window phase cannot
-// return; it runs its own end steps where it finds the loss and calls this.
-using EndWithoutDisplay = std::function<void()>;
+// The program's end from inside the window's loop, for a window whose display went away under it
+// (NoDisplay) or whose session ends (Closed: Windows may end the process the moment the logoff's
+// message is answered): finalization, then the process ends with NoDisplayExitCode or 0
+// (RuntimeErrorExitCode when finalization fails). It does not return. The loop must not go on,
+// so the window phase cannot return; it runs its own end steps where it finds the end and calls
+// this.
+using EndWithoutDisplay = std::function<void(WindowEnd how)>;
 
 // What the program's entry hands the window: the creation handler, which sets up views and
 // settings above the front end; the window's end steps, which save its place and record status 3

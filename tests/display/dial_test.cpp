@@ -410,6 +410,31 @@ TEST_F(DialTest, SameValueTwiceLeavesTheSameImageAsOnce)
     }
 }
 
+TEST_F(DialTest, TheLabelsTextIsWrittenOnlyWhenItsNumberChanges)
+{
+    DrawDial(form, 100);
+    ShowConsistency(form, 57);
+    const std::uint64_t writes = form.LabelKonz.text.writes();
+    // 57.4 rounds to the number shown; only the colour is set again.
+    for (const double v : {57.0, 57.4, 56.6})
+        ShowConsistency(form, v);
+    EXPECT_EQ(form.LabelKonz.text.writes(), writes);
+    ShowConsistency(form, 58);
+    EXPECT_EQ(form.LabelKonz.text, "58");
+    EXPECT_EQ(form.LabelKonz.text.writes(), writes + 1);
+    // A text written by other hands is put right at the next showing, also of the same number.
+    form.LabelKonz.text = "LabelKonz";
+    ShowConsistency(form, 58);
+    EXPECT_EQ(form.LabelKonz.text, "58");
+    // Off the range in both directions: the limit's number, in the limit's colour.
+    ShowConsistency(form, 200);
+    EXPECT_EQ(form.LabelKonz.text, "110");
+    EXPECT_EQ(form.LabelKonz.color, clLime);
+    ShowConsistency(form, 110);
+    EXPECT_EQ(form.LabelKonz.text, "110");
+    EXPECT_EQ(form.LabelKonz.color, clBlack);
+}
+
 TEST_F(DialTest, UpdatesLeaveNoTraceOfEarlierNeedles)
 {
     // A dial that has seen many values looks like a fresh dial drawn at the last one: the

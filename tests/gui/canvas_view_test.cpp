@@ -1,12 +1,16 @@
 // A canvas view shows exactly the canvas's pixels after every refresh, whatever was drawn: lines
 // far apart (rows looked at band by band, joined or not), a needle inverted away, pixels that
 // differ only at a row's ends or in the middle of a run of equal ones, lines off the image. A hidden
-// view catches up when it is shown.
+// view catches up when it is shown. A needle's move repaints only the rows its two needles lie on,
+// and a drawing that puts back what was there repaints nothing.
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QWidget>
 
+#include "display/dial.h"
+#include "form/form_state.h"
 #include "raster/canvas.h"
 #include "support/qt_app.h"
 #include "ui/canvas_view.h"
@@ -90,6 +94,60 @@ TEST(CanvasView, ShowsTheCanvasAfterEveryRefresh)
         view.refresh();
         EXPECT_EQ(firstDifference(view, canvas), "");
     }
+}
+
+// Keeps the region of every paint event the watched widget gets.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* watched) { watched->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(CanvasView, ANeedleMoveRepaintsTheNeedlesRowsAndNothingPutBack)
+{
+    guiApp();
+    FormState form;
+    DrawDial(form, 100);
+    ShowConsistency(form, 40);
+    QWidget window;
+    CanvasView view(&window, form.Image2);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.isVisible(); }));
+    QCoreApplication::processEvents();
+    PaintRegions regions(&view);
+
+    // From 40 to 41 both needles point up and left; their tails end above the caption's row 100.
+    ShowConsistency(form, 41);
+    view.refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstDifference(view, form.Image2), "");
+    ASSERT_GT(regions.paints, 0);
+    const QRect painted = regions.painted.boundingRect();
+    // The tips at (63, 30) and (67, 28), the tails at (105, 98) and (105, 99).
+    EXPECT_GE(painted.top(), 28) << "above the tips";
+    EXPECT_GE(painted.left(), 63) << "left of the tips";
+    EXPECT_LE(painted.bottom(), 99) << "the caption's rows from 100 on";
+    EXPECT_LE(painted.right(), 106) << "right of the tails";
+
+    // The caption and the hub drawn again as they stand: no pixel changes.
+    regions.paints = 0;
+    form.Image2.textOut(72, 100, "Consistency");
+    form.Image2.ellipse(98, 88, 102, 92);
+    view.refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.paints, 0);
+    EXPECT_EQ(firstDifference(view, form.Image2), "");
 }
 
 TEST(CanvasView, AHiddenViewShowsWhatWasDrawnMeanwhileOnceShown)

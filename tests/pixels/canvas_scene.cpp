@@ -12,6 +12,9 @@
 #include "display/dial.h"
 #include "display/graph.h"
 #include "form/form_state.h"
+#ifdef _WIN32
+#include "raster/gdi_glyphs.h"
+#endif
 
 namespace {
 
@@ -53,6 +56,10 @@ int main(int argc, char** argv)
                      "FOLDER/dial.png and FOLDER/graph.png.\n");
         return argc == 2 ? 0 : 2;
     }
+#ifdef _WIN32
+    // The glyphs the Windows front end draws with.
+    setGlyphSource(openGdiFace);
+#endif
     FormState form;
     drawScene(form);
     const std::string folder = argv[1];
