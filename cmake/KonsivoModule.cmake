@@ -149,5 +149,7 @@ function(konsivo_test_folder name)
   target_compile_definitions(test_${name} PRIVATE
     KONSIVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     KONSIVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  # A case that skips itself (GTEST_SKIP, with its reason in the output) counts as skipped.
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name}
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

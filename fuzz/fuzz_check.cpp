@@ -8,7 +8,6 @@
 #include <system_error>
 
 namespace konsivo::fuzz {
-namespace {
 
 std::string scratchBase()
 {
@@ -20,6 +19,8 @@ std::string scratchBase()
         return dir;
     return "/tmp";
 }
+
+namespace {
 
 void removeScratch()
 {

@@ -28,6 +28,9 @@ inline void check(bool ok, std::string_view what, std::string_view expected = {}
 // reaches the disk with fsync, which costs little on a tmpfs), else on TMPDIR or /tmp.
 const std::string& scratchDir();
 
+// Where scratchDir() is made: process PID's is a directory named konsivo-fuzz-PID-XXXXXX there.
+std::string scratchBase();
+
 // Bytes as C-escaped text for the messages.
 std::string printable(std::string_view bytes);
 

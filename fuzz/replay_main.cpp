@@ -4,8 +4,9 @@
 //
 // The inputs run in a child process. An input that breaks a check or a sanitizer ends it at once
 // (abort, no exit handlers), which would leave behind the shared-memory object the segment target
-// names after its process (/konsivo-fuzz-PID); the driver removes it once the child has ended,
-// and ends with the child's code (128 + the signal when it was killed).
+// names after its process (/konsivo-fuzz-PID) and the scratch directory of the child
+// (konsivo-fuzz-PID-XXXXXX); the driver removes both once the child has ended, and ends with the
+// child's code (128 + the signal when it was killed).
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -39,6 +40,19 @@ bool replay(const fs::path& file)
     std::fprintf(stderr, "running %s (%zu bytes)\n", file.c_str(), bytes.size());
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return true;
+}
+
+// The scratch directory the child made, if its exit handlers did not remove it.
+void removeChildScratch(pid_t child)
+{
+    const std::string prefix = "konsivo-fuzz-" + std::to_string(child) + "-";
+    std::error_code error;
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(konsivo::fuzz::scratchBase(), error))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            left.push_back(e.path());
+    for (const fs::path& p : left)
+        fs::remove_all(p, error);
 }
 
 }  // namespace
@@ -85,6 +99,7 @@ int main(int argc, char** argv)
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     ::shm_unlink(("/konsivo-fuzz-" + std::to_string(child)).c_str());
+    removeChildScratch(child);
     if (WIFSIGNALED(status)) {
         std::fprintf(stderr, "the target ended by signal %d\n", WTERMSIG(status));
         return 128 + WTERMSIG(status);

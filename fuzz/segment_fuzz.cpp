@@ -90,7 +90,7 @@ std::string currentBytes()
 {
     int fd = ::shm_open(segmentName().c_str(), O_RDONLY, 0);
     check(fd >= 0, "opening the segment to look at it");
-    struct stat st {};
+    struct stat st = {};
     check(::fstat(fd, &st) == 0, "looking at the segment's size");
     std::string bytes(std::size_t(st.st_size), '\0');
     std::size_t done = 0;

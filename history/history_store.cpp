@@ -379,6 +379,9 @@ HistoryStore::HistoryStore(const std::string& path, Mode mode)
     try {
         sqlite3_busy_timeout(db_, BusyWaitMs);
         if (mode == Mode::ReadWrite) {
+            // Another program's database, or one of a newer version, is refused before anything
+            // is written to it: the journal mode below is already a write to its header.
+            refuseForeign();
             // WAL: konsivo-runs and the publisher read while the program writes. FULL: a
             // committed run survives a power loss too, at one flush a run, on the writer's thread.
             exec(db_, "PRAGMA journal_mode = WAL");
@@ -410,22 +413,29 @@ int HistoryStore::schemaVersion()
     return s.step() ? s.integer32(0) : 0;
 }
 
-void HistoryStore::migrate()
+void HistoryStore::refuseForeign()
 {
-    Transaction t(db_);
     const int version = schemaVersion();
     if (version > SchemaVersion)
         throw HistoryError{HistoryFault::Other,
                            "history database of a newer version " + std::to_string(version) +
                                "; this program writes version " + std::to_string(SchemaVersion)};
-    if (version == SchemaVersion)
-        return;
     // A file of version 0 must be empty: anything else is some other database.
     if (version == 0) {
         Statement tables(db_, "SELECT count(*) FROM sqlite_master");
         if (tables.step() && tables.integer(0) != 0)
             throw HistoryError{HistoryFault::Damaged, "the file holds another database"};
     }
+}
+
+void HistoryStore::migrate()
+{
+    Transaction t(db_);
+    // Once more inside the transaction: another program may have written meanwhile.
+    refuseForeign();
+    const int version = schemaVersion();
+    if (version == SchemaVersion)
+        return;
     for (int v = version; v < SchemaVersion; ++v)
         exec(db_, Migrations[v]);
     // user_version takes no bound parameter; the number is the program's own constant.

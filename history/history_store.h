@@ -109,6 +109,7 @@ public:
     int schemaVersion();
 
 private:
+    void refuseForeign();  // throws HistoryError for another program's file or a newer one
     void migrate();
     std::int64_t insertLocked(const MeasurementRun& row);
     std::mutex mutex_;

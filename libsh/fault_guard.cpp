@@ -10,7 +10,7 @@ thread_local FaultGuard* currentFaultGuard __attribute__((tls_model("initial-exe
 
 namespace {
 
-struct sigaction previousAction {};
+struct sigaction previousAction = {};
 std::once_flag installed;
 
 // Hands a SIGBUS that is not ours to whatever would have had it without the library.
@@ -30,7 +30,7 @@ void passOn(int signal, siginfo_t* info, void* context)
         return;
     }
     // The default action: end the process by this signal, core and all, as it would have ended.
-    struct sigaction fallback {};
+    struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
@@ -55,7 +55,7 @@ extern "C" void onBusError(int signal, siginfo_t* info, void* context)
 void installFaultHandler()
 {
     std::call_once(installed, [] {
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_sigaction = onBusError;
         action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESTART;
         sigemptyset(&action.sa_mask);

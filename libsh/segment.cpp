@@ -16,6 +16,21 @@ static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
 static_assert(std::atomic_ref<std::uint8_t>::is_always_lock_free);
 
+#ifdef LIBSH_TEST_SEAMS
+extern "C" {
+void (*libsh_test_midway)(int writing) = nullptr;
+}
+#define LIBSH_MIDWAY(writing)                                                                      \
+    do {                                                                                           \
+        if (libsh_test_midway)                                                                     \
+            libsh_test_midway(writing);                                                            \
+    } while (0)
+#else
+#define LIBSH_MIDWAY(writing)                                                                      \
+    do {                                                                                           \
+    } while (0)
+#endif
+
 namespace {
 
 constexpr std::size_t WordCount = LIBSH_MAX_VALUE / 8;
@@ -388,9 +403,12 @@ int Segment::read(std::uint32_t index, void* out, std::uint64_t* changes, unsign
         std::uint64_t before = seq.load(std::memory_order_acquire);
         for (Backoff backoff;;) {
             if ((before & 1) == 0) {
-                for (std::size_t w = 0; w < words; ++w)
+                for (std::size_t w = 0; w < words; ++w) {
+                    if (w == words / 2)
+                        LIBSH_MIDWAY(0);
                     copy[w] = field<std::uint64_t>(e, layout_.value + 8 * w)
                                   .load(std::memory_order_relaxed);
+                }
                 std::atomic_thread_fence(std::memory_order_acquire);
                 // Acquire, since a changed counter is where the next try starts: its copy must
                 // not be read ahead of it.
@@ -458,9 +476,12 @@ int Segment::write(std::uint32_t index, const void* value, std::size_t size, uns
                 seq.compare_exchange_weak(before, before + 1, std::memory_order_acquire,
                                           std::memory_order_relaxed)) {
                 std::atomic_thread_fence(std::memory_order_release);
-                for (std::size_t w = 0; w < words; ++w)
+                for (std::size_t w = 0; w < words; ++w) {
+                    if (w == words / 2)
+                        LIBSH_MIDWAY(1);
                     field<std::uint64_t>(e, layout_.value + 8 * w)
                         .store(copy[w], std::memory_order_relaxed);
+                }
                 seq.store(before + 2, std::memory_order_release);
                 rc = LIBSH_OK;
                 return;

@@ -22,6 +22,14 @@
 namespace libsh {
 
 // What an entry's type and capacity come to, after the checks.
+#ifdef LIBSH_TEST_SEAMS
+// Only in the test copy of the library (tests/CMakeLists.txt): called halfway through a value's
+// copy, by a write (writing 1) with the counter odd and half the words stored, and by a read
+// (writing 0) between its two looks at the counter, so that a test on one CPU can stop either
+// there and let the other side run. Null: no pause.
+extern "C" void (*libsh_test_midway)(int writing);
+#endif
+
 struct EntryShape {
     std::uint8_t type = 0;
     std::size_t size = 0;  // bytes a read copies: 1, 8 or the capacity

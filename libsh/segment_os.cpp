@@ -28,7 +28,7 @@ int mapFd(int fd, std::size_t length, Object& object, unsigned char*& base)
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED)
         return -1;
-    struct stat st {};
+    struct stat st = {};
     ::fstat(fd, &st);
     object.handle = fd;
     object.device = std::uint64_t(st.st_dev);
@@ -44,7 +44,7 @@ int openExisting(const std::string& name, Object& object, unsigned char*& base, 
     int fd = ::shm_open(name.c_str(), O_RDWR, 0);
     if (fd < 0)
         return LIBSH_E_NO_PLANT;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return LIBSH_E_NO_PLANT;
@@ -100,7 +100,7 @@ bool nameRefersTo(const std::string& name, const Object& object)
     int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st = {};
     bool ours = ::fstat(fd, &st) == 0 && std::uint64_t(st.st_dev) == object.device &&
         std::uint64_t(st.st_ino) == object.inode;
     ::close(fd);
@@ -109,7 +109,7 @@ bool nameRefersTo(const std::string& name, const Object& object)
 
 bool shorterThan(const Object& object, std::size_t length)
 {
-    struct stat st {};
+    struct stat st = {};
     return object.handle >= 0 && ::fstat(int(object.handle), &st) == 0 &&
         st.st_size < off_t(length);
 }

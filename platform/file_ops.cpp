@@ -21,7 +21,7 @@ std::error_code lastError() { return {errno, std::generic_category()}; }
 // itself survives.
 std::string resolveLinkTarget(const std::string& path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
     char* real = ::realpath(path.c_str(), nullptr);
@@ -129,7 +129,7 @@ std::error_code rewriteInPlace(const std::string& target, std::string_view conte
 // user can give a file neither another owner nor a group it is not in).
 bool takeOwnerAndGroup(int fd, const struct stat& old)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return false;
     if (st.st_uid == old.st_uid && st.st_gid == old.st_gid)
@@ -210,7 +210,7 @@ std::error_code replaceFileContents(const std::string& path, std::string_view co
         return std::make_error_code(std::errc::no_such_file_or_directory);
     const std::string target = resolveLinkTarget(path);
 
-    struct stat st {};
+    struct stat st = {};
     if (::stat(target.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return lastError();
@@ -228,8 +228,8 @@ bool copyFileOver(const std::string& source, const std::string& target)
 {
     if (target.empty())
         return false;
-    struct stat from {};
-    struct stat to {};
+    struct stat from = {};
+    struct stat to = {};
     const bool same = ::stat(source.c_str(), &from) == 0 && ::stat(target.c_str(), &to) == 0 &&
         from.st_dev == to.st_dev && from.st_ino == to.st_ino;
     // Copying a file onto itself would leave nothing to copy once the source is deleted.
@@ -260,7 +260,7 @@ std::error_code appendWhole(const std::string& path, std::string_view data)
     if (fd < 0)
         return lastError();
     std::error_code error;
-    struct stat before {};
+    struct stat before = {};
     if (::fstat(fd, &before) != 0) {
         error = lastError();
     } else if (!writeAll(fd, data)) {
@@ -288,7 +288,7 @@ bool createDirectories(const std::string& path)
 
 bool isRegularFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -310,7 +310,7 @@ std::error_code renameFile(const std::string& from, const std::string& to)
 
 bool isDirectory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

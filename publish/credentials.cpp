@@ -73,7 +73,7 @@ std::variant<Credentials, std::string> readCredentials(const std::string& path)
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         return name + ": " + std::strerror(errno);
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd.get(), &st) != 0)
         return name + ": " + std::strerror(errno);
     if (!S_ISREG(st.st_mode))

@@ -57,6 +57,23 @@ std::string hex2(int code)
 
 }  // namespace
 
+std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
+{
+    if (rc == MOSQ_ERR_ERRNO) {
+        // These come from the TCP connection itself, before TLS has a say.
+        const bool tcp = error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH ||
+            error == ETIMEDOUT || error == EADDRNOTAVAIL;
+        if (tls && !answered && !tcp)
+            return "tls";
+        return "errno " + std::to_string(error);
+    }
+    if (tls && !answered &&
+        (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE || rc == MOSQ_ERR_PROTOCOL ||
+         rc == MOSQ_ERR_CONN_LOST))
+        return "tls";
+    return "rc " + std::to_string(rc);
+}
+
 // A connect begun on its own thread. The last of the two owners to let go destroys the client
 // and the eventfd: the publisher after the connect returned, or the connect's thread when the
 // publisher gave it up meanwhile.
@@ -267,6 +284,7 @@ std::string Publisher::describe(int rc)
 {
     // errno is read first, before anything else can change it.
     const int error = errno;
+    failureKind_ = connectionFailureKind(rc, error, config_.broker.tls, accepted_);
     if (rc == MOSQ_ERR_ERRNO)
         return error != 0 ? std::strerror(error) : "connection lost";
     if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError_.empty())
@@ -302,6 +320,7 @@ std::string Publisher::libraryText(int rc) const
 void Publisher::tryConnection()
 {
     failure_.reset();
+    failureKind_.clear();
     accepted_ = false;
     libraryError_.clear();
     attemptDeadline_ = Clock::now() + timing_.connectTimeout;
@@ -442,17 +461,21 @@ void Publisher::endConnection(const std::string& reason)
     if (fallBack_) {
         // Refused for MQTT 5 alone: 3.1.1 is tried at once, and only its outcome is told.
         fallBack_ = false;
+        failureKind_.clear();
         wasConnected_ = false;
         accepted_ = false;
         failure_.reset();
         nextAttempt_ = Clock::now();
         return;
     }
+    // One line for each change of state: the words of the first try of a kind stand for the tries
+    // after it.
+    const std::string kind = failureKind_.empty() ? reason : std::exchange(failureKind_, {});
     if (wasConnected_)
         log("Publish: connection to " + url_ + " lost: " + reason);
-    else if (reason != lastLogged_)
+    else if (kind != lastLogged_)
         log("Publish: no connection to " + url_ + ": " + reason);
-    lastLogged_ = reason;
+    lastLogged_ = kind;
     if (accepted_)
         retryDelay_ = timing_.retryFirst;
     wasConnected_ = false;
@@ -587,8 +610,10 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
             p.protocol_ = MQTT_PROTOCOL_V311;
             p.fallBack_ = true;
         }
-        if (!p.failure_)
+        if (!p.failure_) {
             p.failure_ = connackText(rc, v5);
+            p.failureKind_ = "refused " + std::to_string(rc);
+        }
         return;
     }
     p.accepted_ = true;
@@ -612,7 +637,7 @@ void Publisher::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto& p = *static_cast<Publisher*>(self);
     if (!p.failure_)
-        p.failure_ = rc == 0 ? std::string("disconnected") : p.libraryText(rc);
+        p.failure_ = rc == 0 ? std::string("disconnected") : p.describe(rc);
 }
 
 void Publisher::onPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*)

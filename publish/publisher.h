@@ -65,6 +65,15 @@ struct PublisherTiming {
     std::chrono::milliseconds goodbyeWait{750};
 };
 
+// What a failed connection attempt comes to, for the log's one line per change of state: the
+// same kind from one try to the next is the same state, whatever its words. rc is libmosquitto's
+// code (MOSQ_ERR_...), error the errno of a MOSQ_ERR_ERRNO, tls whether the connection is TLS and
+// answered whether the broker had answered the CONNECT. A TLS connection that fails before the
+// broker's answer is one kind however the TLS library words it (a certificate the CA did not
+// sign is "certificate verify failed" on one try and "Protocol error" on the next); a refused
+// TCP connection and a timeout stay kinds of their own.
+std::string connectionFailureKind(int rc, int error, bool tls, bool answered);
+
 class Publisher {
 public:
     static constexpr std::size_t RunsInFlight = 4;
@@ -166,7 +175,8 @@ private:
     bool accepted_ = false;
     std::optional<std::string> failure_;
     std::string libraryError_;
-    std::string lastLogged_;
+    std::string failureKind_;  // of failure_, when its words may differ from try to try
+    std::string lastLogged_;  // the kind last logged, empty while connected
     bool wasConnected_ = false;
     Clock::time_point attemptDeadline_{};
     Clock::time_point nextAttempt_{};

@@ -17,8 +17,11 @@ packages=(
   # The Debian package: cpack reads the binaries' dependencies with dpkg-shlibdeps and file;
   # the install test checks the package with lintian.
   dpkg-dev file lintian
-  # The publisher's tests run a real broker, with TLS made by openssl.
-  mosquitto mosquitto-clients openssl jq
+  # The publisher's tests run a real broker, with TLS made by openssl; the end-to-end tests find
+  # it a free port with python3.
+  mosquitto mosquitto-clients openssl jq python3
+  # konsivo-runs shows local times: its tests name Europe/Berlin.
+  tzdata
   # konsivo-bridge reads the plant's controller over Modbus TCP through libmodbus; its tests
   # hold the registers in pymodbus's server (Debian's python3, not another one on the PATH),
   # whose Debian 12 release imports pyserial even for TCP.

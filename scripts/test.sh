@@ -29,11 +29,30 @@ fi
 # Qt and fontconfig keep caches alive to the end of the process; leak reports from them are noise.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The run's own closing line counts ctest's results: "N passed, N failed, N skipped" (a case that
+# skips itself says why in its output), the Windows edition's tests under Wine counted as one more.
+# Any failure, or a ctest that fails without one, fails the command.
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
+(cd "$build" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$build/ctest.log" || status=$?
+read -r passed failed skipped < <(awk '
+  /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+    if ($0 ~ /\*\*\*Skipped|\*\*\*Not Run \(Disabled\)/) s++
+    else if ($0 ~ / Passed +[0-9.]+ sec/) p++
+    else f++
+  }
+  END {print p + 0, f + 0, s + 0}' "$build/ctest.log")
+if [ "$failed" -gt 0 ] && [ "$status" -eq 0 ]; then
+  status=1
+fi
 
 if [ -z "${KONSIVO_NO_WINDOWS:-}" ]; then
   echo "test: the Windows edition, its tests under Wine"
-  bash scripts/windows.sh --test || status=1
+  if bash scripts/windows.sh --test; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
 fi
+echo "$passed passed, $failed failed, $skipped skipped"
 exit $status

@@ -20,7 +20,7 @@ bool stopRequested() { return stopFlag != 0; }
 
 void stopOnSignals()
 {
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);

@@ -247,7 +247,7 @@ TEST_F(Program, TheCountKeepsTheMainIniFilesOwnerGroupModeAndLinks)
             std::filesystem::create_hard_link(iniPath(), link);
 
         EXPECT_EQ(run(), 0) << stderrText();
-        struct stat st {};
+        struct stat st = {};
         ASSERT_EQ(::stat(iniPath().c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, PlantUser);
         EXPECT_EQ(st.st_gid, PlantGroup);

@@ -3,6 +3,9 @@
 # and persistence in the test's folder (a subscriber's session then outlives a killed broker).
 # Source it after lib.sh and e2e_init.
 
+# Debian puts the broker in /usr/sbin, which is not on an ordinary user's PATH.
+PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
+
 BROKER_USER=plant
 BROKER_PASSWORD=e2e-Pa55word
 
@@ -15,7 +18,7 @@ broker_listening() { (exec 3<>"/dev/tcp/127.0.0.1/$BROKER_PORT") 2>/dev/null; }
 
 # broker_init: the folder, the password file and the configuration; BROKER_PORT.
 broker_init() {
-  for t in mosquitto mosquitto_passwd mosquitto_sub jq; do
+  for t in mosquitto mosquitto_passwd mosquitto_sub jq python3; do
     command -v "$t" >/dev/null || e2e_fail "$t is not installed"
   done
   BROKER_DIR=$E2E_TMP/broker

@@ -9,7 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:?usage: chord_test.sh BIN_DIR}"
 
-e2e_start_x 1280x800
+e2e_start_x 1280x800 --own
 e2e_start_plant
 plant_set GI_Mixer1_on 1
 e2e_program_folder Left=130 Top=90

@@ -31,7 +31,7 @@ status_is() { tr -d '\r' <"$E2E_PROGRAM_DIR/status/konsivo.sta" | grep -qx "Stat
 log_after_start() { e2e_log_messages | sed -n '/^\*\*\*$/,$p' | sed '1d; s/ *count (.*)//'; }
 
 # --- The X server ends under the open window, in the middle of a run.
-e2e_start_x 1280x800
+e2e_start_x 1280x800 --own
 e2e_run_program
 e2e_wait_window Consistency
 # The operator's move: the place to be saved at the end.

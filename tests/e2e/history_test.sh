@@ -83,8 +83,11 @@ e2e_note "after SIGKILL the database opens and holds every closed run"
 pages=$(pdfinfo "$E2E_TMP/r.pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" = 4 ] || e2e_fail "the report has $pages pages, not a title, one for each of the 2 recipes and the batch list"
 pdftoppm -r 30 -f 2 -l 2 -png "$E2E_TMP/r.pdf" "$E2E_TMP/page"
-red=$(convert "$E2E_TMP"/page-2.png -fx 'r>0.7 && g<0.3 && b<0.3' -format '%[fx:mean*w*h]' info:)
-[ "${red%.*}" -gt 20 ] || e2e_fail "no level line on the first page ($red red pixels)"
+# The red pixels counted from the pixel list, which ImageMagick 6 and 7 write alike
+# ("x,y: (r,g,b) #RRGGBB ..."; 7's -fx prints a stray line of its own before its figure).
+red=$(convert "$E2E_TMP"/page-2.png -depth 8 txt:- |
+  awk -F'[(),]' 'NR > 1 && $3 > 178 && $4 < 77 && $5 < 77 {n++} END {print n + 0}')
+[ "$red" -gt 20 ] || e2e_fail "no level line on the first page ($red red pixels)"
 e2e_note "the report's first group page renders with its level line"
 
 rc=0

@@ -225,7 +225,8 @@ dpkg-deb -I "$lib_deb" shlibs | grep -qxF "libsh 1 libsh1 (>= $version)" ||
 # The dependencies come from the binaries: the C library and Qt's widgets at least, nothing that
 # the package itself holds.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libc6 libqt6widgets6 libfreetype6 libpng16-16; do
+# A library renamed for the 64-bit time_t (Debian 13's libpng16-16t64) counts under either name.
+for p in libc6 'libqt6widgets6(t64)?' 'libfreetype6(t64)?' 'libpng16-16(t64)?'; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || e2e_fail "the package does not depend on $p: $depends"
 done
 ! grep -q 'libsh' <<<"$depends" || e2e_fail "the package depends on its own libsh: $depends"

@@ -11,6 +11,22 @@ set -euo pipefail
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_PIDS=()
 
+# The simulator's times and the image tools' figures have a decimal point whatever the locale the
+# tests run in (a comma-decimal one such as de_DE.UTF-8 makes awk read 12.350 as 12): the tests'
+# awk reads and prints numbers in the C locale, in the scripts and in the shells they start. The
+# program under test keeps the locale it was given.
+awk() { LC_ALL=C command awk "$@"; }
+export -f awk
+
+# e2e_decimal_separator: the separator the program writes reals with, as the C library's locale
+# has it ("," or "."; any other is ".").
+e2e_decimal_separator() {
+  local sep
+  sep=$(locale decimal_point 2>/dev/null) || sep=.
+  [ "$sep" = , ] || sep=.
+  printf '%s' "$sep"
+}
+
 e2e_fail() {
   echo "FAIL: $*" >&2
   if [ -n "${E2E_TMP:-}" ] && [ -f "${E2E_PROGRAM_DIR:-/nonexistent}/data/konsivo.log" ]; then
@@ -63,9 +79,20 @@ e2e_wait() {
   done
 }
 
-# e2e_start_x [WIDTHxHEIGHT]: an X server on a free display (-displayfd picks it); sets DISPLAY.
+# e2e_start_x [WIDTHxHEIGHT] [--own]: an X server on a free display (-displayfd picks it); sets
+# DISPLAY. With KONSIVO_E2E_DISPLAY set (:99, say) the test runs on that display instead, one
+# started by whoever runs the test (to watch it, in Xephyr or a VNC viewer); it must be like the
+# tests' own: WIDTHxHEIGHT, 24 bits deep, no window manager, and for one test at a time.
+# --own: the test ends the server (e2e_stop_x), so it always starts one of its own.
 e2e_start_x() {
   local screen=${1:-1280x800}
+  if [ -n "${KONSIVO_E2E_DISPLAY:-}" ] && [ "${2:-}" != --own ]; then
+    export DISPLAY=$KONSIVO_E2E_DISPLAY
+    E2E_X_PID=
+    e2e_wait 10 xwininfo -root || e2e_fail "the X server on $DISPLAY (KONSIVO_E2E_DISPLAY) does not answer"
+    e2e_note "X server on $DISPLAY, from KONSIVO_E2E_DISPLAY"
+    return 0
+  fi
   local fifo=$E2E_TMP/displayfd
   mkfifo "$fifo"
   # -noreset: a server resets when its last client leaves and refuses new ones meanwhile, so a
@@ -82,6 +109,7 @@ e2e_start_x() {
 
 # e2e_stop_x: ends the X server under whatever runs on it, as a logout or a crash would.
 e2e_stop_x() {
+  [ -n "$E2E_X_PID" ] || e2e_fail "e2e_stop_x: the X server is not this test's own (e2e_start_x --own)"
   kill -KILL "$E2E_X_PID" 2>/dev/null || true
   wait "$E2E_X_PID" 2>/dev/null || true
 }

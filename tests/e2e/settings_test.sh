@@ -78,12 +78,14 @@ open_panel
 # Row 1 (R1=0.35 in the settings file): its up-down at (595, 39), 2H wide, the right arrow in its
 # right half.
 click $((595 + 2 * LINE - 4)) $((40 + LINE / 2))
-e2e_wait 10 setting_is R1 0.36 || e2e_fail "R1 is \"$(setting R1)\" after a click on row 1's right arrow"
+# Written with the locale's decimal separator (0,36 under de_DE.UTF-8).
+r1=0$(e2e_decimal_separator)36
+e2e_wait 10 setting_is R1 "$r1" || e2e_fail "R1 is \"$(setting R1)\" after a click on row 1's right arrow"
 for r in 2 3 4 5 6 7 8; do
   [ "$(setting R$r)" = 0 ] || e2e_fail "R$r is \"$(setting R$r)\", not 0"
 done
 [ "$(setting V1)" = Sand ] || e2e_fail "the name V1 changed"
-e2e_note "row 1 stepped to 0.36 and all eight factors written"
+e2e_note "row 1 stepped to $r1 and all eight factors written"
 
 focus_trackbar6
 xdotool key Right
@@ -109,7 +111,7 @@ no_sanitizer_report
 # --- second run: the bars start where they were saved ---------------------------------------------
 start_program
 open_panel
-[ "$(setting R1)" = 0.36 ] || e2e_fail "the settings file changed at start"
+[ "$(setting R1)" = "$r1" ] || e2e_fail "the settings file changed at start"
 focus_trackbar6
 xdotool key Right
 e2e_wait 10 red_line_at "$(time_line_x 12)" ||

@@ -15,13 +15,17 @@ if [ -d .git ] && command -v git >/dev/null; then
 else
   mapfile -t files < <(find . -path './build*' -prune -o -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print)
 fi
-unformatted=()
-for f in "${files[@]}"; do
-  [ -f "$f" ] || continue
-  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
-done
+# The files in batches on every core (KONSIVO_JOBS of them when set): each batch prints the
+# files clang-format would change.
+jobs=${KONSIVO_JOBS:-$(nproc)}
+mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -r -n 16 -P "$jobs" sh -c '
+  for f; do
+    [ -f "$f" ] || continue
+    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"
+  done' format-batch | sort)
 if [ ${#unformatted[@]} -gt 0 ]; then
   printf 'format: not as .clang-format lays it out: %s\n' "${unformatted[@]}" >&2
+  echo "format: with $(clang-format --version)" >&2
   exit 1
 fi
-echo "format: ${#files[@]} files as .clang-format lays them out"
+echo "format: ${#files[@]} files as .clang-format lays them out ($(clang-format --version | sed 's/.*version //'))"

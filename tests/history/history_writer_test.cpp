@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "run/record_name.h"
 #include "run/run_csv.h"
@@ -182,6 +183,45 @@ TEST(HistoryWriter, ADamagedFileIsMovedAsideAndMadeAnewFromTheRecords)
     writer.waitIdle();
     EXPECT_EQ(stemsIn(path).size(), 4u);
     EXPECT_EQ(reports.taken().size(), 2u);
+}
+
+// The days to keep are days: a run a day or more younger than the limit stays, one a minute past
+// it goes, whatever number of hours the same figure would make.
+TEST(HistoryWriter, ThePruneKeepsTheConfiguredDays)
+{
+    TempDir dir;
+    const std::string path = dir.file("history.sqlite");
+    struct Case {
+        system_clock::duration age;
+        std::int32_t degree;
+        bool kept;
+    };
+    const Case cases[] = {
+        {hours{11}, 1, true},  // older than 10 hours, far within 10 days
+        {days{9}, 2, true},
+        {days{10} - minutes{1}, 3, true},  // just within the limit
+        {days{10} + minutes{1}, 4, false},  // just past it
+        {days{30}, 5, false},
+    };
+    {
+        HistoryStore store(path, HistoryStore::Mode::ReadWrite);
+        for (const Case& c : cases)
+            store.insertRun(recordAt(Now - c.age, c.degree));
+    }
+    const HistoryWriter::Report noReport = [](const std::string&) {};
+    const HistoryWriter::WallClock clock = [] { return Now; };
+    HistoryWriter writer(path, 10, noReport, clock);
+    writer.recordClosed(recordAt(Now, 6), true);
+    writer.waitIdle();
+
+    std::set<std::int32_t> left;
+    for (const MeasurementRun& row : HistoryStore(path, HistoryStore::Mode::ReadOnly).runs({}))
+        left.insert(row.degree);
+    std::set<std::int32_t> wanted{6};
+    for (const Case& c : cases)
+        if (c.kept)
+            wanted.insert(c.degree);
+    EXPECT_EQ(left, wanted);
 }
 
 }  // namespace

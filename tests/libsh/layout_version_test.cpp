@@ -24,7 +24,7 @@ Bytes objectBytes(const std::string& name)
 {
     int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
     EXPECT_GE(fd, 0);
-    struct stat st {};
+    struct stat st = {};
     EXPECT_EQ(::fstat(fd, &st), 0);
     Bytes b(std::size_t(st.st_size), 0);
     EXPECT_EQ(::pread(fd, b.data(), b.size(), 0), ssize_t(b.size()));

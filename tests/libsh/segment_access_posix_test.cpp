@@ -17,7 +17,7 @@ TEST_F(SegmentTest, SegmentIsForOwnerAndGroupOnly)
     ::umask(old);
     int fd = ::shm_open(segment.c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::fstat(fd, &st), 0);
     ::close(fd);
     EXPECT_EQ(st.st_mode & 0777, 0660u);

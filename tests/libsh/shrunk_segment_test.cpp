@@ -184,7 +184,7 @@ TEST_F(ShrunkSegmentTest, OtherBusErrorsGoToTheHandlerBefore)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            struct sigaction sa {};
+            struct sigaction sa = {};
             sa.sa_handler = exitOnBus;
             sigemptyset(&sa.sa_mask);
             ::sigaction(SIGBUS, &sa, nullptr);

@@ -206,10 +206,10 @@ TEST_F(TwoProcessTest, ValuesCrossBothWays)
 
 // The plant, on a CPU of its own, rewrites a 64-byte block and a text as fast as it can, each time
 // all bytes alike, while the test reads them through MemShReadVar on a second CPU for a second: a
-// read that mixed two writes would show two different bytes. Without two CPUs the two processes
-// would only take turns, and a reader that skipped a seqlock check could pass: the test is then
-// skipped rather than passed. Once for each layout version: the value spans the counter's cache
-// line in one and lies beside it in the other.
+// read that mixed two writes would show two different bytes. On one CPU the two processes take
+// turns, so a write is cut only where the scheduler happens to preempt it: the test still runs
+// there, and TornValueSeamTest stops each side in the other's middle on purpose. Once for each
+// layout version: the value spans the counter's cache line in one and lies beside it in the other.
 class TornValueTest : public SegmentTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
 INSTANTIATE_TEST_SUITE_P(Versions, TornValueTest, everyLayoutVersion(), layoutVersionName);
@@ -217,8 +217,11 @@ INSTANTIATE_TEST_SUITE_P(Versions, TornValueTest, everyLayoutVersion(), layoutVe
 TEST_P(TornValueTest, ReaderNeverSeesATornValue)
 {
     int readerCpu = -1, writerCpu = -1;
+    // On one CPU both run there and take turns; the pauses of the seam tests (seams/) put a
+    // write and a read into each other's middle there.
     if (!twoCpus(readerCpu, writerCpu))
-        GTEST_SKIP() << "needs two CPUs to run the writer and the reader side by side";
+        writerCpu = readerCpu;
+    ASSERT_GE(readerCpu, 0) << "no CPU to run on";
     void* map = ::mmap(nullptr, sizeof(WriterShared), PROT_READ | PROT_WRITE,
                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);

@@ -115,7 +115,7 @@ TEST(ReplaceFileContents, AFileWithoutWriteBitsIsReadOnlyForRootToo)
         if (!c.written) {
             EXPECT_EQ(error, std::errc::permission_denied) << std::oct << c.mode;
         }
-        struct stat st {};
+        struct stat st = {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
     }
@@ -155,7 +155,7 @@ struct Identity {
 
 Identity identityOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st = {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), st.st_nlink, st.st_ino};
 }

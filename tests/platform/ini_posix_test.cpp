@@ -46,7 +46,7 @@ TEST(IniWrite, KeepsTheFilesPermissionsAndSymbolicLink)
 
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(target), "[General]\r\nStatus=1\r\n");
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     // No temporary file is left beside it.

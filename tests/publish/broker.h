@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,28 @@ inline const BrokerCertificates& brokerCertificates()
                                   d + "/other.crt"};
     }();
     return files;
+}
+
+// The broker's program: on the PATH, else where Debian puts it (/usr/sbin, which is not on an
+// ordinary user's PATH); "mosquitto" when it is nowhere, so that the start fails as it would.
+inline std::string mosquittoProgram()
+{
+    std::vector<std::string> dirs;
+    if (const char* path = std::getenv("PATH")) {
+        std::string all = path;
+        for (std::size_t from = 0; from <= all.size();) {
+            const std::size_t colon = std::min(all.find(':', from), all.size());
+            dirs.push_back(all.substr(from, colon - from));
+            from = colon + 1;
+        }
+    }
+    dirs.insert(dirs.end(), {"/usr/local/sbin", "/usr/sbin", "/sbin"});
+    for (const std::string& d : dirs) {
+        const std::string candidate = (d.empty() ? std::string(".") : d) + "/mosquitto";
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "mosquitto";
 }
 
 // A port nobody listens on now; the broker's start tries again with others if it is taken by then.
@@ -126,7 +149,7 @@ public:
     void start()
     {
         const std::string conf = dir_.file("mosquitto.conf");
-        std::vector<std::string> args = {"mosquitto", "-c", conf};
+        std::vector<std::string> args = {mosquittoProgram(), "-c", conf};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -139,8 +162,7 @@ public:
         posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0644);
         posix_spawn_file_actions_adddup2(&files, 1, 2);
-        const int spawned =
-            ::posix_spawnp(&pid, "mosquitto", &files, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&files);
         if (spawned != 0)
             return;

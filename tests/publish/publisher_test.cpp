@@ -5,6 +5,7 @@
 #include "publish/publisher.h"
 
 #include <gtest/gtest.h>
+#include <mosquitto.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -143,6 +145,47 @@ struct LogLines {
         return s;
     }
 };
+
+// The kinds the log tells apart: a TLS connection that fails before the broker answers is one
+// state however the library words it from one try to the next; a refused TCP connection, a
+// plain connection's protocol error and a failure after the answer are not that state.
+TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
+{
+    struct Case {
+        const char* name;
+        int rc;
+        int error;
+        bool tls;
+        bool answered;
+    };
+    const Case tlsSetUp[] = {
+        {"TLS error", MOSQ_ERR_TLS, 0, true, false},
+        {"handshake", MOSQ_ERR_TLS_HANDSHAKE, 0, true, false},
+        {"protocol error", MOSQ_ERR_PROTOCOL, 0, true, false},
+        {"connection lost", MOSQ_ERR_CONN_LOST, 0, true, false},
+        {"reset by the peer", MOSQ_ERR_ERRNO, ECONNRESET, true, false},
+        {"broken pipe", MOSQ_ERR_ERRNO, EPIPE, true, false},
+        {"EPROTO", MOSQ_ERR_ERRNO, EPROTO, true, false},
+    };
+    const std::string tls = connectionFailureKind(MOSQ_ERR_TLS, 0, true, false);
+    for (const Case& c : tlsSetUp) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
+    }
+    const Case others[] = {
+        {"refused TCP connection", MOSQ_ERR_ERRNO, ECONNREFUSED, true, false},
+        {"no route", MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false},
+        {"plain protocol error", MOSQ_ERR_PROTOCOL, 0, false, false},
+        {"plain reset", MOSQ_ERR_ERRNO, ECONNRESET, false, false},
+        {"protocol error after the answer", MOSQ_ERR_PROTOCOL, 0, true, true},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
+    }
+    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, ECONNREFUSED, true, false),
+              connectionFailureKind(MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false));
+}
 
 TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
 {

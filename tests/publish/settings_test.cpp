@@ -127,6 +127,8 @@ TEST(PublishCredentials, OnlyAFileOfItsOwnersOwnIsRead)
                           {0604, false}, {0620, false}, {0602, false}, {0660, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode));
+        // Made anew: the last case's file may be one its owner cannot write (0400).
+        ::unlink(path.c_str());
         writeFile(path, std::string("plant\n") + Password + "\n");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         const auto r = readCredentials(path);
@@ -141,14 +143,21 @@ TEST(PublishCredentials, OnlyAFileOfItsOwnersOwnIsRead)
     }
     EXPECT_NE(refusal(readCredentials(dir.file("none"))).find("No such file"), std::string::npos);
     EXPECT_NE(refusal(readCredentials(dir.path())).find("not a regular file"), std::string::npos);
+}
 
-    // Another user's file, however private, may name another account.
-    if (::geteuid() == 0) {
-        writeFile(path, std::string("plant\n") + Password + "\n");
-        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-        EXPECT_NE(refusal(readCredentials(path)).find("belongs to user 65534"), std::string::npos);
-    }
+// Another user's file, however private, may name another account.
+TEST(PublishCredentials, AnotherUsersFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const std::string path = dir.file("broker.cred");
+    writeFile(path, std::string("plant\n") + Password + "\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const std::string why = refusal(readCredentials(path));
+    EXPECT_NE(why.find("belongs to user 65534"), std::string::npos) << why;
+    EXPECT_EQ(why.find(Password), std::string::npos);
 }
 
 TEST(PublishCredentials, TheFilesLines)

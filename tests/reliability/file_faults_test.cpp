@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -188,8 +189,8 @@ TEST_F(LogFaults, FullDiskLosesWholeLinesAndCountsThem)
 // the directory nor the log comes back before the next start.
 TEST_F(LogFaults, RemovedDirectoryLosesEveryLine)
 {
+    // Any folder does: where no tmpfs can be mounted, the temporary directory itself.
     SmallDisk disk(64);
-    NEED_DISK(disk);
     const std::string data = disk.dir() + "/data";
     std::filesystem::create_directories(data);
     fileNames().LogFileName = data + "/konsivo.log";
@@ -207,6 +208,9 @@ struct Fault {
     const char* name;
     // Sets the fault on the file (which lives on disk), or lifts it again.
     std::function<bool(SmallDisk&, const std::string& file, bool on)> apply;
+    // Needs the tmpfs of its own (and root for it, and for the immutable attribute); the mode
+    // works on any folder, for any user.
+    bool needsRoot = true;
 };
 
 const Fault Faults[] = {
@@ -215,7 +219,8 @@ const Fault Faults[] = {
     {"no write bits",
      [](SmallDisk&, const std::string& file, bool on) {
          return ::chmod(file.c_str(), on ? 0444 : 0644) == 0;
-     }},
+     },
+     false},
     {"read-only file system",
      [](SmallDisk& disk, const std::string&, bool on) { return disk.setReadOnly(on); }},
     {"full disk",
@@ -227,6 +232,15 @@ const Fault Faults[] = {
          return true;
      }},
 };
+
+// A fault case that this run cannot set up is left out with its reason in the output; the other
+// cases of the test still run.
+#define NEED_DISK_FOR(disk, fault)                                                                 \
+    if ((fault).needsRoot && !(disk).mounted()) {                                                  \
+        std::printf("left out the case \"%s\": cannot mount a tmpfs here (needs root)\n",          \
+                    (fault).name);                                                                 \
+        continue;                                                                                  \
+    }
 
 // A file with a second hard link is rewritten in place, so that both names keep seeing the same
 // file. Under each fault that write fails before a byte changes (on a full disk too, where the
@@ -241,7 +255,7 @@ TEST(InPlaceFaults, AFileWithASecondLinkIsNeverLeftHalfWritten)
     for (const Fault& fault : Faults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(256);
-        NEED_DISK(disk);
+        NEED_DISK_FOR(disk, fault);
         const std::string path = disk.dir() + "/settings.ini";
         const std::string link = disk.dir() + "/plant-settings.ini";
         writeFile(path, before);
@@ -274,7 +288,7 @@ TEST(SaveFaults, LevelSaveIntoAMainIniFileThatCannotBeWritten)
     for (const Fault& fault : Faults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(256);
-        NEED_DISK(disk);
+        NEED_DISK_FOR(disk, fault);
         setBeepHandler([](int, int) {});
         const std::string ini = disk.dir() + "/konsivo.ini";
         writeFile(ini, MainIni);
@@ -326,7 +340,7 @@ TEST(SaveFaults, CorrectionSaveIntoASettingsFileThatCannotBeWritten)
     for (const Fault& fault : Faults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(256);
-        NEED_DISK(disk);
+        NEED_DISK_FOR(disk, fault);
         const std::string path = disk.dir() + "/settings.ini";
         writeFile(path, settings);
         fileNames().SettingsFileName = path;

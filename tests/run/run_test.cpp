@@ -208,7 +208,7 @@ TEST(RunJson, TheFormHoldsEveryFieldAndTheListLeavesOutThePoints)
               QString(128, '0').replace(QRegularExpression("00"), "01"));
     EXPECT_EQ(o["batchVolume"].toString(), "");
     EXPECT_EQ(o["corrections"].toArray()[7].toObject()["name"].toString(), "Kies \"grob\"");
-    EXPECT_EQ(o["points"].toArray()[2], (QJsonArray{1, 2147483647}));
+    EXPECT_EQ(o["points"].toArray()[2].toArray(), (QJsonArray{1, 2147483647}));
     EXPECT_EQ(o["record"].toString().toStdString(), run.recordStem);
 
     const QJsonObject listed = parsed(runJson(run, {3, false}));

@@ -29,7 +29,7 @@ std::vector<std::string>& syncedFolders()
 
 void noteSync(int fd)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return;
     std::error_code error;

@@ -48,7 +48,9 @@ bool isMark(Var v)
     return v == Var::W_Consistency_T1 || v == Var::W_Consistency_T2 || v == Var::W_Consistency_T3;
 }
 
-std::string quoted(const std::string& cp1252) { return "\"" + plant::cp1252ToUtf8(cp1252) + "\""; }
+// A plant text in quotes, in UTF-8. (Named so that std::quoted, which a std::string argument
+// brings in, cannot take its calls.)
+std::string quote(const std::string& cp1252) { return "\"" + plant::cp1252ToUtf8(cp1252) + "\""; }
 
 std::string where(const Place& p)
 {
@@ -259,7 +261,7 @@ private:
             const std::string text(reinterpret_cast<const char*>(value),
                                    ::strnlen(reinterpret_cast<const char*>(value), sizeof value));
             if (!link_.connected() && s.pending != text)
-                say("%s %s waits for the PLC", varName(p.var), quoted(text).c_str());
+                say("%s %s waits for the PLC", varName(p.var), quote(text).c_str());
             s.pending = text;
         }
     }
@@ -278,8 +280,7 @@ private:
         std::string why;
         switch (link_.writeRegisters(p, registers, why)) {
         case Outcome::Done:
-            say("%s %s written to %s", varName(p.var), quoted(*s.pending).c_str(),
-                where(p).c_str());
+            say("%s %s written to %s", varName(p.var), quote(*s.pending).c_str(), where(p).c_str());
             s.pending.reset();
             if (!s.fault.empty()) {
                 s.fault.clear();
@@ -393,7 +394,7 @@ bool stopRequested() { return stopFlag != 0; }
 
 void stopOnSignals()
 {
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);

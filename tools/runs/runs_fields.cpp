@@ -38,7 +38,13 @@ const std::array<MarkName, RunMarkCount> Marks = [] {
 
 QDateTime Zone::at(std::int64_t ms) const
 {
+    // UTC as a time representation, which ISO 8601 writes with Z: Qt 6.5's QTimeZone::UTC (6.8
+    // deprecates the Qt::TimeSpec form, and QTimeZone::utc() before 6.5 is a zone, "+00:00").
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(QTimeZone::UTC));
+#else
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+#endif
     if (utc)
         return t;
     const QDateTime local = t.toLocalTime();

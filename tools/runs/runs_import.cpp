@@ -36,9 +36,24 @@ std::vector<MeasurementRun> readRecordDirectory(const QString& dir)
     return rows;
 }
 
+namespace {
+
+// The zone the times are read in. Qt 6.5 names local time as a QTimeZone and 6.8 deprecates the
+// Qt::TimeSpec forms; Debian 12's Qt 6.4 has only those.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+QTimeZone readingZone(const Zone& zone)
+{
+    return zone.utc ? QTimeZone(QTimeZone::UTC) : QTimeZone(QTimeZone::LocalTime);
+}
+#else
+Qt::TimeSpec readingZone(const Zone& zone) { return zone.utc ? Qt::UTC : Qt::LocalTime; }
+#endif
+
+}  // namespace
+
 std::int64_t parseFrom(const QString& text, const Zone& zone)
 {
-    const Qt::TimeSpec in = zone.utc ? Qt::UTC : Qt::LocalTime;
+    const auto in = readingZone(zone);
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (day.isValid() && text.size() == 10)
         return day.startOfDay(in).toMSecsSinceEpoch();
@@ -55,7 +70,7 @@ std::int64_t parseTo(const QString& text, const Zone& zone)
 {
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (day.isValid() && text.size() == 10)
-        return day.addDays(1).startOfDay(zone.utc ? Qt::UTC : Qt::LocalTime).toMSecsSinceEpoch();
+        return day.addDays(1).startOfDay(readingZone(zone)).toMSecsSinceEpoch();
     return parseFrom(text, zone);
 }
 
