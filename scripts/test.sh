@@ -30,28 +30,36 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The run's own closing line counts ctest's results: "N passed, N failed, N skipped" (a case that
-# skips itself says why in its output), the Windows edition's tests under Wine counted as one more.
+# skips itself says why in its output), the Windows edition's tests under Wine added to them.
 # Any failure, or a ctest that fails without one, fails the command.
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$build/ctest.log" || status=$?
-read -r passed failed skipped < <(awk '
-  /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-    if ($0 ~ /\*\*\*Skipped|\*\*\*Not Run \(Disabled\)/) s++
-    else if ($0 ~ / Passed +[0-9.]+ sec/) p++
-    else f++
-  }
-  END {print p + 0, f + 0, s + 0}' "$build/ctest.log")
+# Counts a ctest log's results as "passed failed skipped".
+count_results() {
+  awk '
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+      if ($0 ~ /\*\*\*Skipped|\*\*\*Not Run \(Disabled\)/) s++
+      else if ($0 ~ / Passed +[0-9.]+ sec/) p++
+      else f++
+    }
+    END {print p + 0, f + 0, s + 0}' "$1"
+}
+read -r passed failed skipped < <(count_results "$build/ctest.log")
 if [ "$failed" -gt 0 ] && [ "$status" -eq 0 ]; then
   status=1
 fi
 
 if [ -z "${KONSIVO_NO_WINDOWS:-}" ]; then
   echo "test: the Windows edition, its tests under Wine"
-  if bash scripts/windows.sh --test; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
+  windows_log=$build/windows-test.log
+  windows_status=0
+  bash scripts/windows.sh --test 2>&1 | tee "$windows_log" || windows_status=$?
+  read -r wp wf ws < <(count_results "$windows_log")
+  passed=$((passed + wp)) failed=$((failed + wf)) skipped=$((skipped + ws))
+  # A Windows part that fails outside its tests (deps, build) counts as one failure.
+  if [ "$windows_status" -ne 0 ]; then
     status=1
+    [ "$wf" -gt 0 ] || failed=$((failed + 1))
   fi
 fi
 echo "$passed passed, $failed failed, $skipped skipped"
