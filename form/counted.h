@@ -12,11 +12,14 @@ namespace konsivo {
 template <typename T> class Counted {
 public:
     Counted() = default;
+    // clang-format 14 and 19 lay out a requires clause differently; these stay as written.
+    // clang-format off
     template <typename U>
-    requires std::is_constructible_v<T, U&&> &&
-        (!std::is_same_v<std::decay_t<U>, Counted>)Counted(U&& value)
+        requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::decay_t<U>, Counted>)
+    Counted(U&& value)
         : value_(std::forward<U>(value))
     {}
+    // clang-format on
     Counted(const Counted&) = default;
     Counted& operator=(const Counted& other)
     {
@@ -24,10 +27,12 @@ public:
         ++writes_;
         return *this;
     }
+    // clang-format off
     template <typename U>
-    requires std::is_assignable_v<T&, U&&> &&(!std::is_same_v<std::decay_t<U>, Counted>)Counted&
-    operator=(U&& value)
+        requires std::is_assignable_v<T&, U&&> && (!std::is_same_v<std::decay_t<U>, Counted>)
+    Counted& operator=(U&& value)
     {
+        // clang-format on
         value_ = std::forward<U>(value);
         ++writes_;
         return *this;
@@ -36,9 +41,12 @@ public:
     const T& get() const { return value_; }
     operator const T&() const { return value_; }
     // And as what the value itself converts to (a text to a std::string_view).
+    // clang-format off
     template <typename V>
-    requires(!std::is_same_v<V, T>) && std::is_convertible_v<const T&, V> operator V() const
+        requires (!std::is_same_v<V, T>) && std::is_convertible_v<const T&, V>
+    operator V() const
     {
+        // clang-format on
         return value_;
     }
     // A write that keeps the value counts as well.

@@ -65,10 +65,17 @@ if [ -n "$run_tests" ]; then
   # The face the Linux edition draws the Windows fonts with, where the Windows edition looks for
   # it first (a plant PC gets it in the program folder's fonts\ or the system's Fonts folder).
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  cp -u /usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  # Debian 12 has the faces in liberation2/, Debian 13 in liberation/.
+  faces=(/usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf)
+  [ -e "${faces[0]}" ] || faces=(/usr/share/fonts/truetype/liberation/LiberationSans-*.ttf)
+  cp -u "${faces[@]}" "$WINEPREFIX/drive_c/windows/Fonts/"
   status=0
   (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
   wineserver -k || true
-  echo "windows: built and tested in $((SECONDS - start)) s"
+  if [ "$status" -eq 0 ]; then
+    echo "windows: built and tested in $((SECONDS - start)) s"
+  else
+    echo "windows: built, tests failed, in $((SECONDS - start)) s" >&2
+  fi
   exit $status
 fi
