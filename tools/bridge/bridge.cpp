@@ -1,7 +1,6 @@
 #include "tools/bridge/bridge.h"
 
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +17,7 @@
 #include "tools/bridge/backoff.h"
 #include "tools/bridge/plc.h"
 #include "tools/cp1252.h"
+#include "tools/tool.h"
 
 namespace konsivo::bridge {
 
@@ -27,9 +27,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr Clock::duration HeartbeatInterval = 100ms;
-
-volatile std::sig_atomic_t stopFlag = 0;
-extern "C" void onStopSignal(int) { stopFlag = 1; }
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...)
@@ -59,18 +56,6 @@ std::string where(const Place& p)
         ? " " + std::to_string(p.address) + ".." + std::to_string(p.address + p.count - 1)
         : " " + std::to_string(p.address);
     return s;
-}
-
-void sleepUntil(Clock::time_point until)
-{
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
-    if (ns <= 0)
-        return;
-    timespec ts{};
-    ts.tv_sec = time_t(ns / 1'000'000'000);
-    ts.tv_nsec = long(ns % 1'000'000'000);
-    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
 // One variable as the bridge keeps it.
@@ -390,15 +375,11 @@ private:
 
 }  // namespace
 
-bool stopRequested() { return stopFlag != 0; }
+bool stopRequested() { return plant::stopRequested(); }
 
 void stopOnSignals()
 {
-    struct sigaction sa = {};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    plant::stopOnSignals();
     // A write to a connection the PLC has closed fails with EPIPE instead of ending the bridge.
     ::signal(SIGPIPE, SIG_IGN);
 }
@@ -437,7 +418,7 @@ int serve(const Mapping& mapping)
         // interval leaves out the ones it overran, so reads never queue up behind a slow PLC.
         now = Clock::now();
         Clock::time_point wake = start + (now - start) / poll * poll + poll;
-        sleepUntil(wake);
+        plant::sleepUntil(wake);
     }
     if (rc == ExitOk)
         say("stopping; %s removed", LibshSegmentName());
