@@ -8,6 +8,7 @@
 
 #include "display/views.h"
 #include "files/log.h"
+#include "form/control_places.h"
 #include "measure/polling_tick.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -26,38 +27,6 @@ namespace {
 
 // The client area's height never changes.
 constexpr int ClientHeight = 203;
-
-struct Place {
-    int left, top, width, height;
-};
-
-constexpr Place Image1Place{2, 0, Image1Width, Image1Height};
-constexpr Place Image2Place{0, 0, Image2Width, Image2Height};
-constexpr Place LabelKonzPlace{88, 136, 50, 13};
-constexpr Place MeasurePlace{0, 180, 57, 17};
-constexpr Place GraphPlace{142, 180, 57, 17};
-constexpr Place LevelPlace{344, 180, 41, 17};
-constexpr std::array<Place, TrackBarCount> TrackBarPlaces{{
-    {392, 56, 17, 121},
-    {416, 56, 17, 121},
-    {440, 56, 17, 121},
-    {464, 56, 17, 121},
-    {488, 56, 17, 121},
-    {392, 2, 121, 17},
-    {392, 18, 121, 17},
-}};
-constexpr std::array<Place, LevelBarCount> StaticTextPlaces{{
-    {395, 43, 17, 17},
-    {419, 43, 17, 17},
-    {444, 43, 17, 17},
-    {467, 43, 17, 17},
-    {490, 43, 17, 17},
-}};
-// Beyond every width the window takes; kept as the form holds them.
-constexpr int HiddenLabelsLeft = 752;
-constexpr std::array<int, 4> HiddenLabelTops{8, 32, 56, 80};
-constexpr int HiddenLabelWidth = 32;
-constexpr int HiddenLabelHeight = 13;
 
 // A text written since its count was kept in shownWrites (which takes the new count) that differs
 // from the one shown.

@@ -7,6 +7,7 @@
 
 #include "display/views.h"
 #include "files/log.h"
+#include "form/control_places.h"
 #include "measure/polling_tick.h"
 #include "platform/cp1252.h"
 #include "raster/font.h"
@@ -32,38 +33,6 @@ constexpr UINT_PTR Timer1Id = 1;
 constexpr UINT_PTR Timer2Id = 2;
 // Posted by an up-down when a mouse button pressed on it is released; wParam is the row.
 constexpr UINT UpDownReleased = WM_APP + 1;
-
-struct Place {
-    int left, top, width, height;
-};
-
-constexpr Place Image1Place{2, 0, Image1Width, Image1Height};
-constexpr Place Image2Place{0, 0, Image2Width, Image2Height};
-constexpr Place LabelKonzPlace{88, 136, 50, 13};
-constexpr Place MeasurePlace{0, 180, 57, 17};
-constexpr Place GraphPlace{142, 180, 57, 17};
-constexpr Place LevelPlace{344, 180, 41, 17};
-constexpr std::array<Place, TrackBarCount> TrackBarPlaces{{
-    {392, 56, 17, 121},
-    {416, 56, 17, 121},
-    {440, 56, 17, 121},
-    {464, 56, 17, 121},
-    {488, 56, 17, 121},
-    {392, 2, 121, 17},
-    {392, 18, 121, 17},
-}};
-constexpr std::array<Place, LevelBarCount> StaticTextPlaces{{
-    {395, 43, 17, 17},
-    {419, 43, 17, 17},
-    {444, 43, 17, 17},
-    {467, 43, 17, 17},
-    {490, 43, 17, 17},
-}};
-// Beyond every width the window takes; kept as the form holds them.
-constexpr int HiddenLabelsLeft = 752;
-constexpr std::array<int, 4> HiddenLabelTops{8, 32, 56, 80};
-constexpr int HiddenLabelWidth = 32;
-constexpr int HiddenLabelHeight = 13;
 
 std::wstring wide1252(const std::string& text)
 {
