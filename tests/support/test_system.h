@@ -10,7 +10,7 @@ namespace konsivo::test {
 void setEnv(const char* name, const std::string& value);
 
 // Takes a segment's name away after a test (a named file mapping goes with its last handle on
-// Windows: nothing to remove there).
+// Windows: a mapping the test forged is let go).
 void removeSegmentName(const std::string& segment);
 
 // The program loads the plant's library from its own folder on Windows: a test that runs the link

@@ -5,12 +5,13 @@
 #include <filesystem>
 
 #include "platform/paths.h"
+#include "support/segment_object.h"
 
 namespace konsivo::test {
 
 void setEnv(const char* name, const std::string& value) { ::_putenv_s(name, value.c_str()); }
 
-void removeSegmentName(const std::string&) {}
+void removeSegmentName(const std::string& segment) { releaseForgedSegment(segment); }
 
 void provideLibshIn(const std::string& folder)
 {
