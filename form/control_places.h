@@ -5,12 +5,16 @@
 #include <array>
 
 #include "form/form_state.h"
+#include "raster/font.h"
 
 namespace konsivo {
 
 struct Place {
     int left, top, width, height;
 };
+
+// The client area's height, whatever its width; the controls stand in it.
+constexpr int ClientHeight = 203;
 
 constexpr Place Image1Place{2, 0, Image1Width, Image1Height};
 constexpr Place Image2Place{0, 0, Image2Width, Image2Height};
@@ -34,6 +38,15 @@ constexpr std::array<Place, LevelBarCount> StaticTextPlaces{{
     {467, 43, 17, 17},
     {490, 43, 17, 17},
 }};
+// The height of one line of the form's font as the canvas measures it (13 pixels for the usual
+// face, and so where no face is found), which lays out the correction rows; a toolkit's own line
+// height of the same face can be a pixel less.
+inline int formLineHeight()
+{
+    const int height = fontLineHeight(Font{});
+    return height > 0 ? height : FormFontLineHeight;
+}
+
 // Beyond every width the window takes; kept as the form holds them.
 constexpr int HiddenLabelsLeft = 752;
 constexpr std::array<int, 4> HiddenLabelTops{8, 32, 56, 80};

@@ -9,6 +9,7 @@
 #include "display/views.h"
 #include "files/log.h"
 #include "form/control_places.h"
+#include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -20,13 +21,11 @@
 #include "ui/track_bar.h"
 #include "ui/value_label.h"
 #include "ui/window_decorations.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
 namespace {
-
-// The client area's height never changes.
-constexpr int ClientHeight = 203;
 
 // A text written since its count was kept in shownWrites (which takes the new count) that differs
 // from the one shown.
@@ -303,7 +302,7 @@ void TForm1::showPanel()
     // The panel shows only in a window wider than the graph view. The track bars begin at 392,
     // 3 pixels inside the graph view's 395, where a Windows frame hid them; a thinner frame, or
     // none, would leave slivers of them in the view.
-    const int shown = form_.Width > GraphViewWidth ? 1 : 0;
+    const int shown = panelShown(form_.Width) ? 1 : 0;
     if (shown == shownPanel_ || panel_.empty())  // empty while the creation handler runs
         return;
     shownPanel_ = shown;
@@ -389,15 +388,10 @@ std::optional<std::string> TForm1::destroyFormWithoutDisplay()
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    std::optional<std::string> error;
-    try {
+    const std::optional<std::string> error = errorOf([this] {
         if (formDestroy_)
             formDestroy_(form_);
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "Unknown error";
-    }
+    });
     // The error box runs a loop of its own: no tick may come in under it.
     timer1_->stop();
     timer2_->stop();

@@ -3,16 +3,17 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <exception>
 
 #include "display/views.h"
 #include "files/log.h"
 #include "form/control_places.h"
+#include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "platform/cp1252.h"
 #include "raster/font.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
@@ -23,8 +24,6 @@ constexpr const wchar_t* CanvasClass = L"KonsivoCanvas";
 constexpr const wchar_t* ErrorBoxTitle = L"Konsivo";
 constexpr const wchar_t* FormFontName = L"MS Sans Serif";
 
-// The client area's height never changes.
-constexpr int ClientHeight = 203;
 // A single fixed border with the title bar's minimize box only.
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD ChildStyle = WS_CHILD | WS_CLIPSIBLINGS;
@@ -166,9 +165,7 @@ TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreat
                               ::GetModuleHandleW(nullptr), this);
     createControls();
 
-    form_.LineHeight = fontLineHeight(Font{});
-    if (form_.LineHeight <= 0)
-        form_.LineHeight = FormFontLineHeight;
+    form_.LineHeight = formLineHeight();
     if (formCreate)
         guard([&] { formCreate(form_); });
     // The correction rows are made by the creation handler; their controls follow it.
@@ -262,18 +259,10 @@ void TForm1::createCorrectionRows()
 
 void TForm1::guard(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        showError(e.what());
-    } catch (...) {
-        showError("Unknown error");
-    }
-    try {
-        showModel();
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
+    if (const std::optional<std::string> error = errorOf(handler))
+        showError(*error);
+    if (const std::optional<std::string> error = errorOf([this] { showModel(); }))
+        showError(*error);
 }
 
 void TForm1::showError(const std::string& text)
@@ -425,7 +414,7 @@ void TForm1::showPanel()
 {
     // The panel shows only in a window wider than the graph view; hidden, its controls take no
     // focus either.
-    const bool shown = form_.Width > GraphViewWidth;
+    const bool shown = panelShown(form_.Width);
     if (shownPanel_ == shown || !rows_[0].upDown)
         return;
     shownPanel_ = shown;
@@ -574,10 +563,7 @@ void TForm1::endSession()
     // program's run here, as a close would run them.
     if (ended_)
         return;
-    ended_ = true;
-    form_.Visible = false;
-    ::ShowWindow(hwnd_, SW_HIDE);
-    if (const std::optional<std::string> error = runFormDestroy())
+    if (const std::optional<std::string> error = endForm())
         WriteLog("# " + *error);  // no box can be answered at the session's end
     if (sessionEnds_)
         sessionEnds_();
@@ -585,26 +571,27 @@ void TForm1::endSession()
 
 void TForm1::destroyForm()
 {
+    if (const std::optional<std::string> error = endForm())
+        showError(*error);
+}
+
+std::optional<std::string> TForm1::endForm()
+{
+    // Once only: at the session's end or after the message loop, whichever comes first.
     if (ended_)
-        return;
+        return std::nullopt;
     ended_ = true;
     form_.Visible = false;
     ::ShowWindow(hwnd_, SW_HIDE);
-    if (const std::optional<std::string> error = runFormDestroy())
-        showError(*error);
+    return runFormDestroy();
 }
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    std::optional<std::string> error;
-    try {
+    const std::optional<std::string> error = errorOf([this] {
         if (formDestroy_)
             formDestroy_(form_);
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "Unknown error";
-    }
+    });
     // The error box runs a loop of its own: no tick may come in under it.
     ::KillTimer(hwnd_, Timer1Id);
     ::KillTimer(hwnd_, Timer2Id);
