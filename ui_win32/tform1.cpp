@@ -203,32 +203,42 @@ void TForm1::createControls()
     for (std::size_t i = 0; i < HiddenLabelTops.size(); ++i)
         make(L"STATIC", L"Label" + std::to_wstring(i + 1), WS_VISIBLE | SS_LEFT,
              Place{HiddenLabelsLeft, HiddenLabelTops[i], HiddenLabelWidth, HiddenLabelHeight}, 0);
-    measure_ = make(L"BUTTON", wide1252(form_.Measure.caption),
-                    WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, MeasurePlace, IdMeasure);
-    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
-        const TrackBarState& bar = form_.TrackBar[i];
-        const DWORD orientation = bar.vertical ? (TBS_VERT | TBS_RIGHT) : (TBS_HORZ | TBS_BOTTOM);
-        HWND w = make(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_AUTOTICKS | orientation,
-                      TrackBarPlaces[i], IdTrackBar0 + int(i) + 1);
-        ::SendMessageW(w, TBM_SETRANGEMIN, FALSE, 0);
-        ::SendMessageW(w, TBM_SETRANGEMAX, FALSE, bar.max);
-        ::SendMessageW(w, TBM_SETLINESIZE, 0, bar.lineSize);
-        ::SendMessageW(w, TBM_SETPAGESIZE, 0, bar.pageSize);
-        ::SendMessageW(w, TBM_SETTICFREQ, WPARAM(bar.frequency), 0);
-        ::SendMessageW(w, TBM_SETPOS, TRUE, bar.position);
-        trackBars_[i] = w;
-        if (i == 0) {  // Graph and Level follow TrackBar1 in the tab order
+    // The buttons, the track bars and the static texts in the tab order.
+    for (const TabStop& stop : TabOrder) {
+        const std::size_t i = stop.index;
+        switch (stop.control) {
+        case TabControl::Measure:
+            measure_ = make(L"BUTTON", wide1252(form_.Measure.caption),
+                            WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, MeasurePlace, IdMeasure);
+            break;
+        case TabControl::Graph:
             graph_ = make(L"BUTTON", wide1252(form_.Graph.caption),
                           WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, GraphPlace, IdGraph);
+            break;
+        case TabControl::Level:
             level_ = make(L"BUTTON", wide1252(form_.Level.caption),
                           WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, LevelPlace, IdLevel);
+            break;
+        case TabControl::StaticText:
+            staticTexts_[i] =
+                make(L"STATIC", L"S" + std::to_wstring(i + 1), SS_LEFT, StaticTextPlaces[i], 0);
+            break;
+        case TabControl::TrackBar: {
+            const TrackBarState& bar = form_.TrackBar[i];
+            const DWORD orientation =
+                bar.vertical ? (TBS_VERT | TBS_RIGHT) : (TBS_HORZ | TBS_BOTTOM);
+            HWND w = make(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_AUTOTICKS | orientation,
+                          TrackBarPlaces[i], IdTrackBar0 + int(i) + 1);
+            ::SendMessageW(w, TBM_SETRANGEMIN, FALSE, 0);
+            ::SendMessageW(w, TBM_SETRANGEMAX, FALSE, bar.max);
+            ::SendMessageW(w, TBM_SETLINESIZE, 0, bar.lineSize);
+            ::SendMessageW(w, TBM_SETPAGESIZE, 0, bar.pageSize);
+            ::SendMessageW(w, TBM_SETTICFREQ, WPARAM(bar.frequency), 0);
+            ::SendMessageW(w, TBM_SETPOS, TRUE, bar.position);
+            trackBars_[i] = w;
+            break;
         }
-        if (i == 3)
-            for (std::size_t t = 0; t < 4; ++t)
-                staticTexts_[t] =
-                    make(L"STATIC", L"S" + std::to_wstring(t + 1), SS_LEFT, StaticTextPlaces[t], 0);
-        if (i == 4)
-            staticTexts_[4] = make(L"STATIC", L"S5", SS_LEFT, StaticTextPlaces[4], 0);
+        }
     }
     // The value label lies above the dial.
     ::SetWindowPos(labelKonz_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
