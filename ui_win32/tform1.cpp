@@ -7,6 +7,7 @@
 #include "display/views.h"
 #include "files/log.h"
 #include "form/control_places.h"
+#include "form/shown.h"
 #include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "platform/cp1252.h"
@@ -301,19 +302,14 @@ void TForm1::showModel()
     if (!hwnd_)
         return;
     const auto showVisible = [](HWND w, bool visible, std::optional<bool>& shown) {
-        if (shown == visible)
-            return;
-        shown = visible;
-        ::ShowWindow(w, visible ? SW_SHOWNA : SW_HIDE);
+        if (takeChange(shown, visible))
+            ::ShowWindow(w, visible ? SW_SHOWNA : SW_HIDE);
     };
     const auto showEnabled = [](HWND w, bool enabled, std::optional<bool>& shown) {
-        if (shown == enabled)
-            return;
-        shown = enabled;
-        ::EnableWindow(w, enabled);
+        if (takeChange(shown, enabled))
+            ::EnableWindow(w, enabled);
     };
-    if (shownCaption_ != form_.Caption) {
-        shownCaption_ = form_.Caption;
+    if (takeChange(shownCaption_, form_.Caption.get())) {
         ::SetWindowTextW(hwnd_, wide1252(form_.Caption).c_str());
     }
     showVisible(image1_, form_.Image1Visible, shownImage1Visible_);
@@ -321,8 +317,7 @@ void TForm1::showModel()
     refreshCanvas(image1_, form_.Image1, form_.Image1Visible);
     refreshCanvas(image2_, form_.Image2, form_.Image2Visible);
 
-    if (shownLabelKonz_ != form_.LabelKonz.text) {
-        shownLabelKonz_ = form_.LabelKonz.text;
+    if (takeChange(shownLabelKonz_, form_.LabelKonz.text.get())) {
         const std::wstring text = wide1252(form_.LabelKonz.text);
         ::SetWindowTextW(labelKonz_, text.c_str());
         // The label's width follows its text.
@@ -335,48 +330,34 @@ void TForm1::showModel()
         ::SetWindowPos(labelKonz_, nullptr, 0, 0, size.cx, LabelKonzPlace.height,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (shownLabelKonzColor_ != form_.LabelKonz.color) {
-        shownLabelKonzColor_ = form_.LabelKonz.color;
+    if (takeChange(shownLabelKonzColor_, form_.LabelKonz.color))
         ::InvalidateRect(labelKonz_, nullptr, TRUE);
-    }
     showVisible(labelKonz_, form_.LabelKonz.visible, shownLabelKonzVisible_);
 
     showEnabled(measure_, form_.Measure.enabled, shownMeasureEnabled_);
     showEnabled(graph_, form_.Graph.enabled, shownGraphEnabled_);
     showEnabled(level_, form_.Level.enabled, shownLevelEnabled_);
-    if (shownLevelCaption_ != form_.Level.caption) {
-        shownLevelCaption_ = form_.Level.caption;
+    if (takeChange(shownLevelCaption_, form_.Level.caption.get())) {
         ::SetWindowTextW(level_, wide1252(form_.Level.caption).c_str());
     }
-    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
-        if (shownBarPositions_[i] == form_.TrackBar[i].position)
-            continue;
-        shownBarPositions_[i] = form_.TrackBar[i].position;
-        // The program's own setting: the bar sends no notification for it.
-        ::SendMessageW(trackBars_[i], TBM_SETPOS, TRUE, form_.TrackBar[i].position);
-    }
+    for (std::size_t i = 0; i < trackBars_.size(); ++i)
+        if (takeChange(shownBarPositions_[i], form_.TrackBar[i].position))
+            // The program's own setting: the bar sends no notification for it.
+            ::SendMessageW(trackBars_[i], TBM_SETPOS, TRUE, form_.TrackBar[i].position);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const RowControls& r = rows_[i];
         if (!r.upDown)
             break;
         const CorrectionRowState& state = form_.Rows[i];
         RowShown& shown = shownRows_[i];
-        if (shown.name != state.nameText) {
-            shown.name = state.nameText;
+        if (takeChange(shown.name, state.nameText.get()))
             ::SetWindowTextW(r.name, wide1252(state.nameText).c_str());
-        }
-        if (shown.value != state.valueText) {
-            shown.value = state.valueText;
+        if (takeChange(shown.value, state.valueText.get()))
             ::SetWindowTextW(r.value, wide1252(state.valueText).c_str());
-        }
-        if (shown.position != state.upDownPosition) {
-            shown.position = state.upDownPosition;
+        if (takeChange(shown.position, state.upDownPosition))
             ::SendMessageW(r.upDown, UDM_SETPOS32, 0, state.upDownPosition);
-        }
-        if (shown.progress != state.gaugeProgress) {
-            shown.progress = state.gaugeProgress;
+        if (takeChange(shown.progress, state.gaugeProgress))
             ::InvalidateRect(r.gauge, nullptr, FALSE);
-        }
     }
 
     // The timers run from creation until FormDestroy stops them.
@@ -399,10 +380,8 @@ void TForm1::showModel()
 
     showPanel();
     showWindowPlace();
-    if (shownVisible_ != form_.Visible) {
-        shownVisible_ = form_.Visible;
+    if (takeChange(shownVisible_, form_.Visible))
         ::ShowWindow(hwnd_, form_.Visible ? SW_SHOWNOACTIVATE : SW_HIDE);
-    }
 }
 
 void TForm1::showWindowPlace()
@@ -425,9 +404,8 @@ void TForm1::showPanel()
     // The panel shows only in a window wider than the graph view; hidden, its controls take no
     // focus either.
     const bool shown = panelShown(form_.Width);
-    if (shownPanel_ == shown || !rows_[0].upDown)
+    if (!rows_[0].upDown || !takeChange(shownPanel_, shown))
         return;
-    shownPanel_ = shown;
     const int show = shown ? SW_SHOWNA : SW_HIDE;
     for (HWND w : trackBars_)
         ::ShowWindow(w, show);
