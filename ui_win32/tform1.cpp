@@ -11,6 +11,7 @@
 #include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "platform/cp1252.h"
+#include "platform/system_path_win32.h"
 #include "raster/font.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -40,16 +41,6 @@ std::wstring wide1252(const std::string& text)
     out.reserve(text.size());
     for (char c : text)
         out.push_back(static_cast<wchar_t>(windows1252ToUnicode(static_cast<unsigned char>(c))));
-    return out;
-}
-
-// An error's text as the system's 8-bit code page holds it.
-std::wstring wideCodePage(const std::string& text)
-{
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(std::size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
     return out;
 }
 
@@ -283,7 +274,7 @@ void TForm1::showError(const std::string& text)
         return;
     }
     errorBoxOpen_ = true;
-    ::MessageBoxW(hwnd_, wideCodePage(text).c_str(), ErrorBoxTitle, MB_OK | MB_ICONERROR);
+    ::MessageBoxW(hwnd_, codePageWide(text).c_str(), ErrorBoxTitle, MB_OK | MB_ICONERROR);
     errorBoxOpen_ = false;
 }
 
