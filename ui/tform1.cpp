@@ -372,10 +372,7 @@ std::optional<std::string> TForm1::destroyFormWithoutDisplay()
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    const std::optional<std::string> error = errorOf([this] {
-        if (formDestroy_)
-            formDestroy_(form_);
-    });
+    const std::optional<std::string> error = runEndSteps(formDestroy_, form_);
     // The error box runs a loop of its own: no tick may come in under it.
     timer1_->stop();
     timer2_->stop();

@@ -110,6 +110,18 @@ LRESULT CALLBACK upDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return ::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+// A child control of the form at its place (a Place or a ControlPlace), in the form's font.
+template <typename P>
+HWND makeChild(HWND form, HFONT font, const wchar_t* cls, const std::wstring& text, DWORD style,
+               const P& p, int id)
+{
+    HWND w = ::CreateWindowExW(0, cls, text.c_str(), ChildStyle | style, p.left, p.top, p.width,
+                               p.height, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(w, WM_SETFONT, WPARAM(font), FALSE);
+    return w;
+}
+
 void registerClasses()
 {
     static bool registered = false;
@@ -175,15 +187,8 @@ TForm1::~TForm1()
 
 void TForm1::createControls()
 {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
     const auto make = [&](const wchar_t* cls, const std::wstring& text, DWORD style, const Place& p,
-                          int id) {
-        HWND w = ::CreateWindowExW(
-            0, cls, text.c_str(), ChildStyle | style, p.left, p.top, p.width, p.height, hwnd_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        ::SendMessageW(w, WM_SETFONT, WPARAM(font_), FALSE);
-        return w;
-    };
+                          int id) { return makeChild(hwnd_, font_, cls, text, style, p, id); };
     // Among images and labels a later one lies above an earlier one; buttons, track bars and
     // static texts lie above them all.
     image1_ = make(CanvasClass, L"", 0, Image1Place, 0);
@@ -238,15 +243,10 @@ void TForm1::createControls()
 
 void TForm1::createCorrectionRows()
 {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
     for (int row = 1; row <= CorrectionRowCount; ++row) {
         const CorrectionRowPlace p = correctionRowPlace(form_.LineHeight, row);
         const auto make = [&](const wchar_t* cls, DWORD style, const ControlPlace& c, int id) {
-            HWND w = ::CreateWindowExW(
-                0, cls, L"", ChildStyle | style, c.left, c.top, c.width, c.height, hwnd_,
-                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-            ::SendMessageW(w, WM_SETFONT, WPARAM(font_), FALSE);
-            return w;
+            return makeChild(hwnd_, font_, cls, L"", style, c, id);
         };
         RowControls& r = rows_[std::size_t(row - 1)];
         r.name = make(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, p.nameLabel, 0);
@@ -567,10 +567,7 @@ std::optional<std::string> TForm1::endForm()
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    const std::optional<std::string> error = errorOf([this] {
-        if (formDestroy_)
-            formDestroy_(form_);
-    });
+    const std::optional<std::string> error = runEndSteps(formDestroy_, form_);
     // The error box runs a loop of its own: no tick may come in under it.
     ::KillTimer(hwnd_, Timer1Id);
     ::KillTimer(hwnd_, Timer2Id);
