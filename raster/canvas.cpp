@@ -480,8 +480,8 @@ void Canvas::drawLine(Point from, Point to)
     const auto onIt = [this](Point p) {
         return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_;
     };
-    const StepRange visible = onIt(from) && onIt(to) ? StepRange{0, line.steps - 1}
-                                                     : visibleSteps(line, width_, height_);
+    const StepRange visible =
+        onIt(from) && onIt(to) ? StepRange{0, line.steps - 1} : visibleSteps(line, width_, height_);
     if (visible.isEmpty())
         return;
     const Point first = line.pixelAt(visible.first, line.minorAt(visible.first));
@@ -526,8 +526,8 @@ void Canvas::drawLine(Point from, Point to)
             Span* const rows = changes_.rows_.data();
             return check ? walkAndMark<Mode, D, S, true>(data, rows, walk, line.xMajor, penColor,
                                                          gapColor, textBox, text.damage.data())
-                         : walkAndMark<Mode, D, S, false>(data, rows, walk, line.xMajor,
-                                                          penColor, gapColor, textBox, nullptr);
+                         : walkAndMark<Mode, D, S, false>(data, rows, walk, line.xMajor, penColor,
+                                                          gapColor, textBox, nullptr);
         };
         using Yes = std::true_type;
         using No = std::false_type;
