@@ -89,9 +89,22 @@ std::error_code writeTemporary(const std::wstring& temp, std::string_view conten
 }
 
 // Rewrites target where it stands (the file has another hard link, which a replace would leave
-// with the old contents): the new bytes over the old ones, then the end set and the file flushed.
+// with the old contents). The space the new contents need is taken first (the file's allocation,
+// its length unchanged), so a full disk fails before a byte changes; then the new bytes go over
+// the old ones, the end is set and the file flushed.
 std::error_code rewriteInPlace(HANDLE h, std::string_view content)
 {
+    // Only when the file grows: an allocation below the file's length would cut it. Only a lack of
+    // space stops the write here: a file system that cannot reserve space is written all the same.
+    LARGE_INTEGER length{};
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = LONGLONG(content.size());
+    if (::GetFileSizeEx(h, &length) && allocation.AllocationSize.QuadPart > length.QuadPart &&
+        !::SetFileInformationByHandle(h, FileAllocationInfo, &allocation, sizeof allocation)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+            return systemError(error);
+    }
     LARGE_INTEGER zero{};
     if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN))
         return lastSystemError();

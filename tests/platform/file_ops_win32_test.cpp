@@ -1,6 +1,6 @@
 // The file operations on Windows: a replace that keeps what the file is (its attributes, its
 // creation time) and leaves no half file, the read-only attribute honoured, a file held open by
-// another program refused without harm.
+// another program refused without harm, a file with a second name never left half written.
 
 #include "platform/file_ops.h"
 
@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
@@ -113,6 +114,32 @@ TEST_F(FileOpsWin32, AppendWholeNeverCreatesTheFile)
     EXPECT_FALSE(createFileWith(path, "------------------\r\n"));
     EXPECT_FALSE(appendWhole(path, "0 - line\r\n"));
     EXPECT_EQ(readFile(path), "------------------\r\n0 - line\r\n");
+}
+
+// A file with a second name is rewritten where it stands (a replace would leave the other name
+// with the old contents). On a full disk the space for the new contents is not there before a byte
+// changes: the file stays as it was, under both names, and the next write goes through.
+TEST_F(FileOpsWin32, AFileWithASecondNameIsNeverLeftHalfWrittenOnAFullDisk)
+{
+    const std::string path = dir.file("settings.ini");
+    const std::string other = dir.file("plant-settings.ini");
+    const std::string before = "[Consist]\r\nR1=0.35\r\n";
+    // Many blocks more than the old contents.
+    const std::string after = "[Consist]\r\n" + std::string(64 * 1024, ';') + "\r\nR1=0.36\r\n";
+    writeFile(path, before);
+    ASSERT_TRUE(::CreateHardLinkW(std::filesystem::path(other).wstring().c_str(),
+                                  std::filesystem::path(path).wstring().c_str(), nullptr));
+    {
+        test::FileSizeLimit disk(before.size() + 10);
+        ASSERT_TRUE(disk.set());
+        EXPECT_EQ(replaceFileContents(path, after), std::errc::no_space_on_device);
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(readFile(other), before);
+
+    EXPECT_FALSE(replaceFileContents(path, after));
+    EXPECT_EQ(readFile(other), after);
+    EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "no temporary file";
 }
 
 }  // namespace

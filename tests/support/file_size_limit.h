@@ -2,8 +2,8 @@
 // Writes beyond the given size fail while it lives, as on a full disk; this holds for root (or an
 // administrator) as well, whom permission bits and attributes do not stop. One at a time, for the
 // whole process. On Linux the file size limit of the process (writes fail with EFBIG); on Windows
-// the program's writes through WriteFile and SetEndOfFile, which fail with ERROR_DISK_FULL past
-// that size (file_size_limit_win32.cpp).
+// the program's writes through WriteFile, SetEndOfFile and the space it takes for a file, which
+// fail with ERROR_DISK_FULL past that size (file_size_limit_win32.cpp).
 
 #include <cstdint>
 #include <system_error>

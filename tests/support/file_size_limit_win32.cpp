@@ -10,10 +10,11 @@ namespace konsivo::test {
 namespace {
 
 std::uint64_t limit = 0;
-std::unique_ptr<ImportHook> writeHook, endHook;
+std::unique_ptr<ImportHook> writeHook, endHook, allocationHook;
 
 using WriteFileCall = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 using SetEndOfFileCall = BOOL(WINAPI*)(HANDLE);
+using SetInformationCall = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
 // Where the next byte of a file goes; false for what is not a file on a disk.
 bool positionOf(HANDLE h, std::uint64_t& at)
@@ -55,6 +56,18 @@ BOOL WINAPI limitedSetEndOfFile(HANDLE h)
     return real(h);
 }
 
+// Space taken for a file beyond the limit is not there.
+BOOL WINAPI limitedSetInformation(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+{
+    auto real = reinterpret_cast<SetInformationCall>(allocationHook->original());
+    if (kind == FileAllocationInfo && size >= sizeof(FILE_ALLOCATION_INFO) &&
+        std::uint64_t(static_cast<FILE_ALLOCATION_INFO*>(info)->AllocationSize.QuadPart) > limit) {
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return real(h, kind, info, size);
+}
+
 }  // namespace
 
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
@@ -66,11 +79,14 @@ FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
                                              reinterpret_cast<void*>(&limitedWriteFile));
     endHook = std::make_unique<ImportHook>("kernel32.dll", "SetEndOfFile",
                                            reinterpret_cast<void*>(&limitedSetEndOfFile));
+    allocationHook = std::make_unique<ImportHook>("kernel32.dll", "SetFileInformationByHandle",
+                                                  reinterpret_cast<void*>(&limitedSetInformation));
     // A program that never sets a file's end has no such import: the writes are what counts.
     set_ = writeHook->installed();
     if (!set_) {
         writeHook.reset();
         endHook.reset();
+        allocationHook.reset();
     }
 }
 
@@ -80,6 +96,7 @@ FileSizeLimit::~FileSizeLimit()
         return;
     writeHook.reset();
     endHook.reset();
+    allocationHook.reset();
 }
 
 std::errc FileSizeLimit::error() { return std::errc::no_space_on_device; }
