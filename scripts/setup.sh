@@ -32,7 +32,7 @@ if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev)
 fi
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(linux-perf)
+  packages+=(linux-perf valgrind)
 fi
 
 missing=()
