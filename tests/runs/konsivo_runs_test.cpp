@@ -138,8 +138,7 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
         {"list --format csv --recipe none", header},
         // Berlin's clock skips 02:30 that day, UTC's does not.
         {"list --utc --format csv --to 2026-03-29T02:30", header},
-        {"list --format csv --from 2026-10-25T02:30 --to 2026-12-22T13:00:00.0005",
-         header + run1},
+        {"list --format csv --from 2026-10-25T02:30 --to 2026-12-22T13:00:00.0005", header + run1},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
