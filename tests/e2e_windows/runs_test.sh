@@ -21,7 +21,7 @@ printf 'kind,seconds,value,text\npoint,0,5,\npoint,1,9,\nT1,,,\nT2,1,9,9\xC2\xB0
   >runs/20261220-080000-000-class1.csv
 printf '%s\n' 'kind,seconds,value,text' 'format,,2,konsivo run record' \
   'start,,,2026-12-20T09:00:00.000Z' 'end,,,2026-12-20T09:01:36.000Z' 'class,,4,' 'level,,99,' \
-  'order_code,,,O-9' 'recipe_code,,,"R,1"' 'point,0,1,' 'T1,,,' 'T2,,,' 'T3,,,' \
+  'order_code,,,Süd-9' 'recipe_code,,,"R,1"' 'point,0,1,' 'T1,,,' 'T2,,,' 'T3,,,' \
   >runs/20261220-090000-000-class4.csv
 printf '%s\n' 'kind,seconds,value,text' 'format,,2,konsivo run record' \
   'start,,,2026-07-01T12:00:00.250Z' 'end,,,2026-07-01T12:00:40.000Z' 'class,,2,' 'level,,85,' \
@@ -34,6 +34,8 @@ out=$(runs --db history.sqlite import runs) || e2e_fail "import: $(cat err.txt)"
 [ "$out" = "imported 3 runs" ] || e2e_fail "import said: $out"
 out=$(runs --db history.sqlite import runs) || e2e_fail "import again: $(cat err.txt)"
 [ "$out" = "imported 0 runs" ] || e2e_fail "a second import took records again: $out"
+# Reading needs no right to write: the file is read-only (its attribute under Wine) from here on.
+chmod a-w history.sqlite
 
 # --- What the Linux edition writes, byte for byte.
 expect() {  # expect FILE ARGS...: the output of ARGS is FILE's bytes, with nothing on stderr
@@ -48,7 +50,7 @@ head='run,start,class,order_code,recipe_code,batch_state,batch_volume,time_mark_
   echo "$head"
   echo '1,2026-07-01T14:00:00+02:00,2,A-1234,=1+2,3,"2,5",83°/10s,10,83,84°/30s,30,84,86°/35s,35,86,'
   echo '2,2026-12-20T09:00:00+01:00,1,,,,,,,,,,,9°/1s,1,9,'
-  echo '3,2026-12-20T10:00:00+01:00,4,O-9,"R,1",,,,,,,,,,,,no end mark'
+  echo '3,2026-12-20T10:00:00+01:00,4,Süd-9,"R,1",,,,,,,,,,,,no end mark'
 } >list.csv
 expect list.csv list --format csv
 {
@@ -60,6 +62,10 @@ expect utc.csv list --utc --format csv --from 2026-12-20T08:00 --to 2026-12-20T0
 { echo "$head"; sed -n 3,4p list.csv; } >december.csv
 expect december.csv list --format csv --from 2026-12-20 --to 2026-12-20
 expect december.csv list --format csv --from 2026-12-20T09:00 --to 2026-12-20T10:00:00.001
+# A text argument comes in the code page and is matched as the history's UTF-8 (Wine reads the
+# command line in the charset of the Unix locale).
+{ echo "$head"; sed -n 4p list.csv; } >order.csv
+LC_ALL=C.UTF-8 expect order.csv list --format csv --order Süd-9
 runs --db history.sqlite show 1 >show.txt || e2e_fail "show 1: $(cat err.txt)"
 for line in 'start: 2026-07-01T14:00:00.250+02:00' 'end: 2026-07-01T14:00:35.250+02:00' \
   'closed: 2026-07-01T14:00:40.000+02:00' 'level: 85' 'correction_1_name: Sand' \

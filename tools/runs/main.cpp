@@ -179,9 +179,9 @@ RunFilter filterOf(const Options& p, const Zone& zone)
     if (p.isSet("to"))
         f.toUtcMs = parseTo(p.value("to"), zone);
     if (p.isSet("recipe"))
-        f.recipe = p.value("recipe");
+        f.recipe = argumentText(p.value("recipe"));
     if (p.isSet("order"))
-        f.order = p.value("order");
+        f.order = argumentText(p.value("order"));
     if (p.isSet("class")) {
         const std::optional<std::int64_t> c = wholeNumber(p.value("class"), 1, 4);
         if (!c)

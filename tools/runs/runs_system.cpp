@@ -8,6 +8,8 @@ namespace konsivo::runs {
 // installed (a German office's LANG=de_DE.UTF-8 on a system without it still gets its comma).
 std::string userDecimalSign() { return QLocale::system().decimalPoint().toStdString(); }
 
+std::string argumentText(const std::string& argument) { return argument; }
+
 void prepareOutput() {}
 
 }  // namespace konsivo::runs
