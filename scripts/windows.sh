@@ -60,6 +60,8 @@ if [ -n "$run_tests" ]; then
   export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY
   mkdir -p "$WINEPREFIX"
+  source scripts/wine-prefix.sh
+  wine_prefix_ready
   # The server first, kept until the end (a prefix whose server runs already keeps that one).
   wineserver -p 2>/dev/null || true
   wineboot -i >/dev/null 2>&1 || true
