@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows edition (32-bit, MinGW-w64 with POSIX threads) and lays out its program folder
 # in build-windows/dist/: konsivo.exe, libsh.dll (our stand-in for the plant's), konsivo-plant.exe,
-# the scenarios and the example INI files, and its installer build-windows/konsivo-<version>-setup.exe.
+# konsivo-runs.exe (without its report), the scenarios and the example INI files, and its
+# installer build-windows/konsivo-<version>-setup.exe.
 # Everything is linked statically, so no run-time DLL of the compiler needs to go beside them. Installs what it needs (scripts/windows-setup.sh) and builds the dependencies from
 # Debian's source packages into their cache (scripts/windows-deps.sh) when they are not there.
 #
