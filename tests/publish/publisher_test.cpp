@@ -7,12 +7,6 @@
 #include <gtest/gtest.h>
 #include <mosquitto.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -167,8 +161,8 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
         EXPECT_EQ(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
     }
     const Case others[] = {
-        {"refused TCP connection", MOSQ_ERR_ERRNO, ECONNREFUSED, true, false},
-        {"no route", MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false},
+        {"refused TCP connection", MOSQ_ERR_ERRNO, connectionRefusedCode(), true, false},
+        {"no route", MOSQ_ERR_ERRNO, hostUnreachableCode(), true, false},
         {"plain protocol error", MOSQ_ERR_PROTOCOL, 0, false, false},
         {"plain reset", MOSQ_ERR_ERRNO, ECONNRESET, false, false},
         {"protocol error after the answer", MOSQ_ERR_PROTOCOL, 0, true, true},
@@ -177,8 +171,8 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
         SCOPED_TRACE(c.name);
         EXPECT_NE(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
     }
-    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, ECONNREFUSED, true, false),
-              connectionFailureKind(MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false));
+    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, connectionRefusedCode(), true, false),
+              connectionFailureKind(MOSQ_ERR_ERRNO, hostUnreachableCode(), true, false));
 }
 
 TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
@@ -303,7 +297,9 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
         << ::testing::PrintToString(runIds(subscriber.messages()));
     log.take(publisher);
     EXPECT_EQ(log.count("Publish: connected to"), 2u) << log.all();
-    EXPECT_EQ(log.count("lost"), 1u) << log.all();
+    // (The broker that is down is "Connection refused" on Linux, a connection reset before the
+    // broker's answer, "The connection was lost", under Wine.)
+    EXPECT_EQ(log.count("Publish: connection to " + broker.url() + " lost"), 1u) << log.all();
 }
 
 // A broker that takes the runs and delivers none (its access list lets this client publish its
@@ -367,31 +363,22 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
 // so once connected. Played by a listener that answers the CONNECT and then only reads.
 TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    using Listener = test::LoopbackListener;
+    Listener listener;
+    ASSERT_NE(listener.port(), 0);
     std::atomic<bool> stop{false};
     std::vector<int> levels;  // the protocol level of each CONNECT
     std::mutex levelsMutex;
     std::thread server([&] {
         while (!stop) {
-            pollfd p{listener, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0)
+            const Listener::Connection c = listener.accept(50);
+            if (c == Listener::None)
                 continue;
             // Fixed header, a one-byte remaining length (a short CONNECT), "\0\4MQTT", level.
             unsigned char head[9] = {};
             std::size_t got = 0;
             while (got < sizeof head) {
-                const ssize_t n = ::recv(c, head + got, sizeof head - got, 0);
+                const long n = Listener::receive(c, head + got, sizeof head - got);
                 if (n <= 0)
                     break;
                 got += static_cast<std::size_t>(n);
@@ -403,22 +390,21 @@ TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
             }
             const unsigned char refused[] = {0x20, 0x02, 0x00, 0x01};
             const unsigned char accepted[] = {0x20, 0x02, 0x00, 0x00};
-            (void)!::send(c, level == 4 ? accepted : refused, 4, MSG_NOSIGNAL);
+            Listener::send(c, level == 4 ? accepted : refused, 4);
             if (level == 4) {
                 char sink[256];
                 while (!stop) {
-                    pollfd q{c, POLLIN, 0};
-                    if (::poll(&q, 1, 50) > 0 && ::recv(c, sink, sizeof sink, 0) <= 0)
+                    if (Listener::readable(c, 50) && Listener::receive(c, sink, sizeof sink) <= 0)
                         break;
                 }
             }
-            ::close(c);
+            Listener::close(c);
         }
     });
     MemoryBacklog backlog;
     LogLines log;
     {
-        Publisher publisher(configFor("mqtt://127.0.0.1:" + std::to_string(ntohs(at.sin_port))),
+        Publisher publisher(configFor("mqtt://127.0.0.1:" + std::to_string(listener.port())),
                             std::nullopt, backlog, quick());
         const bool connected = waitUntil([&] { return publisher.connected(); }, 5s);
         stop = true;
@@ -427,7 +413,6 @@ TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
         EXPECT_TRUE(connected) << log.all();
     }
     server.join();
-    ::close(listener);
     EXPECT_EQ(levels, (std::vector<int>{5, 4})) << "MQTT 5 first, then 3.1.1 at once";
     ASSERT_FALSE(log.lines.empty());
     EXPECT_NE(log.lines[0].find("connected to mqtt://127.0.0.1:"), std::string::npos) << log.all();
@@ -534,6 +519,9 @@ TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
         {"no credentials", broker.url(), "", std::nullopt, "not authorised"},
         {"a CA that did not sign the broker's certificate", broker.tlsUrl(), certs.otherCa,
          rightCredentials(), "certificate verify failed"},
+        // Without CaFile the system's authorities, none of which signed the test's certificate:
+        // the broker is checked all the same.
+        {"no CaFile", broker.tlsUrl(), "", rightCredentials(), "certificate verify failed"},
         {"TLS to the plain listener", "mqtts://127.0.0.1:" + std::to_string(broker.port()),
          certs.ca, rightCredentials(), "Publish: no connection"},
     };
