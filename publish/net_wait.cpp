@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,15 +51,6 @@ bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs)
         waits[i].writable = (fds[i].revents & POLLOUT) != 0;
     }
     return true;
-}
-
-int takeSocketError(std::intptr_t socket)
-{
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-        return 0;
-    return error;
 }
 
 std::string socketErrorText(int error) { return std::strerror(error); }

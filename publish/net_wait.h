@@ -41,11 +41,6 @@ struct SocketWait {
 // an interruption by a signal.
 bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs);
 
-// The error a socket holds and gives up (SO_ERROR): a connection that failed while it was being
-// made (refused, unreachable) tells it here, where a read on Windows tells only that it is gone.
-// 0 for none.
-int takeSocketError(std::intptr_t socket);
-
 // The words of a socket error code, as strerror has them on Linux.
 std::string socketErrorText(int error);
 // A fault of the TCP connection itself (refused, unreachable, timed out, no such address), which

@@ -90,16 +90,6 @@ bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs)
     return true;
 }
 
-int takeSocketError(std::intptr_t socket)
-{
-    int error = 0;
-    int size = sizeof error;
-    if (::getsockopt(socketOf(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
-                     &size) != 0)
-        return 0;
-    return error;
-}
-
 std::string socketErrorText(int error)
 {
     // The words Linux has for the faults a connection meets, so that the log reads the same.

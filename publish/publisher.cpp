@@ -244,15 +244,7 @@ bool Publisher::step(Clock::time_point wakeAt)
         return true;
 
     int rc = MOSQ_ERR_SUCCESS;
-    // Before the broker's answer a connection that could not be made says why on the socket
-    // itself (a read on Windows would tell only that it is gone).
-    if (count == 2 && (waits[1].readable || waits[1].writable) && !accepted_) {
-        if (const int error = takeSocketError(waits[1].handle); error != 0) {
-            errno = error;
-            rc = MOSQ_ERR_ERRNO;
-        }
-    }
-    if (rc == MOSQ_ERR_SUCCESS && count == 2 && waits[1].readable)
+    if (count == 2 && waits[1].readable)
         rc = mosquitto_loop_read(mosq_, 1);
     if (rc == MOSQ_ERR_SUCCESS && count == 2 && waits[1].writable)
         rc = mosquitto_loop_write(mosq_, 1);
