@@ -250,13 +250,28 @@ bool Publisher::step(Clock::time_point wakeAt)
         rc = mosquitto_loop_write(mosq_, 1);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_loop_misc(mosq_);
-    if (rc != MOSQ_ERR_SUCCESS && !failure_)
+    if (rc != MOSQ_ERR_SUCCESS && !failure_ && !refusedForMqtt5(rc))
         failure_ = describe(rc);
     if (!accepted_ && !failure_ && Clock::now() >= attemptDeadline_)
         failure_ = "no answer within " +
             std::to_string(duration_cast<seconds>(timing_.connectTimeout).count()) + " s";
     if (failure_)
         endConnection(*failure_);
+    return true;
+}
+
+bool Publisher::refusedForMqtt5(int rc)
+{
+    // A broker of MQTT 3.1.1 only refuses 5 with a 3.1.1 CONNACK, which has none of MQTT 5's
+    // properties. Older releases of the library tell that as the refusal (onConnect); newer ones
+    // only as a malformed packet (from the read, and to onDisconnect), before any CONNACK callback.
+    // Nothing but the CONNACK can come before it, so that is this refusal too: the next attempt,
+    // at once, speaks 3.1.1.
+    if (rc != MOSQ_ERR_MALFORMED_PACKET || protocol_ != MQTT_PROTOCOL_V5 || accepted_)
+        return false;
+    protocol_ = MQTT_PROTOCOL_V311;
+    fallBack_ = true;
+    failure_ = connackText(CONNACK_REFUSED_PROTOCOL_VERSION, false);
     return true;
 }
 
@@ -616,7 +631,7 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
 void Publisher::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto& p = *static_cast<Publisher*>(self);
-    if (!p.failure_)
+    if (!p.failure_ && !p.refusedForMqtt5(rc))
         p.failure_ = rc == 0 ? std::string("disconnected") : p.describe(rc);
 }
 

@@ -129,6 +129,7 @@ private:
     void sendBacklog();
     bool publish(const std::string& subtopic, const std::string& payload, int qos, bool retain,
                  int* mid);
+    bool refusedForMqtt5(int rc);
     std::string describe(int rc);
     std::string libraryText(int rc) const;
     void log(std::string line);
