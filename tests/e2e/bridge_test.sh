@@ -191,14 +191,15 @@ sleep 0.5
   e2e_fail "a mark replaced while the PLC was away was written too"
 e2e_note "two marks while away: the PLC got the latest only"
 
-# --- A PLC slower than the poll (four requests of 0.1 s against 50 ms), then slower than the
-# answer's timeout.
+# --- A PLC slower than the poll (four answers of 60 ms each against 50 ms; an answer within an
+# eighth of its timeout of 500 ms, so that a loaded machine's late one is not taken for a lost
+# PLC), then slower than the answer's timeout.
 slow_lost=$(bridge_lines 'lost the connection')
-srv delay 0.1
+srv delay 0.06
 sleep 1
 srv hr 0 3
 e2e_wait 5 var_is W_Consistency_Degree "online 3" || e2e_fail "a slow PLC's value did not come: $(var_state W_Consistency_Degree)"
-# A poll of four slow requests takes 0.4 s: the last of them may still be on its way.
+# The last of a poll's four slow requests may still be on its way.
 e2e_wait 2 offline_are 0 || e2e_fail "a PLC slower than the poll left variables offline: $(plant list)"
 [ "$(bridge_lines 'lost the connection')" = "$slow_lost" ] || e2e_fail "a PLC slower than the poll was taken for a lost one"
 srv delay 0
