@@ -44,6 +44,7 @@
 
 #include "publish/backlog.h"
 #include "publish/credentials.h"
+#include "publish/net_wait.h"
 #include "publish/publish_config.h"
 
 struct mosquitto;
@@ -149,7 +150,7 @@ private:
     RunBacklog& backlog_;
     const PublisherTiming timing_;
     const std::string url_;
-    int wakeFd_ = -1;
+    WakeSignal wake_;  // wakes the publisher's thread
 
     // Shared with the GUI thread.
     mutable std::mutex mutex_;
