@@ -678,8 +678,9 @@ TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
     EXPECT_TRUE(faults.empty()) << faults.front();
     ASSERT_EQ(runs.size(), Runs);
     ASSERT_EQ(commits.size(), Runs);
+    const std::int64_t firstId = json(runs[0])["historyId"].toInteger();
     for (std::size_t i = 0; i < Runs; ++i) {
-        EXPECT_EQ(json(runs[i])["historyId"].toInteger(), std::int64_t(i) + 1);
+        EXPECT_EQ(json(runs[i])["historyId"].toInteger(), firstId + std::int64_t(i));
         const auto gap = duration_cast<milliseconds>(runs[i].at - commits[i]);
         EXPECT_LE(gap.count(), 100)
             << "run " << i << " reached the broker " << gap.count() << " ms after its commit";

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -128,24 +129,33 @@ public:
     {}
 
     bool none() const { return none_; }
+    const QString& path() const { return path_; }
 
-    std::vector<MeasurementRun> runs(const RunFilter& filter)
+    // A row that cannot be read is told in unreadable; every other row is returned.
+    std::vector<MeasurementRun> runs(const RunFilter& filter,
+                                     std::vector<HistoryStore::SetAsideRun>& unreadable)
     {
         if (none_)
             return {};
         try {
-            return store().runs(filter);
+            return store().runs(filter, &unreadable);
         } catch (const HistoryError& e) {
             throw errorOf(path_, e);
         }
     }
 
-    std::optional<MeasurementRun> run(std::int64_t id)
+    // Nothing for a row that cannot be read, told in unreadable.
+    std::optional<MeasurementRun> run(std::int64_t id,
+                                      std::optional<HistoryStore::SetAsideRun>& unreadable)
     {
         if (none_)
             return std::nullopt;
         try {
-            return store().run(id);
+            HistoryStore::SetAsideRun bad;
+            std::optional<MeasurementRun> row = store().run(id, &bad);
+            if (bad.id != 0)
+                unreadable = bad;
+            return row;
         } catch (const HistoryError& e) {
             throw errorOf(path_, e);
         }
@@ -169,6 +179,20 @@ private:
 };
 
 const char* const NoRunsYet = "no runs recorded yet\n";
+
+// A row that cannot be read (the publisher sets it aside), one line each: the other runs are
+// shown as ever.
+QString unreadableLines(const std::vector<HistoryStore::SetAsideRun>& rows, const Zone& zone)
+{
+    QString lines;
+    for (const HistoryStore::SetAsideRun& r : rows) {
+        QString reason = QString::fromStdString(r.reason);
+        reason.remove(QStringLiteral("history database: "));
+        lines += "run " + QString::number(r.id) + " of " + zone.text(r.startUtcMs) +
+            " cannot be read and is set aside (" + reason + ")\n";
+    }
+    return lines;
+}
 
 std::unique_ptr<HistoryStore> openForWriting(const QString& path)
 {
@@ -224,8 +248,9 @@ Output list(History& history, const Zone& zone, const QStringList& args)
            option("order", "O"), option("class", "N"), option("format", "FORMAT")},
           0);
     const QString format = formatOf(p, {"table", "csv", "json"});
-    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone));
-    const QString note = history.none() ? NoRunsYet : "";
+    std::vector<HistoryStore::SetAsideRun> unreadable;
+    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone), unreadable);
+    const QString note = history.none() ? NoRunsYet : unreadableLines(unreadable, zone);
     if (format == "json")
         return {jsonArray(runs, false), note};
     if (format == "table") {
@@ -234,7 +259,8 @@ Output list(History& history, const Zone& zone, const QStringList& args)
         std::vector<QStringList> rows;
         for (const MeasurementRun& r : runs)
             rows.push_back(tableValues(r, zone));
-        return {table(tableColumns(), rows), {}};
+        // Below the table, for the people who read it.
+        return {table(tableColumns(), rows) + note, {}};
     }
     QString out = csvLine(listColumns());
     for (const MeasurementRun& r : runs)
@@ -254,7 +280,14 @@ Output show(History& history, const Zone& zone, const QStringList& args)
         throw RunsError{"bad run number " + text};
     if (history.none())
         return {NoRunsYet, {}};
-    const std::optional<MeasurementRun> row = history.run(id);
+    std::optional<HistoryStore::SetAsideRun> unreadable;
+    const std::optional<MeasurementRun> row = history.run(id, unreadable);
+    if (unreadable) {
+        // The row is there but cannot be shown: its one line, which names the file.
+        QString line = unreadableLines({*unreadable}, zone);
+        line.chop(1);
+        throw RunsError{history.path() + ": " + line};
+    }
     if (!row)
         throw RunsError{"unknown run " + text};
     if (format == "json")
@@ -275,8 +308,9 @@ Output exportRuns(History& history, const Zone& zone, const QStringList& args)
     QCommandLineParser p;
     parse(p, args, {option("from", "DATE"), option("to", "DATE"), option("format", "FORMAT")}, 0);
     const QString format = formatOf(p, {"csv", "json", "sheet"});
-    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone));
-    const QString note = history.none() ? NoRunsYet : "";
+    std::vector<HistoryStore::SetAsideRun> unreadable;
+    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone), unreadable);
+    const QString note = history.none() ? NoRunsYet : unreadableLines(unreadable, zone);
     if (format == "json")
         return {jsonArray(runs, true), note};
     if (format == "sheet") {
@@ -328,9 +362,10 @@ Output report(History& history, const Zone& zone, const QStringList& args)
     o.toUtcMs = filter.toUtcMs;
     if (history.none())
         return {NoRunsYet, {}};
-    const std::vector<MeasurementRun> runs = history.runs(filter);
+    std::vector<HistoryStore::SetAsideRun> unreadable;
+    const std::vector<MeasurementRun> runs = history.runs(filter, unreadable);
     writeReport(runs, o);
-    return {};
+    return {{}, unreadableLines(unreadable, zone)};
 }
 
 Output import(const QString& db, const QStringList& args)
@@ -341,8 +376,13 @@ Output import(const QString& db, const QStringList& args)
     if (!QFileInfo(dir).isDir())
         throw RunsError{"no directory " + dir};
     std::vector<MeasurementRun> rows = readRecordDirectory(dir);
+    const bool made = !QFileInfo::exists(db);
     const std::unique_ptr<HistoryStore> store = openForWriting(db);
     try {
+        // A file made here may take the place of one deleted: its ids begin at the time of its
+        // making in milliseconds, as the program's own new files do, above every id given before.
+        if (made)
+            store->reserveIdsFrom(QDateTime::currentMSecsSinceEpoch());
         const std::set<std::string> known = store->recordStems();
         std::erase_if(rows,
                       [&](const MeasurementRun& r) { return known.count(r.recordStem) != 0; });

@@ -96,6 +96,8 @@ QStringList flagsOf(const MeasurementRun& row)
             flags << QString("%1 after end").arg(m.title);
     if (!row.mark(EndMark).taken)
         flags << "no end mark";
+    if (row.joined)
+        flags << "joined under way";
     return flags;
 }
 
