@@ -7,6 +7,8 @@ namespace konsivo {
 // The window's width picks the view.
 constexpr int DialViewWidth = 205;
 constexpr int GraphViewWidth = 395;
+// The settings panel shows only in a window wider than the graph view.
+constexpr bool panelShown(int windowWidth) { return windowWidth > GraphViewWidth; }
 
 // The chord parks the window here, just beyond a 1024-pixel-wide desktop. It counts as parked from
 // 1023 on, while a place is saved only below 1024.

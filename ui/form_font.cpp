@@ -37,10 +37,4 @@ QFont formFont()
     return font;
 }
 
-int formLineHeight()
-{
-    const int height = fontLineHeight(Font{});
-    return height > 0 ? height : FormFontLineHeight;
-}
-
 }  // namespace konsivo

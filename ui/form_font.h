@@ -8,9 +8,4 @@ namespace konsivo {
 
 QFont formFont();
 
-// The height of one line of the form's font as the canvas measures it (13 pixels for the usual
-// face), which lays out the correction rows; Qt's own line height of the same face can be a pixel
-// less.
-int formLineHeight();
-
 }  // namespace konsivo

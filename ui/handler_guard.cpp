@@ -1,6 +1,6 @@
 #include "ui/handler_guard.h"
 
-#include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -8,6 +8,7 @@
 
 #include "files/log.h"
 #include "ui/text_1252.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
@@ -20,13 +21,8 @@ bool errorBoxOpen = false;
 // Runs f; what it throws is shown in the error box and goes no further.
 void runShowingErrors(QWidget* owner, const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        showHandlerError(owner, e.what());
-    } catch (...) {
-        showHandlerError(owner, "Unknown error");
-    }
+    if (const std::optional<std::string> error = errorOf(f))
+        showHandlerError(owner, *error);
 }
 
 }  // namespace

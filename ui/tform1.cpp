@@ -9,6 +9,7 @@
 #include "display/views.h"
 #include "files/log.h"
 #include "form/control_places.h"
+#include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -20,13 +21,11 @@
 #include "ui/track_bar.h"
 #include "ui/value_label.h"
 #include "ui/window_decorations.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
 namespace {
-
-// The client area's height never changes.
-constexpr int ClientHeight = 203;
 
 // A text written since its count was kept in shownWrites (which takes the new count) that differs
 // from the one shown.
@@ -163,7 +162,16 @@ void TForm1::createControls()
     connect(graph_, &QPushButton::clicked, this, [this] { guard_([this] { GraphClick(form_); }); });
     connect(level_, &QPushButton::clicked, this, [this] { guard_([this] { LevelClick(form_); }); });
 
-    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
+    // The track bars and the static texts in the tab order, the buttons made above.
+    for (const TabStop& stop : TabOrder) {
+        const std::size_t i = stop.index;
+        if (stop.control == TabControl::StaticText) {
+            staticTexts_[i] =
+                staticLabel(this, ("S" + std::to_string(i + 1)).c_str(), StaticTextPlaces[i]);
+            continue;
+        }
+        if (stop.control != TabControl::TrackBar)
+            continue;
         const int tag = int(i) + 1;
         auto* bar = new TrackBar(this, form_.trackBar(tag), [this, tag](int position) {
             // The bar has moved by itself: it is shown the form's position again whatever the
@@ -179,27 +187,23 @@ void TForm1::createControls()
         // However its value changed, the bar is given the form's position at the next showing.
         connect(bar, &QAbstractSlider::valueChanged, this,
                 [this, i] { shownBarPositions_[i].reset(); });
-        if (tag == 4) {
-            for (std::size_t t = 0; t < 4; ++t)
-                staticTexts_[t] =
-                    staticLabel(this, ("S" + std::to_string(t + 1)).c_str(), StaticTextPlaces[t]);
-        } else if (tag == 5) {
-            staticTexts_[4] = staticLabel(this, "S5", StaticTextPlaces[4]);
-        }
     }
 }
 
 void TForm1::setTabOrders()
 {
-    // Measure 0, TrackBar1 1, Graph 2, Level 3, TrackBar2..4 4..6, StaticText1..4 7..10,
-    // TrackBar5 11, StaticText5 12, TrackBar6 13, TrackBar7 14.
-    const std::array<QWidget*, 15> order{
-        measure_,        trackBars_[0], graph_,          level_,          trackBars_[1],
-        trackBars_[2],   trackBars_[3], staticTexts_[0], staticTexts_[1], staticTexts_[2],
-        staticTexts_[3], trackBars_[4], staticTexts_[4], trackBars_[5],   trackBars_[6],
+    const auto control = [this](const TabStop& stop) -> QWidget* {
+        switch (stop.control) {
+        case TabControl::Measure: return measure_;
+        case TabControl::Graph: return graph_;
+        case TabControl::Level: return level_;
+        case TabControl::TrackBar: return trackBars_[stop.index];
+        case TabControl::StaticText: return staticTexts_[stop.index];
+        }
+        return nullptr;
     };
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (std::size_t i = 1; i < TabOrder.size(); ++i)
+        QWidget::setTabOrder(control(TabOrder[i - 1]), control(TabOrder[i]));
 }
 
 void TForm1::showModel()
@@ -303,7 +307,7 @@ void TForm1::showPanel()
     // The panel shows only in a window wider than the graph view. The track bars begin at 392,
     // 3 pixels inside the graph view's 395, where a Windows frame hid them; a thinner frame, or
     // none, would leave slivers of them in the view.
-    const int shown = form_.Width > GraphViewWidth ? 1 : 0;
+    const int shown = panelShown(form_.Width) ? 1 : 0;
     if (shown == shownPanel_ || panel_.empty())  // empty while the creation handler runs
         return;
     shownPanel_ = shown;
@@ -389,15 +393,10 @@ std::optional<std::string> TForm1::destroyFormWithoutDisplay()
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    std::optional<std::string> error;
-    try {
+    const std::optional<std::string> error = errorOf([this] {
         if (formDestroy_)
             formDestroy_(form_);
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "Unknown error";
-    }
+    });
     // The error box runs a loop of its own: no tick may come in under it.
     timer1_->stop();
     timer2_->stop();

@@ -10,14 +10,13 @@
 
 #include "files/log.h"
 #include "form/form_state.h"
-#include "platform/number_format.h"
 #include "platform/sound.h"
-#include "run/run_events.h"
 #include "ui/display_watch.h"
 #include "ui/session_bus.h"
 #include "ui/stop_signals.h"
 #include "ui/tform1.h"
 #include "ui/x11_display.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
@@ -32,12 +31,6 @@ void reportNoDisplay(const std::string& logLine)
     WriteLog("# " + logLine);
     std::fprintf(stderr, "konsivo: %s\n", logLine.c_str());
     std::fflush(stderr);
-}
-
-void shutdownRuns(const FormState& form)
-{
-    if (form.Runs)
-        form.Runs->shutdown(form);
 }
 
 }  // namespace
@@ -68,14 +61,9 @@ WindowEnd runWindowPhase(int& argc, char** argv, const StartupValues& values,
     QApplication::setQuitOnLastWindowClosed(false);
     setBeepHandler([](int, int) { QApplication::beep(); });
 
-    auto form = std::make_unique<FormState>();
-    form->Runs = wiring.runs;
-    form->LevelValues = values.LevelValues;
-    form->TimeControl1 = values.TimeControl1;
-    form->TimeControl2 = values.TimeControl2;
     // The factors' texts use the user's decimal separator (QApplication has taken the user's
     // locale into the C library by now).
-    form->DecimalSeparator = localeDecimalSeparator();
+    const std::unique_ptr<FormState> form = windowForm(values, wiring);
     {
         TForm1 form1(*form, wiring.formCreate, wiring.formDestroy);
         // A stop by signal (the unit's stop, the session's end, the system's shutdown) ends the

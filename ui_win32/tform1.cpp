@@ -3,16 +3,17 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <exception>
 
 #include "display/views.h"
 #include "files/log.h"
 #include "form/control_places.h"
+#include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "platform/cp1252.h"
 #include "raster/font.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
@@ -23,8 +24,6 @@ constexpr const wchar_t* CanvasClass = L"KonsivoCanvas";
 constexpr const wchar_t* ErrorBoxTitle = L"Konsivo";
 constexpr const wchar_t* FormFontName = L"MS Sans Serif";
 
-// The client area's height never changes.
-constexpr int ClientHeight = 203;
 // A single fixed border with the title bar's minimize box only.
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD ChildStyle = WS_CHILD | WS_CLIPSIBLINGS;
@@ -166,9 +165,7 @@ TForm1::TForm1(FormState& form, const std::function<void(FormState&)>& formCreat
                               ::GetModuleHandleW(nullptr), this);
     createControls();
 
-    form_.LineHeight = fontLineHeight(Font{});
-    if (form_.LineHeight <= 0)
-        form_.LineHeight = FormFontLineHeight;
+    form_.LineHeight = formLineHeight();
     if (formCreate)
         guard([&] { formCreate(form_); });
     // The correction rows are made by the creation handler; their controls follow it.
@@ -206,32 +203,42 @@ void TForm1::createControls()
     for (std::size_t i = 0; i < HiddenLabelTops.size(); ++i)
         make(L"STATIC", L"Label" + std::to_wstring(i + 1), WS_VISIBLE | SS_LEFT,
              Place{HiddenLabelsLeft, HiddenLabelTops[i], HiddenLabelWidth, HiddenLabelHeight}, 0);
-    measure_ = make(L"BUTTON", wide1252(form_.Measure.caption),
-                    WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, MeasurePlace, IdMeasure);
-    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
-        const TrackBarState& bar = form_.TrackBar[i];
-        const DWORD orientation = bar.vertical ? (TBS_VERT | TBS_RIGHT) : (TBS_HORZ | TBS_BOTTOM);
-        HWND w = make(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_AUTOTICKS | orientation,
-                      TrackBarPlaces[i], IdTrackBar0 + int(i) + 1);
-        ::SendMessageW(w, TBM_SETRANGEMIN, FALSE, 0);
-        ::SendMessageW(w, TBM_SETRANGEMAX, FALSE, bar.max);
-        ::SendMessageW(w, TBM_SETLINESIZE, 0, bar.lineSize);
-        ::SendMessageW(w, TBM_SETPAGESIZE, 0, bar.pageSize);
-        ::SendMessageW(w, TBM_SETTICFREQ, WPARAM(bar.frequency), 0);
-        ::SendMessageW(w, TBM_SETPOS, TRUE, bar.position);
-        trackBars_[i] = w;
-        if (i == 0) {  // Graph and Level follow TrackBar1 in the tab order
+    // The buttons, the track bars and the static texts in the tab order.
+    for (const TabStop& stop : TabOrder) {
+        const std::size_t i = stop.index;
+        switch (stop.control) {
+        case TabControl::Measure:
+            measure_ = make(L"BUTTON", wide1252(form_.Measure.caption),
+                            WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, MeasurePlace, IdMeasure);
+            break;
+        case TabControl::Graph:
             graph_ = make(L"BUTTON", wide1252(form_.Graph.caption),
                           WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, GraphPlace, IdGraph);
+            break;
+        case TabControl::Level:
             level_ = make(L"BUTTON", wide1252(form_.Level.caption),
                           WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, LevelPlace, IdLevel);
+            break;
+        case TabControl::StaticText:
+            staticTexts_[i] =
+                make(L"STATIC", L"S" + std::to_wstring(i + 1), SS_LEFT, StaticTextPlaces[i], 0);
+            break;
+        case TabControl::TrackBar: {
+            const TrackBarState& bar = form_.TrackBar[i];
+            const DWORD orientation =
+                bar.vertical ? (TBS_VERT | TBS_RIGHT) : (TBS_HORZ | TBS_BOTTOM);
+            HWND w = make(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_AUTOTICKS | orientation,
+                          TrackBarPlaces[i], IdTrackBar0 + int(i) + 1);
+            ::SendMessageW(w, TBM_SETRANGEMIN, FALSE, 0);
+            ::SendMessageW(w, TBM_SETRANGEMAX, FALSE, bar.max);
+            ::SendMessageW(w, TBM_SETLINESIZE, 0, bar.lineSize);
+            ::SendMessageW(w, TBM_SETPAGESIZE, 0, bar.pageSize);
+            ::SendMessageW(w, TBM_SETTICFREQ, WPARAM(bar.frequency), 0);
+            ::SendMessageW(w, TBM_SETPOS, TRUE, bar.position);
+            trackBars_[i] = w;
+            break;
         }
-        if (i == 3)
-            for (std::size_t t = 0; t < 4; ++t)
-                staticTexts_[t] =
-                    make(L"STATIC", L"S" + std::to_wstring(t + 1), SS_LEFT, StaticTextPlaces[t], 0);
-        if (i == 4)
-            staticTexts_[4] = make(L"STATIC", L"S5", SS_LEFT, StaticTextPlaces[4], 0);
+        }
     }
     // The value label lies above the dial.
     ::SetWindowPos(labelKonz_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -262,18 +269,10 @@ void TForm1::createCorrectionRows()
 
 void TForm1::guard(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        showError(e.what());
-    } catch (...) {
-        showError("Unknown error");
-    }
-    try {
-        showModel();
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
+    if (const std::optional<std::string> error = errorOf(handler))
+        showError(*error);
+    if (const std::optional<std::string> error = errorOf([this] { showModel(); }))
+        showError(*error);
 }
 
 void TForm1::showError(const std::string& text)
@@ -425,7 +424,7 @@ void TForm1::showPanel()
 {
     // The panel shows only in a window wider than the graph view; hidden, its controls take no
     // focus either.
-    const bool shown = form_.Width > GraphViewWidth;
+    const bool shown = panelShown(form_.Width);
     if (shownPanel_ == shown || !rows_[0].upDown)
         return;
     shownPanel_ = shown;
@@ -574,10 +573,7 @@ void TForm1::endSession()
     // program's run here, as a close would run them.
     if (ended_)
         return;
-    ended_ = true;
-    form_.Visible = false;
-    ::ShowWindow(hwnd_, SW_HIDE);
-    if (const std::optional<std::string> error = runFormDestroy())
+    if (const std::optional<std::string> error = endForm())
         WriteLog("# " + *error);  // no box can be answered at the session's end
     if (sessionEnds_)
         sessionEnds_();
@@ -585,26 +581,27 @@ void TForm1::endSession()
 
 void TForm1::destroyForm()
 {
+    if (const std::optional<std::string> error = endForm())
+        showError(*error);
+}
+
+std::optional<std::string> TForm1::endForm()
+{
+    // Once only: at the session's end or after the message loop, whichever comes first.
     if (ended_)
-        return;
+        return std::nullopt;
     ended_ = true;
     form_.Visible = false;
     ::ShowWindow(hwnd_, SW_HIDE);
-    if (const std::optional<std::string> error = runFormDestroy())
-        showError(*error);
+    return runFormDestroy();
 }
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    std::optional<std::string> error;
-    try {
+    const std::optional<std::string> error = errorOf([this] {
         if (formDestroy_)
             formDestroy_(form_);
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "Unknown error";
-    }
+    });
     // The error box runs a loop of its own: no tick may come in under it.
     ::KillTimer(hwnd_, Timer1Id);
     ::KillTimer(hwnd_, Timer2Id);

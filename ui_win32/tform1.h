@@ -63,6 +63,8 @@ private:
     void refreshCanvas(HWND view, Canvas& canvas, bool visible);
     void drawGauge(const DRAWITEMSTRUCT& item);
     void endSession();
+    // The window hidden and its end steps run, once; the error that ended them, if any.
+    std::optional<std::string> endForm();
     // The end steps and the timers stopped; the error that ended FormDestroy, if any.
     std::optional<std::string> runFormDestroy();
 

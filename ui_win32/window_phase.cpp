@@ -7,20 +7,13 @@
 #include <memory>
 
 #include "form/form_state.h"
-#include "platform/number_format.h"
 #include "raster/gdi_glyphs.h"
-#include "run/run_events.h"
 #include "ui_win32/tform1.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
 namespace {
-
-void shutdownRuns(const FormState& form)
-{
-    if (form.Runs)
-        form.Runs->shutdown(form);
-}
 
 // What runs once a second while the window is open, on the loop's thread.
 std::function<void()>& everySecond()
@@ -46,12 +39,7 @@ WindowEnd runWindowPhase(const StartupValues& values, const WindowWiring& wiring
     // The canvases' texts in the system's own faces, before the first is drawn.
     setGlyphSource(openGdiFace);
 
-    auto form = std::make_unique<FormState>();
-    form->Runs = wiring.runs;
-    form->LevelValues = values.LevelValues;
-    form->TimeControl1 = values.TimeControl1;
-    form->TimeControl2 = values.TimeControl2;
-    form->DecimalSeparator = localeDecimalSeparator();
+    const std::unique_ptr<FormState> form = windowForm(values, wiring);
     {
         TForm1 form1(*form, wiring.formCreate, wiring.formDestroy, [&] {
             shutdownRuns(*form);

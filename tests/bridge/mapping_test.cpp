@@ -218,7 +218,8 @@ TEST(BridgeMapping, AcceptsCommentsBlanksCarriageReturnsAndServerForms)
     }
 }
 
-// A bad mapping is one line naming the file, the line and the key.
+// A bad mapping is one line naming the file, the line and the key. Each case is the base with one
+// text replaced, or a text of its own where the fault is something added.
 TEST(BridgeMapping, EachFaultNamesFileLineAndKey)
 {
     struct Case {
@@ -226,81 +227,86 @@ TEST(BridgeMapping, EachFaultNamesFileLineAndKey)
         std::string text;
         std::string message;  // the whole line
     };
-    const Case cases[] = {
-        {"unknown scheme", replaced(Base, "modbus-tcp://", "http://"),
+    struct Replacement {
+        const char* note;
+        const char* from;  // in the base
+        const char* to;
+        const char* message;  // the whole line
+    };
+    const Replacement replacements[] = {
+        {"unknown scheme", "modbus-tcp://", "http://",
          "t.ini:2: [plc] server: takes modbus-tcp://HOST:PORT, not \"http://plc.local:1502\""},
-        {"port out of range", replaced(Base, ":1502", ":70000"),
+        {"port out of range", ":1502", ":70000",
          "t.ini:2: [plc] server: takes a port from 1 to 65535: \"modbus-tcp://plc.local:70000\""},
-        {"no host", replaced(Base, "plc.local:1502", ":1502"),
+        {"no host", "plc.local:1502", ":1502",
          "t.ini:2: [plc] server: names no host: \"modbus-tcp://:1502\""},
-        {"unit not a number", replaced(Base, "unit = 3", "unit = three"),
+        {"unit not a number", "unit = 3", "unit = three",
          "t.ini:3: [plc] unit: takes a whole number from 0 to 255, not \"three\""},
-        {"poll too fast", replaced(Base, "unit = 3", "unit = 3\npoll_ms = 5"),
+        {"poll too fast", "unit = 3", "unit = 3\npoll_ms = 5",
          "t.ini:4: [plc] poll_ms: takes a whole number from 10 to 60000, not \"5\""},
-        {"back-off upside down",
-         replaced(Base, "unit = 3", "unit = 3\nreconnect_min_ms = 900\nreconnect_max_ms = 800"),
+        {"back-off upside down", "unit = 3",
+         "unit = 3\nreconnect_min_ms = 900\nreconnect_max_ms = 800",
          "t.ini:5: [plc] reconnect_max_ms: is less than reconnect_min_ms (900)"},
-        {"server missing", replaced(Base, "server = modbus-tcp://plc.local:1502\n", ""),
+        {"server missing", "server = modbus-tcp://plc.local:1502\n", "",
          "t.ini:1: [plc] server: missing"},
-        {"a typo'd key", replaced(Base, "offset = -5", "ofset = -5"),
+        {"a typo'd key", "offset = -5", "ofset = -5",
          "t.ini:16: [G_Mixer1_Consistency_Display] ofset: no such key in this section"},
-        {"a key twice", replaced(Base, "address = 7", "address = 7\naddress = 8"),
+        {"a key twice", "address = 7", "address = 7\naddress = 8",
          "t.ini:7: [GI_Mixer1_on] address: the key comes twice (first on line 6)"},
-        {"a register for the mixer", replaced(Base, "table = discrete_input", "table = holding"),
+        {"a register for the mixer", "table = discrete_input", "table = holding",
          "t.ini:5: [GI_Mixer1_on] table: takes coil or discrete_input, not \"holding\""},
-        {"a coil for the degree",
-         replaced(Base, "table = input\naddress = 0", "table = coil\naddress = 0"),
+        {"a coil for the degree", "table = input\naddress = 0", "table = coil\naddress = 0",
          "t.ini:8: [W_Consistency_Degree] table: takes holding or input, not \"coil\""},
-        {"unknown form", replaced(Base, "form = int16", "form = int32"),
+        {"unknown form", "form = int16", "form = int32",
          "t.ini:10: [W_Consistency_Degree] form: takes int16, uint16 or float32, not \"int32\""},
-        {"form missing", replaced(Base, "form = int16\n", ""),
-         "t.ini:7: [W_Consistency_Degree] form: missing"},
-        {"a word order for one register",
-         replaced(Base, "form = int16", "form = int16\nword_order = low_first"),
+        {"form missing", "form = int16\n", "", "t.ini:7: [W_Consistency_Degree] form: missing"},
+        {"a word order for one register", "form = int16", "form = int16\nword_order = low_first",
          "t.ini:11: [W_Consistency_Degree] word_order: only a float32 (two registers) has a word "
          "order"},
-        {"bad word order", replaced(Base, "form = uint16", "form = float32\nword_order = big"),
+        {"bad word order", "form = uint16", "form = float32\nword_order = big",
          "t.ini:15: [G_Mixer1_Consistency_Display] word_order: takes high_first or low_first, not "
          "\"big\""},
-        {"scale zero", replaced(Base, "scale = 0.1", "scale = 0"),
+        {"scale zero", "scale = 0.1", "scale = 0",
          "t.ini:15: [G_Mixer1_Consistency_Display] scale: a scale of 0 would hide every value"},
-        {"scale not finite", replaced(Base, "scale = 0.1", "scale = inf"),
+        {"scale not finite", "scale = 0.1", "scale = inf",
          "t.ini:15: [G_Mixer1_Consistency_Display] scale: takes a finite number such as 0.1, not "
          "\"inf\""},
-        {"address past the table", replaced(Base, "address = 7", "address = 65536"),
+        {"address past the table", "address = 7", "address = 65536",
          "t.ini:6: [GI_Mixer1_on] address: takes a whole number from 0 to 65535, not \"65536\""},
-        {"a run past the end", replaced(Base, "address = 10\n", "address = 65534\n"),
+        {"a run past the end", "address = 10\n", "address = 65534\n",
          "t.ini:19: [G_Mixer1_Order_Code] address: its 4 registers run past 65535"},
-        {"a text too long for a value", replaced(Base, "length = 4\n", "length = 33\n"),
+        {"a text too long for a value", "length = 4\n", "length = 33\n",
          "t.ini:21: [G_Mixer1_Order_Code] length: takes a whole number from 1 to 32, not \"33\""},
-        {"length missing",
-         replaced(Base, "form = text\nlength = 4\n[G_Mixer1_Recipe_Code]",
-                  "form = text\n[G_Mixer1_Recipe_Code]"),
-         "t.ini:17: [G_Mixer1_Order_Code] length: missing"},
-        {"a mark in input registers",
-         replaced(Base, "table = holding\naddress = 208", "table = input\naddress = 208"),
+        {"length missing", "form = text\nlength = 4\n[G_Mixer1_Recipe_Code]",
+         "form = text\n[G_Mixer1_Recipe_Code]", "t.ini:17: [G_Mixer1_Order_Code] length: missing"},
+        {"a mark in input registers", "table = holding\naddress = 208",
+         "table = input\naddress = 208",
          "t.ini:44: [W_Consistency_T2] table: takes holding, not \"input\""},
-        {"a mark over a read variable", replaced(Base, "address = 216", "address = 20"),
+        {"a mark over a read variable", "address = 216", "address = 20",
          "t.ini:48: [W_Consistency_T3] address: its registers overlap those of "
          "[G_Mixer1_Batch_State]"},
-        {"two marks on one run", replaced(Base, "address = 208", "address = 204"),
+        {"two marks on one run", "address = 208", "address = 204",
          "t.ini:38: [W_Consistency_T1] address: its registers overlap those of [W_Consistency_T2]"},
+        {"a variable missing",
+         "[W_Consistency_T3]\ntable = holding\naddress = 216\nform = text\nlength = 8\n", "",
+         "t.ini:47: [W_Consistency_T3]: missing: each of the ten variables is mapped"},
+        {"a line without =", "unit = 3", "unit 3",
+         "t.ini:3: [plc] unit 3: not a \"key = value\" line"},
+        {"an open section header", "[GI_Mixer1_on]", "[GI_Mixer1_on",
+         "t.ini:4: [GI_Mixer1_on: a section header is [NAME]"},
+    };
+    std::vector<Case> cases;
+    for (const Replacement& r : replacements)
+        cases.push_back({r.note, replaced(Base, r.from, r.to), r.message});
+    const Case added[] = {
         {"a variable left out", Base + std::string("[unknown]\n"),
          "t.ini:53: [unknown]: no such section: [plc] or one of the ten variables' names"},
         {"a section twice", Base + std::string("[plc]\n"),
          "t.ini:53: [plc]: the section comes twice (first on line 1)"},
-        {"a variable missing",
-         replaced(Base,
-                  "[W_Consistency_T3]\ntable = holding\naddress = 216\nform = text\nlength = 8\n",
-                  ""),
-         "t.ini:47: [W_Consistency_T3]: missing: each of the ten variables is mapped"},
         {"a key before any section", "unit = 1\n" + std::string(Base),
          "t.ini:1: unit: a key before the first section"},
-        {"a line without =", replaced(Base, "unit = 3", "unit 3"),
-         "t.ini:3: [plc] unit 3: not a \"key = value\" line"},
-        {"an open section header", replaced(Base, "[GI_Mixer1_on]", "[GI_Mixer1_on"),
-         "t.ini:4: [GI_Mixer1_on: a section header is [NAME]"},
     };
+    cases.insert(cases.end(), std::begin(added), std::end(added));
     for (const Case& c : cases) {
         Mapping m;
         std::string error;

@@ -12,50 +12,26 @@
 #include <mutex>
 #include <set>
 
-#include "run/record_name.h"
-#include "run/run_csv.h"
-#include "run/utc_time.h"
+#include "history_writer_fixture.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
 namespace {
 
 using namespace std::chrono;
+using konsivo::test::Now;
+using konsivo::test::recordAt;
+using konsivo::test::RecordsFolder;
+using konsivo::test::Reports;
+using konsivo::test::stemsIn;
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
-
-const system_clock::time_point Now = sys_days{year{2026} / 12 / 22} + hours{14};
-
-MeasurementRun recordAt(system_clock::time_point start, std::int32_t degree)
-{
-    MeasurementRun r;
-    r.startUtcMs = utcMs(start);
-    r.endUtcMs = utcMs(start + seconds{96});
-    r.degree = degree;
-    r.points = {{0, 1}, {0, 2}, {1, 4}};
-    return r;
-}
 
 MeasurementRun withStem(MeasurementRun r, const std::string& stem)
 {
     r.recordStem = stem;
     return r;
 }
-
-struct Reports {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    void add(const std::string& l)
-    {
-        std::lock_guard lock(mutex);
-        lines.push_back(l);
-    }
-    std::vector<std::string> taken()
-    {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-};
 
 TEST(HistoryWriter, RunsAndLateMarksReachTheDatabaseAndOldRunsGo)
 {
@@ -117,32 +93,6 @@ TEST(HistoryWriter, ThePruneRunsAtMostOnceAnHour)
     writer.waitIdle();
     HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
     EXPECT_EQ(reader.runCount(), 2) << "a second prune within the hour";
-}
-
-// The run records the history is filled again from, as the records' thread writes them.
-struct RecordsFolder {
-    explicit RecordsFolder(const TempDir& dir)
-        : path(dir.file("data/runs/"))
-    {
-        std::filesystem::create_directories(path);
-    }
-    MeasurementRun add(system_clock::time_point start, std::int32_t degree)
-    {
-        MeasurementRun r = recordAt(start, degree);
-        r.recordStem = recordBaseStem(r.startUtcMs, degree);
-        writeFile(path + r.recordStem + ".csv", runCsv(r));
-        return r;
-    }
-    std::string path;
-};
-
-std::vector<std::string> stemsIn(const std::string& path)
-{
-    HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
-    std::vector<std::string> stems;
-    for (const MeasurementRun& r : reader.runs({}))
-        stems.push_back(r.recordStem);
-    return stems;
 }
 
 // A damaged file (here: no database at all) would drop every later run for good. It is moved

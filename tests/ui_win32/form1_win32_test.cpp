@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/form_create.h"
 #include "app/window_end.h"
@@ -128,6 +129,35 @@ TEST_F(Form1Win32, ControlsStandWhereTheFormPutsThemWithTheirRangesAndSteps)
         EXPECT_EQ(high, 100);
     }
     EXPECT_EQ(::SendMessageW(control(IdUpDown0 + 1), UDM_GETPOS32, 0, 0), 35);
+}
+
+// The keyboard goes from control to control as the children lie, top first: Measure, TrackBar1,
+// Graph, Level, TrackBar2 to TrackBar7; the static texts lie among the bars and take no focus.
+TEST_F(Form1Win32, TabOrderFollowsTheForm)
+{
+    open();
+    std::vector<int> expected{IdMeasure, IdTrackBar0 + 1, IdGraph, IdLevel};
+    for (int tag = 2; tag <= TrackBarCount; ++tag)
+        expected.push_back(IdTrackBar0 + tag);
+    std::vector<int> tabStops;
+    for (HWND w = ::GetWindow(form1->hwnd(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT))
+        if (::GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP)
+            tabStops.push_back(::GetDlgCtrlID(w));
+    EXPECT_EQ(tabStops, expected);
+    // StaticText1 to StaticText4 lie after TrackBar4, StaticText5 after TrackBar5.
+    std::vector<std::wstring> order;
+    for (HWND w = ::GetWindow(form1->hwnd(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        wchar_t text[8] = {};
+        ::GetWindowTextW(w, text, 8);
+        const int id = ::GetDlgCtrlID(w);
+        if (id > IdTrackBar0 && id <= IdTrackBar0 + TrackBarCount)
+            order.push_back(L"T" + std::to_wstring(id - IdTrackBar0));
+        else if (text[0] == L'S' && text[1] >= L'1' && text[1] <= L'5' && text[2] == 0)
+            order.push_back(text);
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::wstring>{L"T1", L"T2", L"T3", L"T4", L"S1", L"S2", L"S3", L"S4",
+                                         L"T5", L"S5", L"T6", L"T7"}));
 }
 
 TEST_F(Form1Win32, TheViewButtonsAndLevelChangeTheWindowsWidth)
