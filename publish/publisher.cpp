@@ -4,6 +4,7 @@
 #include <mqtt_protocol.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,10 @@ std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
             error == ETIMEDOUT || error == EADDRNOTAVAIL;
         if (tls && !answered && !tcp)
             return "tls";
+        // A host that closes the connection before the broker answers is reset at one try and a
+        // broken pipe at the next, as the close meets the read or the write: one state.
+        if (!answered && error == EPIPE)
+            error = ECONNRESET;
         return "errno " + std::to_string(error);
     }
     if (tls && !answered &&
@@ -266,6 +271,10 @@ bool Publisher::step(Clock::time_point wakeAt)
     int rc = MOSQ_ERR_SUCCESS;
     if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
         rc = mosquitto_loop_read(mosq_, 1);
+    // What the broker said before it hung up has been read (a refusal, a CONNACK) first.
+    if (rc == MOSQ_ERR_SUCCESS && count == 2 && !accepted_ && !failure_ && !fallBack_ &&
+        (fds[1].revents & (POLLHUP | POLLERR)) && mosquitto_socket(mosq_) == fds[1].fd)
+        rc = connectionRefused(fds[1].fd);
     if (rc == MOSQ_ERR_SUCCESS && count == 2 && (fds[1].revents & POLLOUT))
         rc = mosquitto_loop_write(mosq_, 1);
     if (rc == MOSQ_ERR_SUCCESS)
@@ -278,6 +287,24 @@ bool Publisher::step(Clock::time_point wakeAt)
     if (failure_)
         endConnection(*failure_);
     return true;
+}
+
+int Publisher::connectionRefused(int fd) const
+{
+    // libmosquitto goes on with a TLS connection whose TCP connect failed (refused, unreachable)
+    // as if it had been made: its read then tells nothing, and the hung-up socket would wake the
+    // poll at once until the attempt's deadline, to be told as no answer. A socket with no peer
+    // is a connect that failed; the socket's error, or the connect's errno, says why.
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 || errno != ENOTCONN)
+        return MOSQ_ERR_SUCCESS;
+    int error = 0;
+    size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error == 0)
+        error = connectError_ != 0 && connectError_ != EINPROGRESS ? connectError_ : ECONNREFUSED;
+    errno = error;
+    return MOSQ_ERR_ERRNO;
 }
 
 std::string Publisher::describe(int rc)
@@ -409,6 +436,7 @@ void Publisher::connectDone()
         mosq_ = std::exchange(pending->mosq, nullptr);
         rc = pending->rc;
         errno = pending->error;
+        connectError_ = pending->error;
     }
     if (rc != MOSQ_ERR_SUCCESS)
         endConnection(describe(rc));

@@ -129,6 +129,8 @@ private:
     bool publish(const std::string& subtopic, const std::string& payload, int qos, bool retain,
                  int* mid);
     std::string describe(int rc);
+    // MOSQ_ERR_ERRNO, errno set, for a socket whose connect failed; else MOSQ_ERR_SUCCESS.
+    int connectionRefused(int fd) const;
     std::string libraryText(int rc) const;
     void log(std::string line);
     void refused(const Flight& flight, int reason);
@@ -175,6 +177,7 @@ private:
     bool accepted_ = false;
     std::optional<std::string> failure_;
     std::string libraryError_;
+    int connectError_ = 0;  // errno as the connect left it: why a TLS connect later found no peer
     std::string failureKind_;  // of failure_, when its words may differ from try to try
     std::string lastLogged_;  // the kind last logged, empty while connected
     bool wasConnected_ = false;

@@ -185,6 +185,11 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
     }
     EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, ECONNREFUSED, true, false),
               connectionFailureKind(MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false));
+    // A plain connection closed before the answer: reset or broken pipe as the close falls.
+    EXPECT_EQ(connectionFailureKind(MOSQ_ERR_ERRNO, EPIPE, false, false),
+              connectionFailureKind(MOSQ_ERR_ERRNO, ECONNRESET, false, false));
+    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, EPIPE, false, true),
+              connectionFailureKind(MOSQ_ERR_ERRNO, ECONNRESET, false, false));
 }
 
 TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
