@@ -38,17 +38,6 @@ const ExecutableNames& executableNames()
     return names;
 }
 
-std::wstring widen(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(std::size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
-}
-
 // The length of the root of an absolute path ("C:\", "\\server\share\"), 0 for a relative one.
 std::size_t rootLength(std::string_view path)
 {
@@ -69,6 +58,17 @@ std::size_t rootLength(std::string_view path)
 }
 
 }  // namespace
+
+std::wstring codePageWide(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(std::size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), n);
+    return wide;
+}
 
 std::string codePageText(std::wstring_view text)
 {
@@ -92,9 +92,10 @@ std::wstring systemPath(std::string_view path)
         path.substr(0, folder.size()) == folder) {
         std::wstring_view wideFolder(exe.wide);
         std::size_t cut = wideFolder.find_last_of(L"\\/");
-        return std::wstring(wideFolder.substr(0, cut + 1)) + widen(path.substr(folder.size()));
+        return std::wstring(wideFolder.substr(0, cut + 1)) +
+            codePageWide(path.substr(folder.size()));
     }
-    return widen(path);
+    return codePageWide(path);
 }
 
 std::error_code systemError(unsigned long code)

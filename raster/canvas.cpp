@@ -153,10 +153,10 @@ inline void Canvas::markDirty(const Rect& changed, bool intoLastText)
         return;
     ++drawings_;
     TextShown& text = lastText_;
-    if (text.intact && intoLastText && changed.left < text.box.right &&
+    if (text.state != TextState::Spent && intoLastText && changed.left < text.box.right &&
         text.box.left < changed.right && changed.top < text.box.bottom &&
         text.box.top < changed.bottom)
-        text.intact = false;
+        text.state = TextState::Spent;
     if (dirty_.isEmpty()) {
         dirty_ = changed;
         return;
@@ -368,53 +368,94 @@ void walkLine(Color* data, LineWalk w, Color pen, Color gap)
     }
 }
 
-// Marks in rows (a span per image row) the pixels of the walk, without looking at one: a line
-// marks the pixels it paints. True when one of them lies in the box avoid (checked only when
-// check is set: the line's box reaches into it).
+// Paints the walk's pixels as walkLine does and marks them in rows (a span per image row) in the
+// same steps, without looking at a pixel: a line marks the pixels it paints. With Check (the
+// line's box reaches into the last text's box, text) its pixels in that box are joined to
+// textRows, a span a row of the box, and the result tells whether there were any.
 //
 // A line along x keeps a row for a run of steps and changes it on a minor step: each row is
 // joined once, from the run's first x to its last. A line along y takes a row a step.
-template <bool Straight>
-bool markWalk(Span* rows, LineWalk w, bool xMajor, const Rect& avoid, bool check)
+template <PenMode Mode, bool Dotted, bool Straight, bool Check>
+bool walkAndMark(Color* data, Span* rows, LineWalk w, bool xMajor, Color pen, Color gap,
+                 const Rect& text, Span* textRows)
 {
-    int x = w.x;
-    int y = w.y;
     bool hit = false;
-    const auto join = [&](int row, int a, int b) {
-        const int left = std::min(a, b);
-        const int right = std::max(a, b) + 1;
+    const auto paint = [&] {
+        data[w.index] = rasterOp(Mode, data[w.index], Dotted && w.phase >= DotOn ? gap : pen);
+        if (Dotted && ++w.phase == DotPeriod)
+            w.phase = 0;
+    };
+    const auto join = [&](int row, int left, int right) {
         Span& s = rows[row];
         s.left = std::min(s.left, left);
         s.right = std::max(s.right, right);
-        if (check && row >= avoid.top && row < avoid.bottom && left < avoid.right &&
-            avoid.left < right)
-            hit = true;
+        if constexpr (Check) {
+            if (row >= text.top && row < text.bottom && left < text.right && text.left < right) {
+                hit = true;
+                Span& t = textRows[row - text.top];
+                t.left = std::min(t.left, std::max(left, text.left));
+                t.right = std::max(t.right, std::min(right, text.right));
+            }
+        }
     };
+    int x = w.x;
+    int y = w.y;
     if (xMajor) {
-        int rowStart = x;
+        const int dx = w.majorDx;
+        int runStart = x;
+        paint();
         for (long long n = w.count - 1; n > 0; --n) {
-            const int previous = x;
-            x += w.majorDx;
+            w.index += w.majorStep;
             if constexpr (!Straight) {
                 w.remainder += w.inc;
                 if (w.remainder >= w.den) {
                     w.remainder -= w.den;
-                    join(y, rowStart, previous);
+                    w.index += w.minorStep;
+                    join(y, std::min(runStart, x), std::max(runStart, x) + 1);
                     y += w.minorDy;
-                    rowStart = x;
+                    runStart = x + dx;
                 }
             }
+            x += dx;
+            paint();
         }
-        join(y, rowStart, x);
+        join(y, std::min(runStart, x), std::max(runStart, x) + 1);
+        return hit;
+    }
+    if constexpr (!Check) {
+        // The row's span followed by pointer: nothing else needs the row.
+        Span* s = rows + y;
+        const auto step = [&] {
+            paint();
+            s->left = std::min(s->left, x);
+            s->right = std::max(s->right, x + 1);
+        };
+        step();
+        for (long long n = w.count - 1; n > 0; --n) {
+            w.index += w.majorStep;
+            s += w.majorDy;
+            if constexpr (!Straight) {
+                w.remainder += w.inc;
+                if (w.remainder >= w.den) {
+                    w.remainder -= w.den;
+                    w.index += w.minorStep;
+                    x += w.minorDx;
+                }
+            }
+            step();
+        }
         return hit;
     }
     for (long long n = w.count; n > 0; --n) {
-        join(y, x, x);
+        paint();
+        join(y, x, x + 1);
+        w.index += w.majorStep;
         y += w.majorDy;
         if constexpr (!Straight) {
             w.remainder += w.inc;
             if (w.remainder >= w.den) {
                 w.remainder -= w.den;
+                w.index += w.minorStep;
                 x += w.minorDx;
             }
         }
@@ -434,7 +475,13 @@ Rect boxOf(Point a, Point b)
 void Canvas::drawLine(Point from, Point to)
 {
     const LineSteps line(from, to);
-    const StepRange visible = visibleSteps(line, width_, height_);
+    // A line whose ends both lie on the image lies on it whole (the dial's needles): all its
+    // steps are visible without solving for them.
+    const auto onIt = [this](Point p) {
+        return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_;
+    };
+    const StepRange visible =
+        onIt(from) && onIt(to) ? StepRange{0, line.steps - 1} : visibleSteps(line, width_, height_);
     if (visible.isEmpty())
         return;
     const Point first = line.pixelAt(visible.first, line.minorAt(visible.first));
@@ -454,25 +501,43 @@ void Canvas::drawLine(Point from, Point to)
                             penColor);
             return;
         }
-        if (straight)
-            dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor)
-                   : walkLine<Mode, false, true>(data, walk, penColor, gapColor);
-        else
-            dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor)
-                   : walkLine<Mode, false, false>(data, walk, penColor, gapColor);
         // Not-xor with white for pen and gaps changes nothing; any other line marks its pixels.
-        if (Mode == PenMode::NotXor && (penColor & ColorMask) == clWhite &&
-            (!dotted || (gapColor & ColorMask) == clWhite))
-            return;
+        const bool changes = !(Mode == PenMode::NotXor && (penColor & ColorMask) == clWhite &&
+                               (!dotted || (gapColor & ColorMask) == clWhite));
         const Rect lineBox = boxOf(first, last);
-        const Rect& textBox = lastText_.box;
-        const bool check = lastText_.intact && lineBox.left < textBox.right &&
+        TextShown& text = lastText_;
+        const Rect& textBox = text.box;
+        const bool check = text.state != TextState::Spent && lineBox.left < textBox.right &&
             textBox.left < lineBox.right && lineBox.top < textBox.bottom &&
             textBox.top < lineBox.bottom;
-        Span* const rows = changes_.rows_.data();
-        intoText = straight ? markWalk<true>(rows, walk, line.xMajor, textBox, check)
-                            : markWalk<false>(rows, walk, line.xMajor, textBox, check);
-        changes_.grow(boxOf(first, last));
+        if (!changes) {
+            if (straight)
+                dotted ? walkLine<Mode, true, true>(data, walk, penColor, gapColor)
+                       : walkLine<Mode, false, true>(data, walk, penColor, gapColor);
+            else
+                dotted ? walkLine<Mode, true, false>(data, walk, penColor, gapColor)
+                       : walkLine<Mode, false, false>(data, walk, penColor, gapColor);
+            return;
+        }
+        // Painted and marked in one pass, one loop for each of the choices.
+        const auto walkWith = [&](auto dottedConstant, auto straightConstant) {
+            constexpr bool D = decltype(dottedConstant)::value;
+            constexpr bool S = decltype(straightConstant)::value;
+            Span* const rows = changes_.rows_.data();
+            return check ? walkAndMark<Mode, D, S, true>(data, rows, walk, line.xMajor, penColor,
+                                                         gapColor, textBox, text.damage.data())
+                         : walkAndMark<Mode, D, S, false>(data, rows, walk, line.xMajor, penColor,
+                                                          gapColor, textBox, nullptr);
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        const bool hit = straight ? (dotted ? walkWith(Yes{}, Yes{}) : walkWith(No{}, Yes{}))
+                                  : (dotted ? walkWith(Yes{}, No{}) : walkWith(No{}, No{}));
+        if (hit)
+            text.state = TextState::Lines;
+        // The line's pixels in the text's box are in its damage now: the text is not spent.
+        intoText = false;
+        changes_.grow(lineBox);
     });
     // Both coordinates move one way only, so the first and the last lit pixel span the lit box.
     // A line whose box reaches into the last text's may still pass beside its pixels.
@@ -525,10 +590,27 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
     const Color brushColor = brush.color;
     withFixedMode(pen.mode, [&](auto fixed) {
         constexpr PenMode Mode = decltype(fixed)::value;
+        // A row's outline, inside and outline again in one pass, its changes marked once: the
+        // hub's rows are a few pixels each, and the dial draws it twice a showing.
         for (const EllipseRows::Row& r : rows) {
-            paintSpan<Mode>(r.y, r.first, r.inFirst, penColor);
-            paintSpan<Mode>(r.y, r.inFirst, r.inEnd, brushColor);
-            paintSpan<Mode>(r.y, r.inEnd, r.end, penColor);
+            Color* const p = row(r.y);
+            int first = INT_MAX;
+            int last = INT_MIN;
+            const auto part = [&](int from, int to, Color source) {
+                for (int x = from; x < to; ++x) {
+                    const Color value = rasterOp(Mode, p[x], source);
+                    if (value == p[x])
+                        continue;
+                    p[x] = value;
+                    first = std::min(first, x);
+                    last = x;
+                }
+            };
+            part(r.first, r.inFirst, penColor);
+            part(r.inFirst, r.inEnd, brushColor);
+            part(r.inEnd, r.end, penColor);
+            if (first <= last)
+                changes_.add(r.y, first, last + 1);
         }
     });
     markDirty(ellipseRows_.painted());
@@ -567,19 +649,51 @@ void Canvas::textOut(int x, int y, std::string_view text)
     // The text drawn last, drawn again where it stands with nothing drawn into its box since
     // (the dial's caption, while the needles pass beside it): every pixel would stay.
     TextShown& shown = lastText_;
-    if (shown.intact && shown.x == x && shown.y == y && shown.face == face &&
-        shown.background == background && shown.ink == ink && shown.text == text) {
+    const bool same = shown.state != TextState::Spent && shown.x == x && shown.y == y &&
+        shown.face == face && shown.background == background && shown.ink == ink &&
+        shown.text == text;
+    if (same && shown.state == TextState::Intact) {
         markDirty(clip);
-        shown.intact = true;
+        shown.state = TextState::Intact;
         return;
     }
     const std::vector<Color>& box = run.pixels(background, ink);
+    const auto boxRow = [&](int r) {
+        return box.data() + std::size_t(r - y) * std::size_t(run.width);
+    };
+    if (same) {
+        // Only lines were drawn into the box since (a needle through the dial's caption): their
+        // pixels are put back, and nothing else in the box is looked at.
+        for (int r = clip.top; r < clip.bottom; ++r) {
+            Span& d = shown.damage[std::size_t(r - clip.top)];
+            if (d.isEmpty())
+                continue;
+            // A line leaves a pixel or a few in a row of the box.
+            const Color* const from = boxRow(r);
+            Color* const to = row(r);
+            int first = INT_MAX;
+            int last = INT_MIN;
+            for (int i = d.left; i < d.right; ++i) {
+                const Color c = from[i - x];
+                if (to[i] == c)
+                    continue;
+                to[i] = c;
+                first = std::min(first, i);
+                last = i;
+            }
+            if (first <= last)
+                changes_.add(r, first, last + 1);
+            d = Span{};
+        }
+        markDirty(clip);
+        shown.state = TextState::Intact;
+        return;
+    }
     // A text drawn again over itself (the dial's caption, twice a showing) changes nothing: only
     // the stretch of each row from its first changed pixel to its last is copied and marked.
     const int n = clip.right - clip.left;
     for (int r = clip.top; r < clip.bottom; ++r) {
-        const Color* const from =
-            box.data() + std::size_t(r - y) * std::size_t(run.width) + std::size_t(clip.left - x);
+        const Color* const from = boxRow(r) + (clip.left - x);
         Color* const to = row(r) + clip.left;
         if (std::memcmp(from, to, std::size_t(n) * sizeof(Color)) == 0)
             continue;
@@ -596,7 +710,8 @@ void Canvas::textOut(int x, int y, std::string_view text)
     shown.ink = ink;
     shown.text.assign(text);
     shown.box = clip;
-    shown.intact = true;
+    shown.state = TextState::Intact;
+    shown.damage.assign(std::size_t(clip.bottom - clip.top), Span{});
 }
 
 bool Canvas::savePng(const std::string& path) const

@@ -119,7 +119,7 @@ private:
     Rect onImage(long long left, long long top, long long right, long long bottom) const;
     Color* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
     // Counts a drawing into the box changed; intoLastText false says it left the last text's
-    // pixels alone although its box may reach into the text's.
+    // pixels alone although its box may reach into the text's, or kept its damage itself.
     void markDirty(const Rect& changed, bool intoLastText = true);
     // Paints [from, to) of row y, all on the image, and marks the pixels that changed.
     template <PenMode Mode> void paintSpan(int y, int from, int to, Color source);
@@ -139,8 +139,11 @@ private:
     Font faceFont_;
     bool faceResolved_ = false;
     EllipseRows ellipseRows_;
-    // The text drawn last, and whether its box is as that drawing left it (no drawing since has
-    // reached into it).
+    // The text drawn last, and what has been drawn into its box since: nothing (Intact), only
+    // lines, whose pixels in the box damage keeps row by row (Lines), or anything else (Spent).
+    // Drawn again unchanged, an intact text costs nothing and one that lines crossed (the
+    // needles through the dial's caption) puts back only the pixels they painted.
+    enum class TextState { Intact, Lines, Spent };
     struct TextShown {
         int x = 0;
         int y = 0;
@@ -149,7 +152,9 @@ private:
         Color background = 0;
         Color ink = 0;
         Rect box;
-        bool intact = false;
+        TextState state = TextState::Spent;
+        // One span a row of box, top down; meaningful in Intact (all empty) and Lines.
+        std::vector<Span> damage;
     };
     TextShown lastText_;
 };

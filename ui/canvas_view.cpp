@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "ui/window_picture.h"
+
 namespace konsivo {
 
 namespace {
@@ -121,6 +123,12 @@ void CanvasView::showEvent(QShowEvent* event)
 
 void CanvasView::paintEvent(QPaintEvent* event)
 {
+    // Into the window's picture the bands are copied as they are; anywhere else (a grab, a
+    // picture of another kind) a painter draws them.
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (copyInto(windowPicture(device, offset, sharedPainter()), image_, event->region()))
+        return;
     QPainter painter(this);
     for (const QRect& r : event->region())
         painter.drawImage(r.topLeft(), image_, r);

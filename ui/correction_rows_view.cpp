@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include "form/shown.h"
 #include "settings/correction.h"
 #include "ui/text_1252.h"
 
@@ -94,33 +95,14 @@ void CorrectionRowsView::refreshRow(int row)
     Row& r = rows_[row - 1];
     // A text is looked at only when written since the row showed it: a refresh with nothing
     // written compares no text.
-    if (!r.textsShown || s.nameText.writes() != r.shownNameWrites) {
-        r.shownNameWrites = s.nameText.writes();
-        if (!r.textsShown || s.nameText.get() != r.shownName) {
-            r.shownName = s.nameText;
-            if (r.name)
-                r.name->setText(fromWindows1252(r.shownName));
-        }
-    }
-    if (!r.textsShown || s.valueText.writes() != r.shownValueWrites) {
-        r.shownValueWrites = s.valueText.writes();
-        if (!r.textsShown || s.valueText.get() != r.shownValue) {
-            r.shownValue = s.valueText;
-            if (r.value)
-                r.value->setText(fromWindows1252(r.shownValue));
-        }
-    }
-    r.textsShown = true;
-    if (r.shownPosition != s.upDownPosition) {
-        r.shownPosition = s.upDownPosition;
-        if (r.upDown)
-            r.upDown->setPosition(s.upDownPosition);
-    }
-    if (r.shownProgress != s.gaugeProgress) {
-        r.shownProgress = s.gaugeProgress;
-        if (r.gauge)
-            r.gauge->setProgress(s.gaugeProgress);
-    }
+    if (takeTextChange(s.nameText, r.shownNameWrites, r.shownName) && r.name)
+        r.name->setText(fromWindows1252(r.shownName));
+    if (takeTextChange(s.valueText, r.shownValueWrites, r.shownValue) && r.value)
+        r.value->setText(fromWindows1252(r.shownValue));
+    if (takeChange(r.shownPosition, s.upDownPosition) && r.upDown)
+        r.upDown->setPosition(s.upDownPosition);
+    if (takeChange(r.shownProgress, s.gaugeProgress) && r.gauge)
+        r.gauge->setProgress(s.gaugeProgress);
 }
 
 }  // namespace konsivo

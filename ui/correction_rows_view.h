@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "form/form_state.h"
+#include "form/shown.h"
 #include "ui/gauge.h"
 #include "ui/updown.h"
 
@@ -53,9 +54,8 @@ private:
         // handler, after which the row gives it the state's again.
         std::string shownName;
         std::string shownValue;
-        std::uint64_t shownNameWrites = 0;
-        std::uint64_t shownValueWrites = 0;
-        bool textsShown = false;
+        std::uint64_t shownNameWrites = NotLookedAt;
+        std::uint64_t shownValueWrites = NotLookedAt;
         std::optional<int> shownPosition;
         std::optional<int> shownProgress;
     };

@@ -9,6 +9,7 @@
 #include "display/views.h"
 #include "files/log.h"
 #include "form/control_places.h"
+#include "form/shown.h"
 #include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "settings/correction.h"
@@ -27,33 +28,18 @@ namespace konsivo {
 
 namespace {
 
-// A text written since its count was kept in shownWrites (which takes the new count) that differs
-// from the one shown.
-bool textChanged(const Counted<std::string>& text, std::uint64_t& shownWrites,
-                 const std::string& shown)
-{
-    if (text.writes() == shownWrites)
-        return false;
-    shownWrites = text.writes();
-    return text.get() != shown;
-}
-
 void place(QWidget* w, const Place& p) { w->setGeometry(p.left, p.top, p.width, p.height); }
 
 void showVisible(QWidget* w, bool visible, std::optional<bool>& shown)
 {
-    if (shown == visible)
-        return;
-    shown = visible;
-    w->setVisible(visible);
+    if (takeChange(shown, visible))
+        w->setVisible(visible);
 }
 
 void showEnabled(QWidget* w, bool enabled, std::optional<bool>& shown)
 {
-    if (shown == enabled)
-        return;
-    shown = enabled;
-    w->setEnabled(enabled);
+    if (takeChange(shown, enabled))
+        w->setEnabled(enabled);
 }
 
 QLabel* staticLabel(QWidget* parent, const char* text, const Place& p)
@@ -210,8 +196,7 @@ void TForm1::showModel()
 {
     // Texts are looked at only when written since they were shown (their write counts), and then
     // set only when they differ: a still tick compares and converts no text.
-    if (textChanged(form_.Caption, shownCaptionWrites_, shownCaption_)) {
-        shownCaption_ = form_.Caption;
+    if (takeTextChange(form_.Caption, shownCaptionWrites_, shownCaption_)) {
         setWindowTitle(fromWindows1252(shownCaption_));
     }
 
@@ -222,8 +207,7 @@ void TForm1::showModel()
     image1_->refresh();
     image2_->refresh();
 
-    if (textChanged(form_.LabelKonz.text, shownLabelKonzWrites_, shownLabelKonz_)) {
-        shownLabelKonz_ = form_.LabelKonz.text;
+    if (takeTextChange(form_.LabelKonz.text, shownLabelKonzWrites_, shownLabelKonz_)) {
         const QString text = fromWindows1252(shownLabelKonz_);
         labelKonz_->setText(text);
         // The label's width follows its text; the few texts a value takes are measured once.
@@ -234,8 +218,7 @@ void TForm1::showModel()
             width->second = labelKonz_->fontMetrics().horizontalAdvance(text);
         labelKonz_->resize(width->second, LabelKonzPlace.height);
     }
-    if (shownLabelKonzColor_ != form_.LabelKonz.color) {
-        shownLabelKonzColor_ = form_.LabelKonz.color;
+    if (takeChange(shownLabelKonzColor_, form_.LabelKonz.color)) {
         QPalette palette = labelKonz_->palette();
         palette.setColor(QPalette::Window, Qt::white);
         palette.setColor(QPalette::WindowText, QColor::fromRgb(form_.LabelKonz.color));
@@ -246,16 +229,12 @@ void TForm1::showModel()
     showEnabled(measure_, form_.Measure.enabled, shownMeasureEnabled_);
     showEnabled(graph_, form_.Graph.enabled, shownGraphEnabled_);
     showEnabled(level_, form_.Level.enabled, shownLevelEnabled_);
-    if (textChanged(form_.Level.caption, shownLevelCaptionWrites_, shownLevelCaption_)) {
-        shownLevelCaption_ = form_.Level.caption;
+    if (takeTextChange(form_.Level.caption, shownLevelCaptionWrites_, shownLevelCaption_)) {
         level_->setText(fromWindows1252(shownLevelCaption_));
     }
-    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
-        if (shownBarPositions_[i] == form_.TrackBar[i].position)
-            continue;
-        shownBarPositions_[i] = form_.TrackBar[i].position;
-        trackBars_[i]->setPosition(form_.TrackBar[i].position);
-    }
+    for (std::size_t i = 0; i < trackBars_.size(); ++i)
+        if (takeChange(shownBarPositions_[i], form_.TrackBar[i].position))
+            trackBars_[i]->setPosition(form_.TrackBar[i].position);
     // The correction rows lie on the settings panel: while it is hidden they look at nothing, and
     // they are brought up to date as it opens.
     if (rows_ && shownPanel_ == 1)
@@ -393,10 +372,7 @@ std::optional<std::string> TForm1::destroyFormWithoutDisplay()
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    const std::optional<std::string> error = errorOf([this] {
-        if (formDestroy_)
-            formDestroy_(form_);
-    });
+    const std::optional<std::string> error = runEndSteps(formDestroy_, form_);
     // The error box runs a loop of its own: no tick may come in under it.
     timer1_->stop();
     timer2_->stop();

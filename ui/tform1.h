@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "form/form_state.h"
+#include "form/shown.h"
 #include "ui/handler_guard.h"
 
 namespace konsivo {
@@ -104,8 +105,7 @@ private:
     std::vector<std::pair<QWidget*, Qt::FocusPolicy>> focusPolicies_;
 
     // What the window shows now, so that only changes reach the window system.
-    // A text's write count as last looked at; none looked at yet.
-    static constexpr std::uint64_t NotLookedAt = ~std::uint64_t(0);
+    // Each text with its write count as last looked at (NotLookedAt: not yet).
     std::string shownCaption_;
     std::uint64_t shownCaptionWrites_ = NotLookedAt;
     std::string shownLabelKonz_;

@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "ui/window_picture.h"
+
 namespace konsivo {
 
 void ValueLabel::paintEvent(QPaintEvent* event)
@@ -16,6 +18,11 @@ void ValueLabel::paintEvent(QPaintEvent* event)
                   height(),
                   ratio};
     if (auto it = images_.find(key); it != images_.end()) {
+        // Straight into the window's picture where it can take the kept pixels as they are.
+        QPoint offset;
+        QPaintDevice* device = redirected(&offset);
+        if (copyInto(windowPicture(device, offset, sharedPainter()), it->second, event->region()))
+            return;
         QPainter painter(this);
         const QRect r = event->rect();
         painter.drawImage(r.topLeft(), it->second,

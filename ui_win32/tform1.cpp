@@ -7,9 +7,11 @@
 #include "display/views.h"
 #include "files/log.h"
 #include "form/control_places.h"
+#include "form/shown.h"
 #include "form/view_geometry.h"
 #include "measure/polling_tick.h"
 #include "platform/cp1252.h"
+#include "platform/system_path_win32.h"
 #include "raster/font.h"
 #include "settings/correction.h"
 #include "settings/levels.h"
@@ -39,16 +41,6 @@ std::wstring wide1252(const std::string& text)
     out.reserve(text.size());
     for (char c : text)
         out.push_back(static_cast<wchar_t>(windows1252ToUnicode(static_cast<unsigned char>(c))));
-    return out;
-}
-
-// An error's text as the system's 8-bit code page holds it.
-std::wstring wideCodePage(const std::string& text)
-{
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(std::size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
     return out;
 }
 
@@ -118,6 +110,18 @@ LRESULT CALLBACK upDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return ::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+// A child control of the form at its place (a Place or a ControlPlace), in the form's font.
+template <typename P>
+HWND makeChild(HWND form, HFONT font, const wchar_t* cls, const std::wstring& text, DWORD style,
+               const P& p, int id)
+{
+    HWND w = ::CreateWindowExW(0, cls, text.c_str(), ChildStyle | style, p.left, p.top, p.width,
+                               p.height, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(w, WM_SETFONT, WPARAM(font), FALSE);
+    return w;
+}
+
 void registerClasses()
 {
     static bool registered = false;
@@ -183,15 +187,8 @@ TForm1::~TForm1()
 
 void TForm1::createControls()
 {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
     const auto make = [&](const wchar_t* cls, const std::wstring& text, DWORD style, const Place& p,
-                          int id) {
-        HWND w = ::CreateWindowExW(
-            0, cls, text.c_str(), ChildStyle | style, p.left, p.top, p.width, p.height, hwnd_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        ::SendMessageW(w, WM_SETFONT, WPARAM(font_), FALSE);
-        return w;
-    };
+                          int id) { return makeChild(hwnd_, font_, cls, text, style, p, id); };
     // Among images and labels a later one lies above an earlier one; buttons, track bars and
     // static texts lie above them all.
     image1_ = make(CanvasClass, L"", 0, Image1Place, 0);
@@ -246,15 +243,10 @@ void TForm1::createControls()
 
 void TForm1::createCorrectionRows()
 {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
     for (int row = 1; row <= CorrectionRowCount; ++row) {
         const CorrectionRowPlace p = correctionRowPlace(form_.LineHeight, row);
         const auto make = [&](const wchar_t* cls, DWORD style, const ControlPlace& c, int id) {
-            HWND w = ::CreateWindowExW(
-                0, cls, L"", ChildStyle | style, c.left, c.top, c.width, c.height, hwnd_,
-                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-            ::SendMessageW(w, WM_SETFONT, WPARAM(font_), FALSE);
-            return w;
+            return makeChild(hwnd_, font_, cls, L"", style, c, id);
         };
         RowControls& r = rows_[std::size_t(row - 1)];
         r.name = make(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, p.nameLabel, 0);
@@ -282,7 +274,7 @@ void TForm1::showError(const std::string& text)
         return;
     }
     errorBoxOpen_ = true;
-    ::MessageBoxW(hwnd_, wideCodePage(text).c_str(), ErrorBoxTitle, MB_OK | MB_ICONERROR);
+    ::MessageBoxW(hwnd_, codePageWide(text).c_str(), ErrorBoxTitle, MB_OK | MB_ICONERROR);
     errorBoxOpen_ = false;
 }
 
@@ -301,19 +293,14 @@ void TForm1::showModel()
     if (!hwnd_)
         return;
     const auto showVisible = [](HWND w, bool visible, std::optional<bool>& shown) {
-        if (shown == visible)
-            return;
-        shown = visible;
-        ::ShowWindow(w, visible ? SW_SHOWNA : SW_HIDE);
+        if (takeChange(shown, visible))
+            ::ShowWindow(w, visible ? SW_SHOWNA : SW_HIDE);
     };
     const auto showEnabled = [](HWND w, bool enabled, std::optional<bool>& shown) {
-        if (shown == enabled)
-            return;
-        shown = enabled;
-        ::EnableWindow(w, enabled);
+        if (takeChange(shown, enabled))
+            ::EnableWindow(w, enabled);
     };
-    if (shownCaption_ != form_.Caption) {
-        shownCaption_ = form_.Caption;
+    if (takeChange(shownCaption_, form_.Caption.get())) {
         ::SetWindowTextW(hwnd_, wide1252(form_.Caption).c_str());
     }
     showVisible(image1_, form_.Image1Visible, shownImage1Visible_);
@@ -321,8 +308,7 @@ void TForm1::showModel()
     refreshCanvas(image1_, form_.Image1, form_.Image1Visible);
     refreshCanvas(image2_, form_.Image2, form_.Image2Visible);
 
-    if (shownLabelKonz_ != form_.LabelKonz.text) {
-        shownLabelKonz_ = form_.LabelKonz.text;
+    if (takeChange(shownLabelKonz_, form_.LabelKonz.text.get())) {
         const std::wstring text = wide1252(form_.LabelKonz.text);
         ::SetWindowTextW(labelKonz_, text.c_str());
         // The label's width follows its text.
@@ -335,48 +321,34 @@ void TForm1::showModel()
         ::SetWindowPos(labelKonz_, nullptr, 0, 0, size.cx, LabelKonzPlace.height,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (shownLabelKonzColor_ != form_.LabelKonz.color) {
-        shownLabelKonzColor_ = form_.LabelKonz.color;
+    if (takeChange(shownLabelKonzColor_, form_.LabelKonz.color))
         ::InvalidateRect(labelKonz_, nullptr, TRUE);
-    }
     showVisible(labelKonz_, form_.LabelKonz.visible, shownLabelKonzVisible_);
 
     showEnabled(measure_, form_.Measure.enabled, shownMeasureEnabled_);
     showEnabled(graph_, form_.Graph.enabled, shownGraphEnabled_);
     showEnabled(level_, form_.Level.enabled, shownLevelEnabled_);
-    if (shownLevelCaption_ != form_.Level.caption) {
-        shownLevelCaption_ = form_.Level.caption;
+    if (takeChange(shownLevelCaption_, form_.Level.caption.get())) {
         ::SetWindowTextW(level_, wide1252(form_.Level.caption).c_str());
     }
-    for (std::size_t i = 0; i < trackBars_.size(); ++i) {
-        if (shownBarPositions_[i] == form_.TrackBar[i].position)
-            continue;
-        shownBarPositions_[i] = form_.TrackBar[i].position;
-        // The program's own setting: the bar sends no notification for it.
-        ::SendMessageW(trackBars_[i], TBM_SETPOS, TRUE, form_.TrackBar[i].position);
-    }
+    for (std::size_t i = 0; i < trackBars_.size(); ++i)
+        if (takeChange(shownBarPositions_[i], form_.TrackBar[i].position))
+            // The program's own setting: the bar sends no notification for it.
+            ::SendMessageW(trackBars_[i], TBM_SETPOS, TRUE, form_.TrackBar[i].position);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const RowControls& r = rows_[i];
         if (!r.upDown)
             break;
         const CorrectionRowState& state = form_.Rows[i];
         RowShown& shown = shownRows_[i];
-        if (shown.name != state.nameText) {
-            shown.name = state.nameText;
+        if (takeChange(shown.name, state.nameText.get()))
             ::SetWindowTextW(r.name, wide1252(state.nameText).c_str());
-        }
-        if (shown.value != state.valueText) {
-            shown.value = state.valueText;
+        if (takeChange(shown.value, state.valueText.get()))
             ::SetWindowTextW(r.value, wide1252(state.valueText).c_str());
-        }
-        if (shown.position != state.upDownPosition) {
-            shown.position = state.upDownPosition;
+        if (takeChange(shown.position, state.upDownPosition))
             ::SendMessageW(r.upDown, UDM_SETPOS32, 0, state.upDownPosition);
-        }
-        if (shown.progress != state.gaugeProgress) {
-            shown.progress = state.gaugeProgress;
+        if (takeChange(shown.progress, state.gaugeProgress))
             ::InvalidateRect(r.gauge, nullptr, FALSE);
-        }
     }
 
     // The timers run from creation until FormDestroy stops them.
@@ -399,10 +371,8 @@ void TForm1::showModel()
 
     showPanel();
     showWindowPlace();
-    if (shownVisible_ != form_.Visible) {
-        shownVisible_ = form_.Visible;
+    if (takeChange(shownVisible_, form_.Visible))
         ::ShowWindow(hwnd_, form_.Visible ? SW_SHOWNOACTIVATE : SW_HIDE);
-    }
 }
 
 void TForm1::showWindowPlace()
@@ -425,9 +395,8 @@ void TForm1::showPanel()
     // The panel shows only in a window wider than the graph view; hidden, its controls take no
     // focus either.
     const bool shown = panelShown(form_.Width);
-    if (shownPanel_ == shown || !rows_[0].upDown)
+    if (!rows_[0].upDown || !takeChange(shownPanel_, shown))
         return;
-    shownPanel_ = shown;
     const int show = shown ? SW_SHOWNA : SW_HIDE;
     for (HWND w : trackBars_)
         ::ShowWindow(w, show);
@@ -598,10 +567,7 @@ std::optional<std::string> TForm1::endForm()
 
 std::optional<std::string> TForm1::runFormDestroy()
 {
-    const std::optional<std::string> error = errorOf([this] {
-        if (formDestroy_)
-            formDestroy_(form_);
-    });
+    const std::optional<std::string> error = runEndSteps(formDestroy_, form_);
     // The error box runs a loop of its own: no tick may come in under it.
     ::KillTimer(hwnd_, Timer1Id);
     ::KillTimer(hwnd_, Timer2Id);

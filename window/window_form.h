@@ -44,6 +44,16 @@ inline std::optional<std::string> errorOf(const std::function<void()>& f)
     return std::nullopt;
 }
 
+// Runs the window's end steps (none, nothing); the text of what ended them, or nothing.
+inline std::optional<std::string> runEndSteps(const std::function<void(FormState&)>& formDestroy,
+                                              FormState& form)
+{
+    return errorOf([&] {
+        if (formDestroy)
+            formDestroy(form);
+    });
+}
+
 // Tells the run listeners, once the window has ended, that nothing more comes.
 inline void shutdownRuns(const FormState& form)
 {

@@ -257,6 +257,36 @@ TEST(CanvasChanges, ATextDrawnAgainIsWholeWhateverWasDrawnSince)
              c.moveTo(0, 0);
              c.lineTo(39, 29);
          }},
+        {"two lines through the box, one steep, one dotted",
+         [](Canvas& c) {
+             c.moveTo(9, 0);
+             c.lineTo(14, 29);
+             c.pen.style = PenStyle::Dot;
+             c.moveTo(0, 12);
+             c.lineTo(39, 6);
+             c.pen.style = PenStyle::Solid;
+         }},
+        {"a needle inverted through the box and back: its pixels as they were",
+         [](Canvas& c) {
+             c.pen.mode = PenMode::NotXor;
+             for (int i = 0; i < 2; ++i) {
+                 c.moveTo(3, 20);
+                 c.lineTo(30, 1);
+             }
+             c.pen.mode = PenMode::Black;
+         }},
+        {"a line through the box, then a box over a corner",
+         [](Canvas& c) {
+             c.moveTo(0, 9);
+             c.lineTo(39, 5);
+             c.rectangle(2, 2, 9, 9);
+         }},
+        {"a line through the box, then another text",
+         [](Canvas& c) {
+             c.moveTo(20, 0);
+             c.lineTo(20, 29);
+             c.textOut(1, 20, "x");
+         }},
         {"a box over a corner", [](Canvas& c) { c.rectangle(2, 2, 9, 9); }},
         {"another text in the box", [](Canvas& c) { c.textOut(8, 6, "xx"); }},
         {"the ink's colour changed", [](Canvas& c) { c.font.color = clRed; }},

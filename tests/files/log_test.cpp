@@ -1,15 +1,11 @@
 #include "files/log.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <system_error>
 
+#include "support/file_size_limit.h"
 #include "support/files_fixture.h"
 
 namespace konsivo {
@@ -87,21 +83,14 @@ TEST_F(Log, ALineThatDoesNotFitWholeIsTakenBack)
 {
     WriteLog("fits");
     const std::string before = test::readFile(fileNames().LogFileName);
-    // In a child whose files may not grow more than 10 bytes past the log's size, as on a disk
-    // that fills up in the middle of the line: the write takes 10 bytes and then fails.
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = before.size() + 10;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(2);
+    // Files may not grow more than 10 bytes past the log's size, as on a disk that fills up in
+    // the middle of the line: the write takes 10 bytes and then fails.
+    {
+        test::FileSizeLimit limit(before.size() + 10);
+        ASSERT_TRUE(limit.set());
         WriteLog("# Error MemShReadVar (2) W_Consistency_Degree");
-        ::_exit(LogFailCount == 1 ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lost line was not counted";
+    EXPECT_EQ(LogFailCount, 1) << "the lost line was not counted";
     EXPECT_EQ(test::readFile(fileNames().LogFileName), before);
 }
 

@@ -4,10 +4,16 @@
 // view catches up when it is shown. A needle's move repaints only the rows its two needles lie on,
 // and a drawing that puts back what was there repaints nothing.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
+#include <QImage>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "display/dial.h"
 #include "form/form_state.h"
@@ -148,6 +154,88 @@ TEST(CanvasView, ANeedleMoveRepaintsTheNeedlesRowsAndNothingPutBack)
     QCoreApplication::processEvents();
     EXPECT_EQ(regions.paints, 0);
     EXPECT_EQ(firstDifference(view, form.Image2), "");
+}
+
+// The view's place in the window's picture against the canvas: "" when every pixel outside the
+// box left out shows the canvas's, else the first that does not, as "x,y".
+std::string firstDifferenceOnScreen(QWidget& window, const CanvasView& view, const Canvas& canvas,
+                                    const QRect& leftOut)
+{
+    const auto* shown = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    if (!shown)
+        return "no picture";
+    const QPoint at = view.mapTo(&window, QPoint(0, 0));
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (!leftOut.contains(x, y) &&
+                (shown->pixel(at.x() + x, at.y() + y) & 0xFFFFFFu) != canvas.pixel(x, y))
+                return std::to_string(x) + "," + std::to_string(y);
+    return {};
+}
+
+TEST(CanvasView, TheWindowShowsTheCanvasAndTheWidgetsAboveIt)
+{
+    // Through the window's own painting: the changed bands reach the window's picture at the
+    // view's place, and a label lying over the view keeps its pixels, needles passing beneath.
+    guiApp();
+    QWidget window;
+    window.setFixedSize(220, 140);
+    window.setAutoFillBackground(true);
+    Canvas canvas(180, 100);
+    CanvasView view(&window, canvas);
+    view.move(11, 7);
+    QLabel label(QStringLiteral("57"), &window);
+    label.setAutoFillBackground(true);
+    label.setGeometry(60, 40, 30, 13);  // the view's (49, 33) to (79, 46)
+    const QRect underLabel(49, 33, 30, 13);
+    window.show();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    QCoreApplication::processEvents();
+    const auto* picture = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    ASSERT_NE(picture, nullptr);
+    const QImage labelShown = picture->copy(label.geometry());
+
+    const std::function<void(Canvas&)> steps[] = {
+        [](Canvas& c) {
+            // Needles through the label, and one far from it.
+            c.pen.mode = PenMode::Black;
+            c.moveTo(0, 0);
+            c.lineTo(120, 80);
+            c.moveTo(60, 99);
+            c.lineTo(70, 0);
+            c.moveTo(170, 10);
+            c.lineTo(179, 90);
+        },
+        [](Canvas& c) {
+            c.pen.mode = PenMode::NotXor;
+            c.moveTo(0, 0);
+            c.lineTo(120, 80);
+            c.pen.mode = PenMode::Black;
+            c.moveTo(0, 50);
+            c.lineTo(179, 40);
+        },
+        [](Canvas& c) {
+            c.brush.color = clBlue;
+            c.rectangle(30, 20, 110, 60);
+            c.textOut(5, 80, "Consistency");
+        },
+    };
+    int step = 0;
+    for (const auto& draw : steps) {
+        SCOPED_TRACE(step++);
+        draw(canvas);
+        view.refresh();
+        EXPECT_TRUE(test::waitUntil([&] {
+            return firstDifferenceOnScreen(window, view, canvas, underLabel).empty();
+        })) << firstDifferenceOnScreen(window, view, canvas, underLabel);
+        EXPECT_EQ(picture->copy(label.geometry()), labelShown) << "the label's pixels";
+    }
+    // Drawn elsewhere (a grab into a picture of its own), the view shows the same pixels.
+    const QImage grabbed = view.grab().toImage();
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            ASSERT_EQ(grabbed.pixel(x, y) & 0xFFFFFFu, canvas.pixel(x, y)) << x << "," << y;
 }
 
 TEST(CanvasView, AHiddenViewShowsWhatWasDrawnMeanwhileOnceShown)

@@ -2,10 +2,7 @@
 // Segments put together byte by byte, in any layout version the library reads: what a plant of
 // an older library still serves, and the starting point of hostile ones.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +11,7 @@
 
 #include "libsh/layout.h"
 #include "libsh/libsh_plant.h"
+#include "support/segment_object.h"
 
 namespace libshtest {
 
@@ -52,7 +50,7 @@ inline Bytes forgedSegment(std::uint32_t version, const std::vector<LibshVarSpec
     put(b, HeaderCount, std::uint32_t(vars.size()));
     put(b, HeaderState, StateLive);
     put(b, HeaderGeneration, std::uint64_t(77));
-    put(b, HeaderPid, std::int32_t(::getpid()));
+    put(b, HeaderPid, konsivo::test::thisProcessId());
     for (std::size_t i = 0; i < vars.size(); ++i) {
         std::size_t e = entryAt(i);
         std::memcpy(b.data() + e + f.name, vars[i].name, std::strlen(vars[i].name) + 1);
@@ -65,25 +63,26 @@ inline Bytes forgedSegment(std::uint32_t version, const std::vector<LibshVarSpec
 }
 
 // Puts bytes under name as an object of `size` bytes (the bytes past bytes.size() are zero),
-// replacing whatever the name held; false when the system refused.
+// replacing what the test forged there before; false when the system refused.
 inline bool forge(const std::string& name, const Bytes& bytes, std::size_t size)
 {
-    ::shm_unlink(name.c_str());
-    int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::ftruncate(fd, off_t(size)) == 0;
-    std::size_t n = std::min(size, bytes.size());
-    if (ok && n > 0) {
-        void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ok = p != MAP_FAILED;
-        if (ok) {
-            std::memcpy(p, bytes.data(), n);
-            ::munmap(p, n);
-        }
+    return konsivo::test::forgeSegmentObject(name, bytes, size);
+}
+
+// The object holds expected's bytes, and zeros after them up to its end (a Windows mapping is made
+// of whole pages, and the plant's is as large as the largest table).
+inline ::testing::AssertionResult holdsBytes(const Bytes& object, const Bytes& expected)
+{
+    if (object.size() < expected.size())
+        return ::testing::AssertionFailure()
+            << "the object has " << object.size() << " bytes, not " << expected.size();
+    for (std::size_t i = 0; i < object.size(); ++i) {
+        const unsigned char want = i < expected.size() ? expected[i] : 0;
+        if (object[i] != want)
+            return ::testing::AssertionFailure()
+                << "byte " << i << " is " << int(object[i]) << ", not " << int(want);
     }
-    ::close(fd);
-    return ok;
+    return ::testing::AssertionSuccess();
 }
 
 // Every layout version the library reads, for tests that run once for each.

@@ -2,11 +2,6 @@
 // version the library reads (one that a plant of an older library still serves, forged here byte
 // by byte) is read, written and shown to the tools where that version keeps each field.
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 
@@ -19,18 +14,7 @@ namespace {
 using namespace libsh;
 using Buffer = std::array<unsigned char, LIBSH_MAX_VALUE>;
 
-// The object's bytes as they are now, read past every mapping.
-Bytes objectBytes(const std::string& name)
-{
-    int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
-    EXPECT_GE(fd, 0);
-    struct stat st = {};
-    EXPECT_EQ(::fstat(fd, &st), 0);
-    Bytes b(std::size_t(st.st_size), 0);
-    EXPECT_EQ(::pread(fd, b.data(), b.size(), 0), ssize_t(b.size()));
-    ::close(fd);
-    return b;
-}
+using konsivo::test::segmentObjectBytes;
 
 // The sample table's index of a name.
 std::size_t indexOf(const char* name)
@@ -103,7 +87,7 @@ TEST_P(LayoutVersionTest, ValuesGoInAndOutWhereTheVersionKeepsThem)
     put(expected, at + f.value, d);
     ASSERT_EQ(LibshPlantSetOffline(tool, 1, 1), LIBSH_OK);
     expected[entryAt(indexOf("Byte")) + f.offline] = 1;
-    EXPECT_EQ(objectBytes(segment), expected);
+    EXPECT_TRUE(holdsBytes(segmentObjectBytes(segment), expected));
 
     Buffer out;
     out.fill(0xEE);
@@ -125,8 +109,8 @@ TEST_F(LayoutCreationTest, PlantCreatesVersion2)
     double d = 57.25;
     ASSERT_EQ(LibshPlantWriteByName(plant, "Double", &d, 8), LIBSH_OK);
     ASSERT_EQ(LibshPlantSetOffline(plant, 1, 1), LIBSH_OK);
-    Bytes got = objectBytes(segment);
-    ASSERT_EQ(got.size(), entryAt(sampleVars().size()));
+    Bytes got = segmentObjectBytes(segment);
+    ASSERT_EQ(got.size(), konsivo::test::plantObjectSize(entryAt(sampleVars().size())));
 
     Bytes expected = forgedSegment(2, sampleVars());
     put(expected, HeaderGeneration, get<std::uint64_t>(got.data(), HeaderGeneration));
@@ -134,7 +118,7 @@ TEST_F(LayoutCreationTest, PlantCreatesVersion2)
     put(expected, at + EntryLayoutV2.seq, std::uint64_t(2));
     put(expected, at + EntryLayoutV2.value, d);
     expected[entryAt(indexOf("Byte")) + EntryLayoutV2.offline] = 1;
-    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(holdsBytes(got, expected));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The ten variables against a plant served from the test's own process, with the real log.
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "link/plant_variables.h"
 #include "support/segment_name.h"
 #include "support/temp_dir.h"
+#include "support/test_system.h"
 
 namespace konsivo {
 namespace {
@@ -23,12 +22,13 @@ protected:
     void SetUp() override
     {
         segment = test::uniqueSegment();
-        ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
+        test::setEnv("LIBSH_SEGMENT", segment);
         fileNames().LogFileName = dir.file("konsivo.log");
         createLogFile();
         linkResetForTesting();
         ASSERT_EQ(LibshPlantCreate(nullptr, PlantSpecs.data(), VarCount, &plant), LIBSH_OK);
-        ASSERT_EQ(linkOpen("/opt/konsivo/konsivo.bin"), 1);
+        test::provideLibshIn(dir.path());
+        ASSERT_EQ(linkOpen(dir.file("konsivo.bin")), 1);
         for (const PlantVariable& p : PlantVariables)
             linkIdentify(p.var);
     }
@@ -36,7 +36,7 @@ protected:
     {
         linkClose();
         LibshPlantDestroy(plant);
-        ::shm_unlink(segment.c_str());
+        test::removeSegmentName(segment);
     }
     std::string log() const { return test::readFile(fileNames().LogFileName); }
     void plantSet(Var v, const void* value, std::size_t size)

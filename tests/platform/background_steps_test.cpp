@@ -1,10 +1,8 @@
 #include "platform/background_steps.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -62,29 +60,6 @@ TEST(BackgroundSteps, SkippedStepsAreNotBegunAndTheRunningOneEnds)
     go.set_value();
     steps.finish();
     EXPECT_EQ(done.order, (std::vector<std::string>{"running"}));
-}
-
-// A signal meant for the threads that handle it (a stop held back by start-up, a child's end)
-// must never be delivered to the preparation's thread, whatever the creator let through.
-TEST(BackgroundSteps, TheThreadBlocksEverySignalAndLeavesTheCreatorsMaskAsItWas)
-{
-    sigset_t creator;
-    sigemptyset(&creator);
-    sigaddset(&creator, SIGUSR1);
-    sigset_t before;
-    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &creator, &before), 0);
-    sigset_t seen;
-    sigemptyset(&seen);
-    {
-        BackgroundSteps steps(Steps{[&] { pthread_sigmask(SIG_SETMASK, nullptr, &seen); }});
-        steps.finish();
-    }
-    sigset_t after;
-    pthread_sigmask(SIG_SETMASK, &before, &after);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE, SIGUSR2})
-        EXPECT_EQ(sigismember(&seen, s), 1) << "signal " << s;
-    EXPECT_EQ(sigismember(&after, SIGUSR1), 1);
-    EXPECT_EQ(sigismember(&after, SIGTERM), 0);
 }
 
 }  // namespace

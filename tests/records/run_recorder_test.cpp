@@ -24,12 +24,14 @@
 #include "settings/levels.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "support/test_system.h"
 
 namespace konsivo {
 namespace {
 
 using namespace std::chrono;
 using konsivo::test::FileSizeLimit;
+using konsivo::test::folderThroughAFile;
 using konsivo::test::readFile;
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
@@ -640,7 +642,7 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
         ASSERT_LT(pngSize, runCsv(recorder->current()).size());
 
         std::string failing = target;
-        std::string reason = std::make_error_code(std::errc::not_a_directory).message();
+        std::string reason = std::make_error_code(folderThroughAFile()).message();
         if (c.spoil == Spoil::RunsIsAFile)
             reason = std::make_error_code(std::errc::file_exists).message();
         {
@@ -648,11 +650,11 @@ TEST_F(RunRecords, ARecordThatCannotBeWrittenIsLoggedAndLeavesNothingHalf)
             if (c.spoil == Spoil::ImageTooLarge) {
                 limit = std::make_unique<FileSizeLimit>(pngSize / 2);
                 failing = target + stem(0, 2) + ".png";
-                reason = std::make_error_code(std::errc::file_too_large).message();
+                reason = std::make_error_code(FileSizeLimit::error()).message();
             } else if (c.spoil == Spoil::CsvTooLarge) {
                 limit = std::make_unique<FileSizeLimit>(pngSize);
                 failing = target + stem(0, 2) + ".csv";
-                reason = std::make_error_code(std::errc::file_too_large).message();
+                reason = std::make_error_code(FileSizeLimit::error()).message();
             }
             // The end mark writes the record, the next run start closes it: each write fails.
             gate.release();

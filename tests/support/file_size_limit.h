@@ -1,39 +1,28 @@
 #pragma once
-// Writes beyond the given size fail with EFBIG while it lives, as on a full disk; this holds for
-// root as well, which permission bits do not stop.
+// Writes beyond the given size fail while it lives, as on a full disk; this holds for root (or an
+// administrator) as well, whom permission bits and attributes do not stop. One at a time, for the
+// whole process. On Linux the file size limit of the process (writes fail with EFBIG); on Windows
+// the program's writes through WriteFile and SetEndOfFile, which fail with ERROR_DISK_FULL past
+// that size (file_size_limit_win32.cpp).
 
-#include <sys/resource.h>
-
-#include <csignal>
+#include <cstdint>
+#include <system_error>
 
 namespace konsivo::test {
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        if (getrlimit(RLIMIT_FSIZE, &previous_) != 0)
-            return;
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (set_)
-            setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
     // False when the system refused the limit.
     bool set() const { return set_; }
+    // What a write past the limit fails with: EFBIG on Linux, a full disk on Windows.
+    static std::errc error();
 
 private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
     bool set_ = false;
 };
 
