@@ -142,8 +142,9 @@ TEST(PublisherBrokerDown, EveryWayOfABrokerAwayAtTheStartIsToldInWords)
         ASSERT_FALSE(lines.empty()) << "nothing told";
         const std::string head = "Publish: no connection to " + c.url + c.reason;
         EXPECT_EQ(lines[0].rfind(head, 0), 0u) << all;
-        if (c.oneLine)
+        if (c.oneLine) {
             EXPECT_EQ(lines.size(), 1u) << "every try after the first is the same: " << all;
+        }
         EXPECT_GT(lines[0].size(), ("Publish: no connection to " + c.url + ": ").size()) << all;
         EXPECT_EQ(all.find("Unknown error"), std::string::npos) << all;
         EXPECT_EQ(all.find("libmosquitto error"), std::string::npos) << all;
