@@ -6,7 +6,6 @@
 
 #include <QMessageBox>
 
-#include "files/log.h"
 #include "ui/text_1252.h"
 #include "window/window_form.h"
 
@@ -16,7 +15,7 @@ namespace {
 
 constexpr const char* ErrorBoxTitle = "Konsivo";
 
-bool errorBoxOpen = false;
+ErrorBoxes errorBoxes;
 
 // Runs f; what it throws is shown in the error box and goes no further.
 void runShowingErrors(QWidget* owner, const std::function<void()>& f)
@@ -41,13 +40,9 @@ void HandlerGuard::operator()(const std::function<void()>& handler) const
 
 void showHandlerError(QWidget* owner, std::string_view text)
 {
-    if (errorBoxOpen) {
-        WriteLog("# " + std::string(text));
-        return;
-    }
-    errorBoxOpen = true;
-    QMessageBox::critical(owner, QString::fromLatin1(ErrorBoxTitle), fromMessageText(text));
-    errorBoxOpen = false;
+    errorBoxes.show(text, [&] {
+        QMessageBox::critical(owner, QString::fromLatin1(ErrorBoxTitle), fromMessageText(text));
+    });
 }
 
 }  // namespace konsivo

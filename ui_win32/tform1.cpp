@@ -269,13 +269,9 @@ void TForm1::guard(const std::function<void()>& handler)
 
 void TForm1::showError(const std::string& text)
 {
-    if (errorBoxOpen_) {
-        WriteLog("# " + text);
-        return;
-    }
-    errorBoxOpen_ = true;
-    ::MessageBoxW(hwnd_, codePageWide(text).c_str(), ErrorBoxTitle, MB_OK | MB_ICONERROR);
-    errorBoxOpen_ = false;
+    errorBoxes_.show(text, [&] {
+        ::MessageBoxW(hwnd_, codePageWide(text).c_str(), ErrorBoxTitle, MB_OK | MB_ICONERROR);
+    });
 }
 
 void TForm1::refreshCanvas(HWND view, Canvas& canvas, bool visible)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "form/form_state.h"
+#include "window/window_form.h"
 
 namespace konsivo {
 
@@ -89,7 +90,7 @@ private:
         HWND gauge = nullptr;
     };
     std::array<RowControls, CorrectionRowCount> rows_{};
-    bool errorBoxOpen_ = false;
+    ErrorBoxes errorBoxes_;
     bool placing_ = false;  // a move the form makes itself, not the operator's
     bool ended_ = false;
     int frameWidth_ = 0;

@@ -1,14 +1,16 @@
 #pragma once
 // What every front end does alike with the form around its window: the form's state as start-up
-// and the entry hand it over, the text of whatever a handler or the window's end steps throw, and
-// the run listeners' end once the window has gone.
+// and the entry hand it over, the text of whatever a handler or the window's end steps throw and
+// the one error box that shows it, the run listeners' end once the window has gone.
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "files/log.h"
 #include "form/form_state.h"
 #include "platform/number_format.h"
 #include "run/run_events.h"
@@ -43,6 +45,27 @@ inline std::optional<std::string> errorOf(const std::function<void()>& f)
     }
     return std::nullopt;
 }
+
+// The message loop's error box, one at a time: a handler that fails again while the box waits for
+// the operator (the timers go on ticking under it) writes its text to the log instead of stacking
+// a further box on the first.
+class ErrorBoxes {
+public:
+    // Shows text through box, which returns once the operator has answered, or logs it.
+    void show(std::string_view text, const std::function<void()>& box)
+    {
+        if (open_) {
+            WriteLog("# " + std::string(text));
+            return;
+        }
+        open_ = true;
+        box();
+        open_ = false;
+    }
+
+private:
+    bool open_ = false;
+};
 
 // Runs the window's end steps (none, nothing); the text of what ended them, or nothing.
 inline std::optional<std::string> runEndSteps(const std::function<void(FormState&)>& formDestroy,
