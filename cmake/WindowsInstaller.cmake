@@ -1,8 +1,8 @@
 # The Windows installer: `cpack` in the built Windows tree (scripts/windows.sh runs it) makes
 # konsivo-<version>-setup.exe with CPack's NSIS generator and Debian's makensis, from what
-# `cmake --install` lays out: konsivo.exe, libsh.dll, konsivo-plant.exe and the scenarios, and the
-# two example INI files (CR LF, as Windows' editors expect). The programs are linked statically:
-# no run-time DLL of the compiler goes with them. What the installer does with the folder, and
+# `cmake --install` lays out: konsivo.exe, libsh.dll, konsivo-plant.exe, konsivo-runs.exe and the
+# scenarios, and the two example INI files (CR LF, as Windows' editors expect). The programs are
+# linked statically: no run-time DLL of the compiler goes with them. What the installer does with the folder, and
 # what an upgrade and the uninstaller keep, is in packaging/windows/NSIS.template.in.
 set(windows_packaging ${PROJECT_SOURCE_DIR}/packaging/windows)
 configure_file(${windows_packaging}/konsivo.ini

@@ -294,7 +294,7 @@ bool isRegularFile(const std::string& path)
 
 std::optional<FileIdentity> fileIdentity(const std::string& path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev),

@@ -279,7 +279,7 @@ bool Publisher::step(Clock::time_point wakeAt)
         rc = mosquitto_loop_write(mosq_, 1);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_loop_misc(mosq_);
-    if (rc != MOSQ_ERR_SUCCESS && !failure_)
+    if (rc != MOSQ_ERR_SUCCESS && !failure_ && !refusedForMqtt5(rc))
         failure_ = describe(rc);
     if (!accepted_ && !failure_ && Clock::now() >= attemptDeadline_)
         failure_ = "no answer within " +
@@ -305,6 +305,21 @@ int Publisher::connectionRefused(int fd) const
         error = connectError_ != 0 && connectError_ != EINPROGRESS ? connectError_ : ECONNREFUSED;
     errno = error;
     return MOSQ_ERR_ERRNO;
+}
+
+bool Publisher::refusedForMqtt5(int rc)
+{
+    // A broker of MQTT 3.1.1 only refuses 5 with a 3.1.1 CONNACK, which has none of MQTT 5's
+    // properties. Older releases of the library tell that as the refusal (onConnect); newer ones
+    // only as a malformed packet (from the read, and to onDisconnect), before any CONNACK callback.
+    // Nothing but the CONNACK can come before it, so that is this refusal too: the next attempt,
+    // at once, speaks 3.1.1.
+    if (rc != MOSQ_ERR_MALFORMED_PACKET || protocol_ != MQTT_PROTOCOL_V5 || accepted_)
+        return false;
+    protocol_ = MQTT_PROTOCOL_V311;
+    fallBack_ = true;
+    failure_ = connackText(CONNACK_REFUSED_PROTOCOL_VERSION, false);
+    return true;
 }
 
 std::string Publisher::describe(int rc)
@@ -664,7 +679,7 @@ void Publisher::onConnect(mosquitto*, void* self, int rc)
 void Publisher::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto& p = *static_cast<Publisher*>(self);
-    if (!p.failure_)
+    if (!p.failure_ && !p.refusedForMqtt5(rc))
         p.failure_ = rc == 0 ? std::string("disconnected") : p.describe(rc);
 }
 

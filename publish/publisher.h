@@ -128,6 +128,7 @@ private:
     void sendBacklog();
     bool publish(const std::string& subtopic, const std::string& payload, int qos, bool retain,
                  int* mid);
+    bool refusedForMqtt5(int rc);
     std::string describe(int rc);
     // MOSQ_ERR_ERRNO, errno set, for a socket whose connect failed; else MOSQ_ERR_SUCCESS.
     int connectionRefused(int fd) const;

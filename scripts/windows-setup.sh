@@ -12,20 +12,6 @@ packages=(
   cmake ninja-build make perl tcl dpkg-dev xz-utils
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-echo "windows-setup: installing ${missing[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "windows-setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
-  exit 1
-fi
-export DEBIAN_FRONTEND=noninteractive
-# wine32 is an i386 package.
-dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
+source "$(dirname "$0")/install-missing.sh"
+# wine32 is an i386 package: install_missing adds that architecture when it is needed.
+install_missing windows-setup "${packages[@]}"

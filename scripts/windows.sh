@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows edition (32-bit, MinGW-w64 with POSIX threads) and lays out its program folder
 # in build-windows/dist/: konsivo.exe, libsh.dll (our stand-in for the plant's), konsivo-plant.exe,
-# the scenarios and the example INI files, and its installer build-windows/konsivo-<version>-setup.exe.
+# konsivo-runs.exe (without its report), the scenarios and the example INI files, and its
+# installer build-windows/konsivo-<version>-setup.exe.
 # Everything is linked statically, so no run-time DLL of the compiler needs to go beside them. Installs what it needs (scripts/windows-setup.sh) and builds the dependencies from
 # Debian's source packages into their cache (scripts/windows-deps.sh) when they are not there.
 #
@@ -59,6 +60,8 @@ if [ -n "$run_tests" ]; then
   export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY
   mkdir -p "$WINEPREFIX"
+  source scripts/wine-prefix.sh
+  wine_prefix_ready
   # The server first, kept until the end (a prefix whose server runs already keeps that one).
   wineserver -p 2>/dev/null || true
   wineboot -i >/dev/null 2>&1 || true

@@ -18,6 +18,7 @@
 #include "support/in_process_plant.h"
 #include "support/segment_name.h"
 #include "support/temp_dir.h"
+#include "support/test_system.h"
 
 namespace konsivo::test {
 
@@ -26,10 +27,11 @@ protected:
     void SetUp() override
     {
         root = std::filesystem::canonical(dir.path()).string();
-        folder = root + "/program";
+        folder = (std::filesystem::path(root) / "program").make_preferred().string();
         std::filesystem::create_directories(folder);
         segment = uniqueSegment();
-        ::setenv("LIBSH_SEGMENT", segment.c_str(), 1);
+        setEnv("LIBSH_SEGMENT", segment);
+        provideLibshIn(folder);
         LogFailCount = 0;
         setTimeOfDaySourceForTesting([] { return TimeOfDay{9, 5, 3, 7}; });
     }

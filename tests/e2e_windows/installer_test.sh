@@ -29,7 +29,7 @@ find "$programs" \( -ipath "$programs/startup/konsivo.lnk" -o -ipath "$programs/
 
 # --- A fresh install.
 install || e2e_fail "the silent install failed"
-for f in konsivo.exe libsh.dll konsivo-plant.exe uninstall.exe konsivo.ini konsivo-settings.ini \
+for f in konsivo.exe libsh.dll konsivo-plant.exe konsivo-runs.exe uninstall.exe konsivo.ini konsivo-settings.ini \
   konsivo.ini.example konsivo-settings.ini.example scenarios/run-class2.scn; do
   [ -f "$folder/$f" ] || e2e_fail "the install left no $f"
 done

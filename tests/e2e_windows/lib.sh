@@ -8,6 +8,7 @@
 # konsivo-plant.exe).
 
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-prefix.sh"
 
 e2e_wine_cleanup() {
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
@@ -28,6 +29,7 @@ e2e_wine_init() {
   export WINEPREFIX=${KONSIVO_E2E_WINEPREFIX:-$E2E_BIN/../wine-e2e-$(basename "$0" .sh)}
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
+  wine_prefix_ready
   # A prefix made meanwhile by another test run is complete once its system.reg is there.
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     DISPLAY= wineboot -i >/dev/null 2>&1 || true

@@ -137,6 +137,9 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
         {"list --format csv --utc --to 2026-12-22", header + run1Utc + run2Utc},
         {"list --format csv --recipe C25/30 --order B-7", header + run3},
         {"list --format csv --recipe none", header},
+        // Berlin's clock skips 02:30 that day, UTC's does not.
+        {"list --utc --format csv --to 2026-03-29T02:30", header},
+        {"list --format csv --from 2026-10-25T02:30 --to 2026-12-22T13:00:00.0005", header + run1},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
@@ -218,6 +221,8 @@ TEST_F(KonsivoRuns, BadInputIsOneLineAndExitTwoAndNothingWritten)
         {"show abc", "bad run number abc"},
         {"list --from 2026-02-30", "bad date 2026-02-30"},
         {"list --to yesterday", "bad date yesterday"},
+        {"list --from 2026-03-29T02:30", "bad date 2026-03-29T02:30"},
+        {"list --from 2026-12-22T14:00+1:00", "bad date"},
         {"list --from 2026-12-23 --to 2026-12-22", "is not before"},
         {"list --class 7", "bad class 7"},
         {"list --format xml", "unknown format xml"},

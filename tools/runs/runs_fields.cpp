@@ -1,28 +1,91 @@
 #include "tools/runs/runs_fields.h"
 
-#include <QLocale>
-#include <QRegularExpression>
-#include <QTimeZone>
-
 #include "run/batch_text.h"
 #include "run/run_json.h"
-#include "run/utc_time.h"
+#include "tools/runs/runs_system.h"
 
 namespace konsivo::runs {
 
 namespace {
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string number(std::int64_t n) { return std::to_string(n); }
 
-QString number(std::int64_t n) { return QString::number(n); }
+void append(Texts& to, const Texts& more) { to.insert(to.end(), more.begin(), more.end()); }
 
-QString offsetText(int seconds)
+// The four batch fields, as their texts.
+Texts batchValues(const MeasurementRun& row)
 {
-    const int minutes = std::abs(seconds) / 60;
-    return QString("UTC%1%2:%3")
-        .arg(seconds < 0 ? '-' : '+')
-        .arg(minutes / 60, 2, 10, QChar('0'))
-        .arg(minutes % 60, 2, 10, QChar('0'));
+    return {batchText(row.orderCode), batchText(row.recipeCode), batchText(row.batchState),
+            batchText(row.batchVolume)};
+}
+
+// A column a mark, named by its key or its title.
+Texts markColumns(bool titles)
+{
+    Texts c;
+    for (const MarkName& m : Marks)
+        if (titles)
+            c.push_back(m.title);
+        else
+            append(c, {m.key, std::string(m.key) + "_seconds", std::string(m.key) + "_value"});
+    return c;
+}
+
+// The marks' texts alone (the table: "-" for one not taken), or each with its second and value
+// (empty for one not taken).
+Texts markValues(const MeasurementRun& row, bool textsAlone)
+{
+    Texts v;
+    for (const MarkName& name : Marks) {
+        const RunMark& m = row.mark(name.kind);
+        if (textsAlone)
+            v.push_back(m.taken ? m.text : "-");
+        else if (m.taken)
+            append(v, {m.text, number(m.seconds), number(m.value)});
+        else
+            append(v, {"", "", ""});
+    }
+    return v;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view s, std::string_view suffix)
+{
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// A decimal number with either sign: -?[0-9]+([.,][0-9]+)?
+bool isDecimal(std::string_view f)
+{
+    std::size_t at = !f.empty() && f[0] == '-' ? 1 : 0;
+    auto digits = [&] {
+        const std::size_t first = at;
+        while (at < f.size() && f[at] >= '0' && f[at] <= '9')
+            ++at;
+        return at > first;
+    };
+    if (!digits())
+        return false;
+    if (at < f.size() && (f[at] == '.' || f[at] == ',')) {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    return at == f.size();
+}
+
+std::string quotedIfHolds(std::string f, std::string_view specials)
+{
+    if (f.find_first_of(specials) == std::string::npos)
+        return f;
+    std::string q = "\"";
+    for (char c : f)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + '"';
 }
 
 }  // namespace
@@ -36,44 +99,13 @@ const std::array<MarkName, RunMarkCount> Marks = [] {
     return marks;
 }();
 
-QDateTime Zone::at(std::int64_t ms) const
+std::string joined(const Texts& texts, std::string_view separator)
 {
-    // UTC as a time representation, which ISO 8601 writes with Z: Qt 6.5's QTimeZone::UTC (6.8
-    // deprecates the Qt::TimeSpec form, and QTimeZone::utc() before 6.5 is a zone, "+00:00").
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(QTimeZone::UTC));
-#else
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-#endif
-    if (utc)
-        return t;
-    const QDateTime local = t.toLocalTime();
-    // A fixed offset, so that ISO 8601 names it.
-    return local.toOffsetFromUtc(local.offsetFromUtc());
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        out += (i == 0 ? "" : std::string(separator)) + texts[i];
+    return out;
 }
-
-QString Zone::text(std::int64_t ms, bool millis) const
-{
-    return at(ms).toString(millis ? Qt::ISODateWithMs : Qt::ISODate);
-}
-
-QString Zone::name(std::int64_t fromMs, std::int64_t toMs) const
-{
-    if (utc)
-        return "UTC";
-    const int first = at(fromMs).offsetFromUtc();
-    const int last = at(toMs).offsetFromUtc();
-    QString offsets = offsetText(first);
-    if (last != first)
-        offsets += " and " + offsetText(last);
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return "local time (" + (id.isEmpty() ? QString() : QString::fromUtf8(id) + ", ") + offsets +
-        ")";
-}
-
-QString utcText(std::int64_t utcMs) { return QString::fromStdString(konsivo::utcText(utcMs)); }
-
-QString batchText(const std::string& block) { return text(konsivo::batchText(block)); }
 
 std::int64_t endOf(const MeasurementRun& row)
 {
@@ -88,128 +120,93 @@ bool afterEnd(const MeasurementRun& row, RunMarkKind kind)
     return kind != EndMark && end.taken && m.taken && m.seconds > end.seconds;
 }
 
-QStringList flagsOf(const MeasurementRun& row)
+Texts flagsOf(const MeasurementRun& row)
 {
-    QStringList flags;
+    Texts flags;
     for (const MarkName& m : Marks)
         if (afterEnd(row, m.kind))
-            flags << QString("%1 after end").arg(m.title);
+            flags.push_back(std::string(m.title) + " after end");
     if (!row.mark(EndMark).taken)
-        flags << "no end mark";
+        flags.push_back("no end mark");
     if (row.joined)
-        flags << "joined under way";
+        flags.push_back("joined under way");
     return flags;
 }
 
-QStringList listColumns()
+Texts listColumns()
 {
-    QStringList c{"run",         "start",       "class",       "order_code",
-                  "recipe_code", "batch_state", "batch_volume"};
-    for (const MarkName& m : Marks)
-        c << m.key << QString("%1_seconds").arg(m.key) << QString("%1_value").arg(m.key);
-    c << "flags";
+    Texts c{"run", "start", "class", "order_code", "recipe_code", "batch_state", "batch_volume"};
+    append(c, markColumns(false));
+    c.push_back("flags");
     return c;
 }
 
-QStringList listValues(const MeasurementRun& row, const Zone& zone)
+Texts listValues(const MeasurementRun& row, const Zone& zone)
 {
-    QStringList v{number(row.id),
-                  zone.text(row.startUtcMs),
-                  number(row.degree),
-                  batchText(row.orderCode),
-                  batchText(row.recipeCode),
-                  batchText(row.batchState),
-                  batchText(row.batchVolume)};
-    for (const MarkName& name : Marks) {
-        const RunMark& m = row.mark(name.kind);
-        if (m.taken)
-            v << text(m.text) << number(m.seconds) << number(m.value);
-        else
-            v << ""
-              << ""
-              << "";
-    }
-    v << flagsOf(row).join("; ");
+    Texts v{number(row.id), zone.text(row.startUtcMs), number(row.degree)};
+    append(v, batchValues(row));
+    append(v, markValues(row, false));
+    v.push_back(joined(flagsOf(row), "; "));
     return v;
 }
 
-QStringList tableColumns()
+Texts tableColumns()
 {
-    QStringList c{"run", "start", "class", "order", "recipe", "state", "volume"};
-    for (const MarkName& m : Marks)
-        c << m.title;
-    c << "flags";
+    Texts c{"run", "start", "class", "order", "recipe", "state", "volume"};
+    append(c, markColumns(true));
+    c.push_back("flags");
     return c;
 }
 
-QStringList tableValues(const MeasurementRun& row, const Zone& zone)
+Texts tableValues(const MeasurementRun& row, const Zone& zone)
 {
-    QStringList v{number(row.id),
-                  zone.text(row.startUtcMs),
-                  number(row.degree),
-                  batchText(row.orderCode),
-                  batchText(row.recipeCode),
-                  batchText(row.batchState),
-                  batchText(row.batchVolume)};
-    for (const MarkName& name : Marks) {
-        const RunMark& m = row.mark(name.kind);
-        v << (m.taken ? text(m.text) : QString("-"));
-    }
-    v << flagsOf(row).join("; ");
+    Texts v{number(row.id), zone.text(row.startUtcMs), number(row.degree)};
+    append(v, batchValues(row));
+    append(v, markValues(row, true));
+    v.push_back(joined(flagsOf(row), "; "));
     return v;
 }
 
-QStringList exportColumns()
+Texts exportColumns()
 {
-    QStringList c{"run",
-                  "start",
-                  "end",
-                  "closed",
-                  "class",
-                  "level",
-                  "time_control_1",
-                  "time_control_2",
-                  "order_code",
-                  "recipe_code",
-                  "batch_state",
-                  "batch_volume"};
-    for (const MarkName& m : Marks)
-        c << m.key << QString("%1_seconds").arg(m.key) << QString("%1_value").arg(m.key);
-    c << "flags";
+    Texts c{"run",
+            "start",
+            "end",
+            "closed",
+            "class",
+            "level",
+            "time_control_1",
+            "time_control_2",
+            "order_code",
+            "recipe_code",
+            "batch_state",
+            "batch_volume"};
+    append(c, markColumns(false));
+    c.push_back("flags");
     for (std::size_t i = 1; i <= RunCorrectionRows; ++i)
-        c << QString("correction_%1_name").arg(i) << QString("correction_%1_factor").arg(i);
-    c << "points"
-      << "record";
+        append(c,
+               {"correction_" + std::to_string(i) + "_name",
+                "correction_" + std::to_string(i) + "_factor"});
+    append(c, {"points", "record"});
     return c;
 }
 
-QStringList exportValues(const MeasurementRun& row, const Zone& zone)
+Texts exportValues(const MeasurementRun& row, const Zone& zone)
 {
-    QStringList v{number(row.id),
-                  zone.text(row.startUtcMs, true),
-                  zone.text(endOf(row), true),
-                  zone.text(row.endUtcMs, true),
-                  number(row.degree),
-                  row.level ? number(*row.level) : QString(),
-                  number(row.timeControl1),
-                  number(row.timeControl2),
-                  batchText(row.orderCode),
-                  batchText(row.recipeCode),
-                  batchText(row.batchState),
-                  batchText(row.batchVolume)};
-    for (const MarkName& name : Marks) {
-        const RunMark& m = row.mark(name.kind);
-        if (m.taken)
-            v << text(m.text) << number(m.seconds) << number(m.value);
-        else
-            v << ""
-              << ""
-              << "";
-    }
-    v << flagsOf(row).join("; ");
+    Texts v{number(row.id),
+            zone.text(row.startUtcMs, true),
+            zone.text(endOf(row), true),
+            zone.text(row.endUtcMs, true),
+            number(row.degree),
+            row.level ? number(*row.level) : std::string(),
+            number(row.timeControl1),
+            number(row.timeControl2)};
+    append(v, batchValues(row));
+    append(v, markValues(row, false));
+    v.push_back(joined(flagsOf(row), "; "));
     for (const RunCorrection& c : row.corrections)
-        v << text(c.name) << text(c.factor);
-    v << number(static_cast<std::int64_t>(row.points.size())) << text(row.recordStem);
+        append(v, {c.name, c.factor});
+    append(v, {number(static_cast<std::int64_t>(row.points.size())), row.recordStem});
     return v;
 }
 
@@ -218,66 +215,53 @@ std::string runsJson(const MeasurementRun& run, bool points)
     std::string json = runJson(run, {0, points});
     json.pop_back();
     json += ",\"flags\":[";
-    const QStringList flags = flagsOf(run);
-    for (qsizetype i = 0; i < flags.size(); ++i)
-        json += (i == 0 ? "" : ",") + jsonString(flags[i].toStdString());
+    const Texts flags = flagsOf(run);
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        json += (i == 0 ? "" : ",") + jsonString(flags[i]);
     return json + "]}";
 }
 
-QString csvLine(const QStringList& fields)
+std::string csvLine(const Texts& fields)
 {
-    QString line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        QString f = fields[i];
-        if (f.contains(',') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
-            f.replace("\"", "\"\"");
-            f = '"' + f + '"';
-        }
-        line += f;
-    }
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        line += (i > 0 ? "," : "") + quotedIfHolds(fields[i], ",\"\n\r");
     return line + '\n';
 }
 
 sheetCsv::sheetCsv()
+    : decimal_(userDecimalSign())
 {
-    const QLocale locale = QLocale::system();
-    decimal_ = locale.decimalPoint();
-    separator_ = decimal_ == "," ? QChar(';') : QChar(',');
+    separator_ = decimal_ == "," ? ';' : ',';
 }
 
-QString sheetCsv::start() const { return QString(QChar(0xFEFF)); }
+std::string sheetCsv::start() const { return "\xEF\xBB\xBF"; }
 
-QString sheetCsv::number(const QString& field) const
+std::string sheetCsv::number(std::string_view field) const
 {
     // Without grouping, with the locale's decimal sign.
-    QString n = field;
-    n.replace('.', decimal_);
-    n.replace(',', decimal_);
+    std::string n;
+    for (char c : field)
+        n += c == '.' || c == ',' ? decimal_ : std::string(1, c);
     return n;
 }
 
-QString sheetCsv::line(const QStringList& fields, const std::vector<Kind>& kinds) const
+std::string sheetCsv::line(const Texts& fields, const std::vector<Kind>& kinds) const
 {
-    static const QRegularExpression Decimal("^-?[0-9]+([.,][0-9]+)?$");
-    QString line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
+    std::string line;
+    const char specials[] = {separator_, '"', '\n', '\r', '\0'};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += separator_;
-        QString f = fields[i];
-        const Kind kind = std::size_t(i) < kinds.size() ? kinds[std::size_t(i)] : Kind::Text;
-        if (kind == Kind::Number || (kind == Kind::NumberOrText && Decimal.match(f).hasMatch())) {
+        std::string f = fields[i];
+        const Kind kind = i < kinds.size() ? kinds[i] : Kind::Text;
+        if (kind == Kind::Number || (kind == Kind::NumberOrText && isDecimal(f))) {
             line += number(f);
             continue;
         }
-        if (!f.isEmpty() && QString("=+-@\t\r").contains(f.front()))
-            f.prepend('\'');
-        if (f.contains(separator_) || f.contains('"') || f.contains('\n') || f.contains('\r')) {
-            f.replace("\"", "\"\"");
-            f = '"' + f + '"';
-        }
-        line += f;
+        if (!f.empty() && std::string_view("=+-@\t\r").find(f.front()) != std::string_view::npos)
+            f.insert(0, 1, '\'');
+        line += quotedIfHolds(std::move(f), specials);
     }
     return line + "\r\n";
 }
@@ -285,11 +269,11 @@ QString sheetCsv::line(const QStringList& fields, const std::vector<Kind>& kinds
 std::vector<sheetCsv::Kind> exportColumnKinds()
 {
     std::vector<sheetCsv::Kind> kinds;
-    for (const QString& c : exportColumns()) {
-        if (c == "run" || c == "class" || c == "level" || c.startsWith("time_control_") ||
-            c.endsWith("_seconds") || c.endsWith("_value") || c == "points")
+    for (const std::string& c : exportColumns()) {
+        if (c == "run" || c == "class" || c == "level" || startsWith(c, "time_control_") ||
+            endsWith(c, "_seconds") || endsWith(c, "_value") || c == "points")
             kinds.push_back(sheetCsv::Kind::Number);
-        else if ((c.startsWith("correction_") && c.endsWith("_factor")) || c == "batch_volume")
+        else if ((startsWith(c, "correction_") && endsWith(c, "_factor")) || c == "batch_volume")
             kinds.push_back(sheetCsv::Kind::NumberOrText);
         else
             kinds.push_back(sheetCsv::Kind::Text);
@@ -297,12 +281,12 @@ std::vector<sheetCsv::Kind> exportColumnKinds()
     return kinds;
 }
 
-QStringList sheetValues(const MeasurementRun& row, const Zone& zone)
+Texts sheetValues(const MeasurementRun& row, const Zone& zone)
 {
-    QStringList v = exportValues(row, zone);
+    Texts v = exportValues(row, zone);
     const std::int64_t times[] = {row.startUtcMs, endOf(row), row.endUtcMs};
     for (std::size_t i = 0; i < std::size(times); ++i)
-        v[qsizetype(i) + 1] = zone.at(times[i]).toString("yyyy-MM-dd HH:mm:ss");
+        v[i + 1] = zone.sheetText(times[i]);
     return v;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// What konsivo-runs shows of a run: the fields by name, as text, the same for every output.
-
-#include <QDateTime>
-#include <QString>
-#include <QStringList>
+// What konsivo-runs shows of a run: the fields by name, as text, the same for every output. Texts
+// are UTF-8.
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/history_store.h"
@@ -13,20 +13,22 @@
 
 namespace konsivo::runs {
 
+using Texts = std::vector<std::string>;
+
 // How times are shown and read: the local time with its offset (2027-01-05T00:20:00+01:00), or
-// UTC (2027-01-04T23:20:00Z) with --utc.
+// UTC (2027-01-04T23:20:00Z) with --utc. The local time is the system's (platform/local_time.h).
 struct Zone {
     bool utc = false;
-    // The time ms as ISO 8601, to the second or to the millisecond.
-    QString text(std::int64_t ms, bool millis = false) const;
-    QDateTime at(std::int64_t ms) const;
-    // What the report says the times are: "UTC" or "local time (Europe/Berlin, UTC+01:00)", the
-    // offsets of the times given.
-    QString name(std::int64_t fromMs, std::int64_t toMs) const;
+    // The offset from UTC at the instant ms, in seconds: 0 with --utc.
+    int offsetSeconds(std::int64_t ms) const;
+    // The time ms as ISO 8601, to the second or to the millisecond; a zero offset is written "Z".
+    // Empty for a year past 9999.
+    std::string text(std::int64_t ms, bool millis = false) const;
+    // "2026-12-22 14:00:00", "2026-12-22 14:00", "2026-12-22": the clock's reading in the zone.
+    std::string sheetText(std::int64_t ms) const;
+    std::string minuteText(std::int64_t ms) const;
+    std::string dayText(std::int64_t ms) const;
 };
-
-// ISO 8601 in UTC with milliseconds: 2026-12-22T14:05:12.250Z
-QString utcText(std::int64_t utcMs);
 
 // The three marks in the order a run takes them: time mark 1 (T1), time mark 2 (T3), the end mark
 // (T2), as konsivo-runs' columns and titles name them.
@@ -44,25 +46,28 @@ std::int64_t endOf(const MeasurementRun& row);
 bool afterEnd(const MeasurementRun& row, RunMarkKind kind);
 // "after end" (time mark 1, time mark 2), "no end mark", "joined under way" (the program
 // started during the run: no mark before its needle caught up), one a flag, in that order.
-QStringList flagsOf(const MeasurementRun& row);
+Texts flagsOf(const MeasurementRun& row);
+
+// The texts joined with separator between them.
+std::string joined(const Texts& texts, std::string_view separator);
 
 // The columns of list's csv and table, and their values for a run.
-QStringList listColumns();
-QStringList listValues(const MeasurementRun& row, const Zone& zone);
+Texts listColumns();
+Texts listValues(const MeasurementRun& row, const Zone& zone);
 // The table: the marks' texts alone (their numbers are in the csv).
-QStringList tableColumns();
-QStringList tableValues(const MeasurementRun& row, const Zone& zone);
+Texts tableColumns();
+Texts tableValues(const MeasurementRun& row, const Zone& zone);
 
 // Every field (export's csv), without the curve.
-QStringList exportColumns();
-QStringList exportValues(const MeasurementRun& row, const Zone& zone);
+Texts exportColumns();
+Texts exportValues(const MeasurementRun& row, const Zone& zone);
 
 // The run's one JSON form (run/run_json.h), with or without its points, and "flags": flagsOf's,
 // as texts.
 std::string runsJson(const MeasurementRun& run, bool points);
 
 // One CSV line, LF-ended; fields with a separator, a quote or a line end quoted.
-QString csvLine(const QStringList& fields);
+std::string csvLine(const Texts& fields);
 
 // The CSV a spreadsheet opens in the right columns in the user's locale: UTF-8 with a byte order
 // mark, CR LF line ends, ";" between the fields where the locale's decimal sign is a comma (","
@@ -72,26 +77,23 @@ QString csvLine(const QStringList& fields);
 class sheetCsv {
 public:
     sheetCsv();
-    QString start() const;  // the byte order mark
+    std::string start() const;  // the byte order mark
     // What a column holds: text, numbers, or a text that is written as a number where it reads
     // as one with either decimal sign (a correction factor as the panel showed it, a batch volume
     // as the plant gave it).
     enum class Kind { Text, Number, NumberOrText };
-    QString line(const QStringList& fields, const std::vector<Kind>& kinds) const;
-    QChar separator() const { return separator_; }
+    std::string line(const Texts& fields, const std::vector<Kind>& kinds) const;
+    char separator() const { return separator_; }
 
 private:
-    QString number(const QString& field) const;
-    QChar separator_;
-    QString decimal_;
+    std::string number(std::string_view field) const;
+    char separator_;
+    std::string decimal_;
 };
 
 // What each of export's columns holds.
 std::vector<sheetCsv::Kind> exportColumnKinds();
 // export's values for the sheet: the times as the sheet reads them.
-QStringList sheetValues(const MeasurementRun& row, const Zone& zone);
-
-// The batch block's text (run/batch_text.h) as a QString.
-QString batchText(const std::string& block);
+Texts sheetValues(const MeasurementRun& row, const Zone& zone);
 
 }  // namespace konsivo::runs

@@ -8,11 +8,13 @@
 // ellipsis, never cut at the page's edge.
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +22,7 @@
 #include <map>
 #include <set>
 
+#include "run/batch_text.h"
 #include "tools/runs/runs_cli.h"
 #include "tools/runs/runs_fields.h"
 
@@ -45,13 +48,42 @@ const QColor StripeColour(238, 238, 238);
 // Lengths on the page, in dots at 300 dpi.
 constexpr int mm(double millimetres) { return int(millimetres * Dpi / 25.4 + 0.5); }
 
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QString batchText(const std::string& block) { return q(konsivo::batchText(block)); }
+
+QString offsetText(int seconds)
+{
+    const int minutes = std::abs(seconds) / 60;
+    return QString("UTC%1%2:%3")
+        .arg(seconds < 0 ? '-' : '+')
+        .arg(minutes / 60, 2, 10, QChar('0'))
+        .arg(minutes % 60, 2, 10, QChar('0'));
+}
+
+// What the report says the times are: "UTC" or "local time (Europe/Berlin, UTC+01:00)", the
+// offsets of the times given.
+QString zoneName(const Zone& zone, std::int64_t fromMs, std::int64_t toMs)
+{
+    if (zone.utc)
+        return "UTC";
+    const int first = zone.offsetSeconds(fromMs);
+    const int last = zone.offsetSeconds(toMs);
+    QString offsets = offsetText(first);
+    if (last != first)
+        offsets += " and " + offsetText(last);
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return "local time (" + (id.isEmpty() ? QString() : QString::fromUtf8(id) + ", ") + offsets +
+        ")";
+}
+
 struct Group {
     QString key;
     QString title;
     std::vector<const MeasurementRun*> runs;
 };
 
-QString keyOf(const MeasurementRun& r, const QString& by, const Zone& zone)
+QString keyOf(const MeasurementRun& r, const std::string& by, const Zone& zone)
 {
     if (by == "recipe")
         return batchText(r.recipeCode);
@@ -59,10 +91,10 @@ QString keyOf(const MeasurementRun& r, const QString& by, const Zone& zone)
         return batchText(r.orderCode);
     if (by == "class")
         return QString::number(r.degree);
-    return zone.at(r.startUtcMs).date().toString(Qt::ISODate);
+    return q(zone.dayText(r.startUtcMs));
 }
 
-QString groupTitle(const QString& by, const QString& key)
+QString groupTitle(const std::string& by, const QString& key)
 {
     const QString shown = key.isEmpty() ? QString("(none)") : key;
     if (by == "recipe")
@@ -140,7 +172,8 @@ QString batchFlags(const MeasurementRun& r, std::int32_t tolerance)
     QStringList flags;
     if (!out.isEmpty())
         flags << "outside: " + out.join(", ");
-    flags << flagsOf(r);
+    for (const std::string& f : flagsOf(r))
+        flags << q(f);
     return flags.join("; ");
 }
 
@@ -294,7 +327,7 @@ public:
             : runs.empty()                ? 0
                                           : runs.back().startUtcMs;
         period_ = periodText(from, to);
-        zoneName_ = o.zone.name(from, to);
+        zoneName_ = zoneName(o.zone, from, to);
         std::map<QString, Group> byKey;
         for (const MeasurementRun& r : runs) {
             Group& g = byKey[keyOf(r, o.by, o.zone)];
@@ -339,7 +372,7 @@ private:
     {
         if (runs_.empty() && !o_.fromUtcMs && !o_.toUtcMs)
             return "no runs";
-        auto day = [&](std::int64_t ms) { return o_.zone.at(ms).toString("yyyy-MM-dd HH:mm"); };
+        auto day = [&](std::int64_t ms) { return q(o_.zone.minuteText(ms)); };
         return day(from) + " to " + day(to);
     }
 
@@ -391,14 +424,14 @@ private:
 
     QString plantTitle() const
     {
-        return o_.plant.isEmpty() ? QString("Consistency report")
-                                  : "Consistency report \u2013 " + o_.plant;
+        return o_.plant.empty() ? QString("Consistency report")
+                                : "Consistency report \u2013 " + q(o_.plant);
     }
 
     QString made() const
     {
         if (made_.isEmpty())
-            made_ = o_.zone.text(QDateTime::currentMSecsSinceEpoch()) + " by konsivo-runs " +
+            made_ = q(o_.zone.text(QDateTime::currentMSecsSinceEpoch())) + " by konsivo-runs " +
                 KONSIVO_VERSION;
         return made_;
     }
@@ -430,8 +463,8 @@ private:
         double y = contentTop() + mm(20);
         p_.setPen(Qt::black);
         y = paragraph(y, "Consistency report", font(24, true)) + mm(4);
-        if (!o_.plant.isEmpty())
-            y = paragraph(y, o_.plant, font(16)) + mm(10);
+        if (!o_.plant.empty())
+            y = paragraph(y, q(o_.plant), font(16)) + mm(10);
         else
             y += mm(10);
         std::size_t total = runs_.size();
@@ -442,7 +475,7 @@ private:
                                        : QString(" in %1 %2 by %3")
                                              .arg(groups_.size())
                                              .arg(groups_.size() == 1 ? "group" : "groups")
-                                             .arg(o_.by)));
+                                             .arg(q(o_.by))));
         y = field(y, "Made", made());
         y = field(y, "Time mark 1",
                   "the value shown at the first time control's second of the run "
@@ -826,7 +859,7 @@ private:
         p_.drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
         for (std::size_t i = rows.first; i < rows.second; ++i) {
             const MeasurementRun& r = runs_[i];
-            QStringList texts{o_.zone.at(r.startUtcMs).toString("yyyy-MM-dd HH:mm:ss"),
+            QStringList texts{q(o_.zone.sheetText(r.startUtcMs)),
                               batchText(r.orderCode),
                               batchText(r.recipeCode),
                               batchText(r.batchState),
@@ -883,25 +916,40 @@ private:
 
 }  // namespace
 
+const char* const ReportMissing = nullptr;
+
 void writeReport(const std::vector<MeasurementRun>& runs, const ReportOptions& options)
 {
-    QSaveFile file(options.out);
+    // Qt's painter wants a GUI application; no window is ever shown. Qt's own notes (a missing
+    // runtime directory of the offscreen platform) are no output of this command's.
+    static int argc = 1;
+    static char name[] = "konsivo-runs";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            std::fprintf(stderr, "konsivo-runs: %s\n", message.toUtf8().constData());
+    });
+    const QGuiApplication app(argc, argv);
+    const QString out = q(options.out);
+    QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly))
-        throw RunsError{"cannot write " + options.out + ": " + file.errorString()};
+        throw RunsError{"cannot write " + options.out + ": " + file.errorString().toStdString()};
     {
         QPdfWriter pdf(&file);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         pdf.setResolution(Dpi);
-        pdf.setTitle(options.plant.isEmpty() ? QString("Consistency report")
-                                             : "Consistency report \u2013 " + options.plant);
+        pdf.setTitle(options.plant.empty() ? QString("Consistency report")
+                                           : "Consistency report \u2013 " + q(options.plant));
         pdf.setCreator(QString("konsivo-runs ") + KONSIVO_VERSION);
         QPainter p(&pdf);
         Report(pdf, p, runs, options).write();
         p.end();
     }
     if (!file.commit())
-        throw RunsError{"cannot write " + options.out + ": " + file.errorString()};
+        throw RunsError{"cannot write " + options.out + ": " + file.errorString().toStdString()};
 }
 
 }  // namespace konsivo::runs

@@ -5,7 +5,8 @@
 // warm-up.
 //
 // KONSIVO_SOAK_TICKS sets the number of ticks (default 200000, about 2 h 47 min of plant time);
-// the long run is KONSIVO_SOAK_TICKS=1000000 (about 14 h).
+// the long run is KONSIVO_SOAK_TICKS=1000000 (about 14 h). Linux's alone: the memory is read from
+// /proc and from the C library's heap.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The whole program run in a program folder of its own: its log, status file and main INI file
 // after start-ups that stop and start-ups that end. One run for each behaviour; the main INI
 // file's variants are taken in-process (startup_test.cpp), where the status copy's pauses are
-// counted instead of waited.
+// counted instead of waited. Linux's alone: the program is a child process that POSIX signals
+// end; the Windows edition's program runs from the e2e_windows tests.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
