@@ -11,7 +11,7 @@
 # moving.scn, on the dial or the graph view), or floor-still | floor-moving (the bare Qt window of
 # bench/floor/window.cpp). SECONDS defaults to 10; OUT_DIR to a new folder under /tmp. With
 # CALLGRIND_X=1 the X server runs under callgrind as well and its instructions over the same
-# window are counted (a third of the whole cost on the moving dial). CORES (default 0,1) pins
+# window are counted (a sixth of the whole on the moving dial). CORES (default 0,1) pins
 # everything as whole_program.sh does.
 #
 # Prints "program N" (and "xserver N") instructions; OUT_DIR/LOAD.txt is callgrind_annotate's

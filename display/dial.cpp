@@ -143,6 +143,7 @@ void DrawDial(FormState& form, int fullScale)
 {
     Canvas& canvas = form.Image2;
     const int steps = dialSteps(fullScale);
+    form.DialFaceDue = false;
 
     canvas.pen.mode = PenMode::White;
     canvas.rectangle(0, 0, canvas.width(), canvas.height());
@@ -198,6 +199,12 @@ void ShowConsistency(FormState& form, double value)
     }
 
     const double newAngle = needleAngleFor(v);
+    // Under the graph view nothing drawn on the dial would be seen: the whole face is drawn, the
+    // needle at this angle, before the dial shows again.
+    if (form.DialFaceDue) {
+        form.NeedleAngle = newAngle;
+        return;
+    }
     Canvas& canvas = form.Image2;
     // Inverting a needle away and drawing it again in black at the same angle paints each of its
     // pixels, the caption's and the hub's with what the last showing painted there: nothing has

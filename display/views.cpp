@@ -26,6 +26,7 @@ void GraphClick(FormState& form)
     form.Measure.enabled = true;
     form.LabelKonz.visible = false;
     form.Image2Visible = false;
+    form.DialFaceDue = true;
     form.Image1Visible = true;
     form.Width = GraphViewWidth;
 }

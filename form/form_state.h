@@ -138,6 +138,9 @@ struct FormState {
 
     // Dial.
     double NeedleAngle = 0.0;
+    // The graph view shows: the dial is hidden, and MeasureClick draws its whole face, the needle
+    // at NeedleAngle, before it shows again (DrawDial clears it).
+    bool DialFaceDue = false;
     // Image2 as the needle was last shown on it; ShowConsistency compares it with the canvas
     // to know that a needle at the same angle would put back the same pixels.
     struct NeedleShown {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need, when any is missing.
-# --fuzz adds what the libFuzzer builds need, --bench the profiler of bench/whole_program.sh,
+# --fuzz adds what the libFuzzer builds need, --bench the profilers of bench/whole_program.sh and
+# bench/callgrind_program.sh,
 # --windows what the Windows edition's build and tests need (scripts/windows-setup.sh).
 set -euo pipefail
 if [ "${1:-}" = "--windows" ]; then
@@ -32,7 +33,7 @@ if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev)
 fi
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(linux-perf)
+  packages+=(linux-perf valgrind)
 fi
 
 source "$(dirname "$0")/install-missing.sh"

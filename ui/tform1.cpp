@@ -207,7 +207,10 @@ void TForm1::showModel()
     image1_->refresh();
     image2_->refresh();
 
-    if (takeTextChange(form_.LabelKonz.text, shownLabelKonzWrites_, shownLabelKonz_)) {
+    // The label is hidden on the graph view: it is given its text as it shows again, not on
+    // every tick under the graph.
+    if (form_.LabelKonz.visible &&
+        takeTextChange(form_.LabelKonz.text, shownLabelKonzWrites_, shownLabelKonz_)) {
         const QString text = fromWindows1252(shownLabelKonz_);
         labelKonz_->setText(text);
         // The label's width follows its text; the few texts a value takes are measured once.

@@ -9,6 +9,7 @@
 
 #include "app/form_create.h"
 #include "app/window_end.h"
+#include "display/dial.h"
 #include "display/views.h"
 #include "files/file_names.h"
 #include "files/log.h"
@@ -120,6 +121,38 @@ TEST_F(ViewsTest, ViewButtonsDrawOnlyWhatTheirViewNeeds)
     MeasureClick(form_);
     EXPECT_EQ(form_.Image2.pixels(), dial) << "the dial view redraws the dial whole";
     EXPECT_EQ(form_.Image1.pixels(), graph);
+}
+
+TEST_F(ViewsTest, TheHiddenDialIsDrawnNothingAndShowsTheNeedleWhereItMovedMeanwhile)
+{
+    // One form moves the needle under the graph view, the other in sight, then both go to the
+    // graph and back: the same dial, the same label.
+    const double values[] = {12, 57.4, 109, 130, -4, -25, 88};
+    FormState moved;
+    FormCreate(moved);
+    GraphClick(moved);
+    const std::uint64_t drawn = moved.Image2.drawings();
+    for (const double v : values)
+        ShowConsistency(moved, v);
+    EXPECT_EQ(moved.Image2.drawings(), drawn) << "the hidden dial was drawn on";
+    MeasureClick(moved);
+
+    FormState seen;
+    FormCreate(seen);
+    for (const double v : values)
+        ShowConsistency(seen, v);
+    GraphClick(seen);
+    MeasureClick(seen);
+
+    EXPECT_EQ(moved.Image2.pixels(), seen.Image2.pixels());
+    EXPECT_EQ(moved.LabelKonz.text.get(), seen.LabelKonz.text.get());
+    EXPECT_EQ(moved.LabelKonz.color, seen.LabelKonz.color);
+    // In sight again, the needle moves on from where it stands.
+    const std::vector<Color> shown = moved.Image2.pixels();
+    ShowConsistency(moved, 33);
+    ShowConsistency(seen, 33);
+    EXPECT_NE(moved.Image2.pixels(), shown) << "the needle did not move";
+    EXPECT_EQ(moved.Image2.pixels(), seen.Image2.pixels());
 }
 
 TEST_F(ViewsTest, ChordParksAndReturnsTheWindow)

@@ -354,6 +354,23 @@ TEST_F(Form1Test, LabelAndCaptionShowTheSystemsTexts)
     EXPECT_EQ(f.LabelKonz()->palette().color(QPalette::Window), QColor(Qt::white));
 }
 
+TEST_F(Form1Test, TheLabelShowsTheTextWrittenWhileTheGraphShowed)
+{
+    TForm1& f = open();
+    state_.LabelKonz.text = "57";
+    f.showModel();
+    f.guard()([&] { GraphClick(state_); });
+    for (const char* text : {"58", "61", "104"}) {
+        state_.LabelKonz.text = text;
+        f.showModel();
+    }
+    f.guard()([&] { MeasureClick(state_); });
+    f.showModel();
+    EXPECT_TRUE(f.LabelKonz()->isVisible());
+    EXPECT_EQ(f.LabelKonz()->text(), QStringLiteral("104"));
+    EXPECT_EQ(f.LabelKonz()->width(), f.LabelKonz()->fontMetrics().horizontalAdvance("104"));
+}
+
 TEST_F(Form1Test, ChordParksAndBringsBackThroughKeyEvents)
 {
     struct Case {
