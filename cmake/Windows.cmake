@@ -12,8 +12,8 @@ add_compile_options(-msse2 -mfpmath=sse)
 # libwinpthread-1.dll to ship.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-# What is made with Qt, which the Windows edition has not yet.
-set(KONSIVO_FOLDERS_LEFT_OUT publish ui)
+# What is made with Qt, which the Windows edition has not yet: the Linux front end.
+set(KONSIVO_FOLDERS_LEFT_OUT ui)
 # The link check of the Linux build holds these folders and their links too; its check libraries
 # are not made a second time as DLLs.
 set(KONSIVO_LINK_CHECK OFF CACHE BOOL "" FORCE)

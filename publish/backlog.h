@@ -20,6 +20,7 @@ struct PublishMark {
     std::int32_t seconds = 0;
     std::int64_t runStartUtcMs = 0;  // the run's start: its id
     std::int64_t timeUtcMs = 0;
+    bool afterEnd = false;  // a time mark taken after the run's end mark (markAfterEnd)
 };
 
 // The state shown, once a second.

@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "publish/credentials_text.h"
+
 namespace konsivo {
 
 namespace {
-
-// Two short lines; a larger file is not a credentials file.
-constexpr std::size_t MaxFileSize = 4096;
 
 std::string octalMode(mode_t mode)
 {
@@ -40,30 +39,6 @@ private:
     int fd_;
 };
 
-// The next line without its LF and a CR before it; false when there is none.
-bool nextLine(const std::string& text, std::size_t& at, std::string& line)
-{
-    if (at >= text.size())
-        return false;
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos)
-        end = text.size();
-    line.assign(text, at, end - at);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    at = end + 1;
-    return true;
-}
-
-// Overwritten before the memory goes back, so the password does not linger in freed blocks.
-void wipe(std::string& s)
-{
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
-}
-
 }  // namespace
 
 std::variant<Credentials, std::string> readCredentials(const std::string& path)
@@ -84,7 +59,7 @@ std::variant<Credentials, std::string> readCredentials(const std::string& path)
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return name + " is open to others (mode " + octalMode(st.st_mode) +
             "); it must be readable by its owner only (chmod 600)";
-    if (st.st_size > static_cast<off_t>(MaxFileSize))
+    if (st.st_size > static_cast<off_t>(MaxCredentialsFileSize))
         return name + " is too large for a user name and a password";
 
     std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
@@ -104,18 +79,7 @@ std::variant<Credentials, std::string> readCredentials(const std::string& path)
     }
     text.resize(got);
 
-    Credentials credentials;
-    std::size_t at = 0;
-    const bool hasUser = nextLine(text, at, credentials.user);
-    const bool hasPassword = nextLine(text, at, credentials.password);
-    wipe(text);
-    if (!hasUser || credentials.user.empty()) {
-        wipe(credentials.password);
-        return name + " holds no user name on its first line";
-    }
-    if (!hasPassword || credentials.password.empty())
-        return name + " holds no password on its second line";
-    return credentials;
+    return credentialsFromText(text, name);
 }
 
 }  // namespace konsivo

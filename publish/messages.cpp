@@ -1,8 +1,6 @@
 #include "publish/messages.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QString>
+#include <optional>
 
 #include "run/run_json.h"
 #include "run/utc_time.h"
@@ -14,43 +12,39 @@ namespace {
 constexpr const char* StatusOnline = "online";
 constexpr const char* StatusOffline = "offline";
 
-QString utf8(const std::string& text)
+// A message: its members after "schema", in the order the README shows them.
+template <typename Members> std::string message(Members members)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QJsonObject withSchema()
-{
-    QJsonObject o;
-    o["schema"] = PublishSchemaVersion;
-    return o;
-}
-
-std::string text(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+    std::string out = "{";
+    JsonMembers o(out);
+    o.number("schema", PublishSchemaVersion);
+    members(o);
+    out += '}';
+    return out;
 }
 
 // A class while a run is measured; none for idle, the end signal or a failed read.
-QJsonValue classOf(std::int32_t degree)
+std::optional<std::int32_t> classOf(std::int32_t degree)
 {
     if (degree >= 1 && degree <= 4)
         return degree;
-    return QJsonValue::Null;
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::string markMessage(const PublishMark& mark)
 {
-    QJsonObject o = withSchema();
-    o["kind"] = markName(mark.kind);
-    o["text"] = utf8(mark.text);
-    o["value"] = mark.value;
-    o["seconds"] = mark.seconds;
-    o["runId"] = utf8(utcText(mark.runStartUtcMs));
-    o["time"] = utf8(utcText(mark.timeUtcMs));
-    return text(o);
+    return message([&](JsonMembers& o) {
+        o.text("kind", markJsonKey(mark.kind));
+        o.text("text", mark.text);
+        o.number("value", mark.value);
+        o.number("seconds", mark.seconds);
+        if (isTimeMark(mark.kind))
+            o.boolean("afterEnd", mark.afterEnd);
+        o.text("runId", utcText(mark.runStartUtcMs));
+        o.text("time", utcText(mark.timeUtcMs));
+    });
 }
 
 std::string runMessage(const MeasurementRun& run)
@@ -60,28 +54,26 @@ std::string runMessage(const MeasurementRun& run)
 
 std::string stateMessage(const PublishState& state)
 {
-    QJsonObject o = withSchema();
-    o["status"] = StatusOnline;
-    o["time"] = utf8(utcText(state.timeUtcMs));
-    o["value"] = state.value;
-    o["mixer"] = state.mixerOn ? "on" : "off";
-    o["class"] = classOf(state.degree);
-    return text(o);
+    return message([&](JsonMembers& o) {
+        o.text("status", StatusOnline);
+        o.text("time", utcText(state.timeUtcMs));
+        o.number("value", state.value);
+        o.text("mixer", state.mixerOn ? "on" : "off");
+        o.number("class", classOf(state.degree));
+    });
 }
 
 std::string onlineMessage(std::int64_t timeUtcMs)
 {
-    QJsonObject o = withSchema();
-    o["status"] = StatusOnline;
-    o["time"] = utf8(utcText(timeUtcMs));
-    return text(o);
+    return message([&](JsonMembers& o) {
+        o.text("status", StatusOnline);
+        o.text("time", utcText(timeUtcMs));
+    });
 }
 
 std::string offlineMessage()
 {
-    QJsonObject o = withSchema();
-    o["status"] = StatusOffline;
-    return text(o);
+    return message([](JsonMembers& o) { o.text("status", StatusOffline); });
 }
 
 }  // namespace konsivo

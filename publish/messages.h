@@ -11,9 +11,11 @@
 
 namespace konsivo {
 
-// 2: a run message is the run's one JSON form (run/run_json.h): "points" ([seconds, value]) in
-// place of "curve", and "record". 1: the first layout.
-inline constexpr int PublishSchemaVersion = 2;
+// 3: the marks by name, in the order a run takes them ("timeMark1", "timeMark2", "endMark", in
+// place of the plant variables' "T1", "T3", "T2"), a time mark with "afterEnd". 2: a run message
+// is the run's one JSON form (run/run_json.h): "points" ([seconds, value]) in place of "curve",
+// and "record". 1: the first layout.
+inline constexpr int PublishSchemaVersion = 3;
 
 inline constexpr const char* MarkTopic = "mark";
 inline constexpr const char* RunTopic = "run";

@@ -1,7 +1,6 @@
 #include "publish/publish_config.h"
 
 #include <mosquitto.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <climits>
@@ -133,14 +132,6 @@ std::string defaultClientId(const std::string& hostName, const std::string& prog
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", hash);
     return "konsivo-" + hostName + "-" + hex;
-}
-
-std::string localHostName()
-{
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "localhost";
-    return name;
 }
 
 PublishSettings readPublishSettings(const std::string& iniPath, const std::string& hostName,

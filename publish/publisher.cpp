@@ -2,10 +2,6 @@
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +10,8 @@
 #include <utility>
 
 #include "publish/messages.h"
+#include "publish/net_wait.h"
+#include "publish/system_certificates.h"
 #include "run/utc_time.h"
 
 namespace konsivo {
@@ -62,9 +60,7 @@ std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
 {
     if (rc == MOSQ_ERR_ERRNO) {
         // These come from the TCP connection itself, before TLS has a say.
-        const bool tcp = error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH ||
-            error == ETIMEDOUT || error == EADDRNOTAVAIL;
-        if (tls && !answered && !tcp)
+        if (tls && !answered && !isConnectionLevelError(error))
             return "tls";
         // A host that closes the connection before the broker answers is reset at one try and a
         // broken pipe at the next, as the close meets the read or the write: one state.
@@ -80,13 +76,13 @@ std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
 }
 
 // A connect begun on its own thread. The last of the two owners to let go destroys the client
-// and the eventfd: the publisher after the connect returned, or the connect's thread when the
+// and the signal: the publisher after the connect returned, or the connect's thread when the
 // publisher gave it up meanwhile.
 struct Publisher::PendingConnect {
     std::mutex mutex;
     mosquitto* mosq = nullptr;
-    int doneFd = -1;  // readable once the connect has returned
-    bool done = false;
+    WakeSignal done;  // raised once the connect has returned
+    bool returned = false;
     bool abandoned = false;
     int rc = MOSQ_ERR_SUCCESS;
     int error = 0;  // errno after the connect
@@ -94,8 +90,6 @@ struct Publisher::PendingConnect {
     {
         if (mosq)
             mosquitto_destroy(mosq);
-        if (doneFd >= 0)
-            ::close(doneFd);
     }
 };
 
@@ -110,17 +104,10 @@ Publisher::Publisher(PublishConfig config, std::optional<Credentials> credential
       retryDelay_(timing.retryFirst)
 {
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
     thread_ = std::thread([this] { threadMain(); });
 }
 
-Publisher::~Publisher()
-{
-    stop();
-    ::close(wakeFd_);
-}
+Publisher::~Publisher() { stop(); }
 
 void Publisher::mark(PublishMark mark)
 {
@@ -178,12 +165,7 @@ bool Publisher::connected() const
     return connected_;
 }
 
-void Publisher::wake()
-{
-    const std::uint64_t one = 1;
-    // A full counter still wakes the thread; nothing else can go wrong with an eventfd.
-    (void)!::write(wakeFd_, &one, sizeof one);
-}
+void Publisher::wake() { wake_.raise(); }
 
 void Publisher::log(std::string line)
 {
@@ -240,26 +222,23 @@ void Publisher::threadMain()
 
 bool Publisher::step(Clock::time_point wakeAt)
 {
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}};
-    nfds_t count = 1;
+    SocketWait waits[2] = {{wake_.handle()}, {}};
+    std::size_t count = 1;
     if (pending_) {
-        fds[1] = {pending_->doneFd, POLLIN, 0};
+        waits[1] = {pending_->done.handle()};
         count = 2;
     } else if (mosq_ && mosquitto_socket(mosq_) >= 0) {
-        fds[1].fd = mosquitto_socket(mosq_);
-        fds[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0));
+        waits[1] = {mosquitto_socket(mosq_), true, mosquitto_want_write(mosq_)};
         count = 2;
     }
     const auto wait = duration_cast<milliseconds>(wakeAt - Clock::now()).count();
     const int timeout = static_cast<int>(std::clamp<long long>(wait, 0, 1000));
-    if (::poll(fds, count, timeout) < 0 && errno != EINTR)
+    if (!waitForSockets(waits, count, timeout))
         return false;
-    if (fds[0].revents & POLLIN) {
-        std::uint64_t value = 0;
-        (void)!::read(wakeFd_, &value, sizeof value);
-    }
+    if (waits[0].readable)
+        wake_.clear();
     if (pending_) {
-        if (fds[1].revents & POLLIN)
+        if (waits[1].readable)
             connectDone();
         else if (Clock::now() >= attemptDeadline_)
             giveUpPendingConnect();
@@ -269,13 +248,17 @@ bool Publisher::step(Clock::time_point wakeAt)
         return true;
 
     int rc = MOSQ_ERR_SUCCESS;
-    if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+    if (count == 2 && waits[1].readable)
         rc = mosquitto_loop_read(mosq_, 1);
     // What the broker said before it hung up has been read (a refusal, a CONNACK) first.
-    if (rc == MOSQ_ERR_SUCCESS && count == 2 && !accepted_ && !failure_ && !fallBack_ &&
-        (fds[1].revents & (POLLHUP | POLLERR)) && mosquitto_socket(mosq_) == fds[1].fd)
-        rc = connectionRefused(fds[1].fd);
-    if (rc == MOSQ_ERR_SUCCESS && count == 2 && (fds[1].revents & POLLOUT))
+    if (rc == MOSQ_ERR_SUCCESS && count == 2 && waits[1].readable && !accepted_ && !failure_ &&
+        !fallBack_ && mosquitto_socket(mosq_) == waits[1].handle) {
+        if (const int error = failedConnectError(waits[1].handle, connectError_)) {
+            errno = error;
+            rc = MOSQ_ERR_ERRNO;
+        }
+    }
+    if (rc == MOSQ_ERR_SUCCESS && count == 2 && waits[1].writable)
         rc = mosquitto_loop_write(mosq_, 1);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_loop_misc(mosq_);
@@ -287,24 +270,6 @@ bool Publisher::step(Clock::time_point wakeAt)
     if (failure_)
         endConnection(*failure_);
     return true;
-}
-
-int Publisher::connectionRefused(int fd) const
-{
-    // libmosquitto goes on with a TLS connection whose TCP connect failed (refused, unreachable)
-    // as if it had been made: its read then tells nothing, and the hung-up socket would wake the
-    // poll at once until the attempt's deadline, to be told as no answer. A socket with no peer
-    // is a connect that failed; the socket's error, or the connect's errno, says why.
-    sockaddr_storage peer{};
-    socklen_t size = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 || errno != ENOTCONN)
-        return MOSQ_ERR_SUCCESS;
-    int error = 0;
-    size = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error == 0)
-        error = connectError_ != 0 && connectError_ != EINPROGRESS ? connectError_ : ECONNREFUSED;
-    errno = error;
-    return MOSQ_ERR_ERRNO;
 }
 
 bool Publisher::refusedForMqtt5(int rc)
@@ -328,11 +293,11 @@ std::string Publisher::describe(int rc)
     const int error = errno;
     failureKind_ = connectionFailureKind(rc, error, config_.broker.tls, accepted_);
     if (rc == MOSQ_ERR_ERRNO)
-        return error != 0 ? std::strerror(error) : "connection lost";
+        return error != 0 ? socketErrorText(error) : "connection lost";
     if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError_.empty())
         return libraryError_;
     if (rc == MOSQ_ERR_UNKNOWN && error != 0)
-        return std::strerror(error);
+        return socketErrorText(error);
     return libraryText(rc);
 }
 
@@ -397,7 +362,7 @@ void Publisher::tryConnection()
     }
     if (config_.broker.tls) {
         if (config_.caFile.empty()) {
-            rc = mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = useSystemCertificates(mosq_, config_.broker.host);
         } else {
             rc = mosquitto_tls_set(mosq_, config_.caFile.c_str(), nullptr, nullptr, nullptr,
                                    nullptr);
@@ -414,10 +379,11 @@ void Publisher::tryConnection()
     // The lookup of the broker's name happens inside the connect, and may wait for a name server
     // that does not answer: the connect runs on a thread of its own, which this one waits for
     // only as a poll does, and gives up at the stop or the attempt's deadline.
-    auto pending = std::make_shared<PendingConnect>();
-    pending->doneFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (pending->doneFd < 0) {
-        endConnection(std::strerror(errno));
+    std::shared_ptr<PendingConnect> pending;
+    try {
+        pending = std::make_shared<PendingConnect>();
+    } catch (const std::system_error& e) {
+        endConnection(e.what());
         return;
     }
     pending->mosq = std::exchange(mosq_, nullptr);
@@ -430,15 +396,14 @@ void Publisher::tryConnection()
         std::lock_guard lock(pending->mutex);
         pending->rc = result;
         pending->error = error;
-        pending->done = true;
+        pending->returned = true;
         if (pending->abandoned) {
             // Nobody waits for this client any more.
             mosquitto_destroy(pending->mosq);
             pending->mosq = nullptr;
             return;
         }
-        const std::uint64_t one = 1;
-        (void)!::write(pending->doneFd, &one, sizeof one);
+        pending->done.raise();
     }).detach();
 }
 
@@ -470,7 +435,7 @@ void Publisher::dropPendingConnect()
         return;
     std::shared_ptr<PendingConnect> pending = std::exchange(pending_, nullptr);
     std::lock_guard lock(pending->mutex);
-    if (pending->done) {
+    if (pending->returned) {
         // Returned meanwhile: the client goes with the last owner.
         return;
     }

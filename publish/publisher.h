@@ -44,6 +44,7 @@
 
 #include "publish/backlog.h"
 #include "publish/credentials.h"
+#include "publish/net_wait.h"
 #include "publish/publish_config.h"
 
 struct mosquitto;
@@ -130,8 +131,6 @@ private:
                  int* mid);
     bool refusedForMqtt5(int rc);
     std::string describe(int rc);
-    // MOSQ_ERR_ERRNO, errno set, for a socket whose connect failed; else MOSQ_ERR_SUCCESS.
-    int connectionRefused(int fd) const;
     std::string libraryText(int rc) const;
     void log(std::string line);
     void refused(const Flight& flight, int reason);
@@ -151,7 +150,7 @@ private:
     RunBacklog& backlog_;
     const PublisherTiming timing_;
     const std::string url_;
-    int wakeFd_ = -1;
+    WakeSignal wake_;  // wakes the publisher's thread
 
     // Shared with the GUI thread.
     mutable std::mutex mutex_;

@@ -41,11 +41,18 @@ RunPublishing::RunPublishing(PublishConfig config, std::optional<Credentials> cr
 
 RunPublishing::~RunPublishing() { stop(); }
 
-void RunPublishing::runStarted(const MeasurementRun& run) { runStart_ = run.startUtcMs; }
+void RunPublishing::runStarted(const MeasurementRun& run)
+{
+    runStart_ = run.startUtcMs;
+    endSeconds_.reset();
+}
 
 void RunPublishing::markTaken(RunMarkKind kind, const RunMark& mark)
 {
-    publisher_.mark({kind, mark.text, mark.value, mark.seconds, runStart_, utcNowMs()});
+    if (!isTimeMark(kind))
+        endSeconds_ = mark.seconds;
+    publisher_.mark({kind, mark.text, mark.value, mark.seconds, runStart_, utcNowMs(),
+                     markAfterEnd(kind, mark.seconds, endSeconds_)});
 }
 
 void RunPublishing::everySecond(const FormState& form)

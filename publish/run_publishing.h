@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "form/form_state.h"
@@ -48,6 +49,7 @@ private:
     HistoryBacklog backlog_;
     Publisher publisher_;
     std::int64_t runStart_ = 0;
+    std::optional<std::int32_t> endSeconds_;  // the end mark of the run last started, once taken
 };
 
 }  // namespace konsivo

@@ -22,6 +22,25 @@ const char* markKey(RunMarkKind kind)
     return Keys[markIndex(kind)];
 }
 
+const char* markJsonKey(RunMarkKind kind)
+{
+    static const char* const Keys[RunMarkCount] = {"timeMark1", "endMark", "timeMark2"};
+    return Keys[markIndex(kind)];
+}
+
+bool markAfterEnd(RunMarkKind kind, std::int32_t seconds, std::optional<std::int32_t> endSeconds)
+{
+    return isTimeMark(kind) && endSeconds && seconds > *endSeconds;
+}
+
+bool markAfterEnd(const MeasurementRun& run, RunMarkKind kind)
+{
+    const RunMark& end = run.mark(RunMarkKind::T2);
+    const RunMark& m = run.mark(kind);
+    return m.taken &&
+        markAfterEnd(kind, m.seconds, end.taken ? std::optional(end.seconds) : std::nullopt);
+}
+
 std::optional<RunMarkKind> markKindOf(std::string_view name)
 {
     for (RunMarkKind kind : RunMarkKinds)

@@ -43,6 +43,9 @@ inline constexpr std::array<RunMarkKind, RunMarkCount> RunMarksInTimeOrder = {
 const char* markTitle(RunMarkKind kind);
 // As a field name: "time_mark_1", "end_mark", "time_mark_2".
 const char* markKey(RunMarkKind kind);
+// As a JSON key (camelCase): "timeMark1", "endMark", "timeMark2".
+const char* markJsonKey(RunMarkKind kind);
+inline bool isTimeMark(RunMarkKind kind) { return kind != RunMarkKind::T2; }
 
 struct RunPoint {
     std::int32_t seconds = 0;  // the run's seconds at the tick that plotted it
@@ -90,5 +93,11 @@ struct MeasurementRun {
     const RunMark& mark(RunMarkKind kind) const { return marks[markIndex(kind)]; }
     friend bool operator==(const MeasurementRun&, const MeasurementRun&) = default;
 };
+
+// A time mark taken after the run's end mark: the curve is then the emptying mixer (the plant
+// still got the text). Never the end mark itself.
+bool markAfterEnd(const MeasurementRun& run, RunMarkKind kind);
+// The same for a time mark taken at seconds, the end mark taken at endSeconds (none when not).
+bool markAfterEnd(RunMarkKind kind, std::int32_t seconds, std::optional<std::int32_t> endSeconds);
 
 }  // namespace konsivo

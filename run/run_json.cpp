@@ -41,54 +41,56 @@ std::size_t utf8Length(std::string_view text, std::size_t at)
     return length;
 }
 
-class Writer {
-public:
-    explicit Writer(std::string& out)
-        : out_(out)
-    {}
-    void key(const char* name)
-    {
-        out_ += first_ ? "" : ",";
-        first_ = false;
-        out_ += jsonString(name);
-        out_ += ':';
-    }
-    void text(const char* name, std::string_view value)
-    {
-        key(name);
-        out_ += jsonString(value);
-    }
-    void number(const char* name, std::int64_t value)
-    {
-        key(name);
-        out_ += std::to_string(value);
-    }
-    void number(const char* name, std::optional<std::int32_t> value)
-    {
-        key(name);
-        out_ += value ? std::to_string(*value) : std::string("null");
-    }
-
-private:
-    std::string& out_;
-    bool first_ = true;
-};
-
-void appendMark(std::string& out, const RunMark& m)
+void appendMark(std::string& out, const MeasurementRun& run, RunMarkKind kind)
 {
+    const RunMark& m = run.mark(kind);
     if (!m.taken) {
         out += "null";
         return;
     }
     out += '{';
-    Writer w(out);
+    JsonMembers w(out);
     w.text("text", m.text);
     w.number("value", m.value);
     w.number("seconds", m.seconds);
+    if (isTimeMark(kind))
+        w.boolean("afterEnd", markAfterEnd(run, kind));
     out += '}';
 }
 
 }  // namespace
+
+void JsonMembers::key(const char* name)
+{
+    out_ += first_ ? "" : ",";
+    first_ = false;
+    out_ += jsonString(name);
+    out_ += ':';
+}
+
+void JsonMembers::text(const char* name, std::string_view value)
+{
+    key(name);
+    out_ += jsonString(value);
+}
+
+void JsonMembers::number(const char* name, std::int64_t value)
+{
+    key(name);
+    out_ += std::to_string(value);
+}
+
+void JsonMembers::number(const char* name, std::optional<std::int32_t> value)
+{
+    key(name);
+    out_ += value ? std::to_string(*value) : std::string("null");
+}
+
+void JsonMembers::boolean(const char* name, bool value)
+{
+    key(name);
+    out_ += value ? "true" : "false";
+}
 
 std::string jsonString(std::string_view text)
 {
@@ -132,7 +134,7 @@ std::string runJson(const MeasurementRun& run, RunJsonOptions options)
 {
     std::string out = "{";
     out.reserve(512 + (options.points ? run.points.size() * 9 : 0));
-    Writer w(out);
+    JsonMembers w(out);
     if (options.schema != 0)
         w.number("schema", options.schema);
     w.text("runId", utcText(run.startUtcMs));
@@ -151,7 +153,7 @@ std::string runJson(const MeasurementRun& run, RunJsonOptions options)
     out += '[';
     for (std::size_t i = 0; i < RunCorrectionRows; ++i) {
         out += i == 0 ? "{" : ",{";
-        Writer row(out);
+        JsonMembers row(out);
         row.text("name", run.corrections[i].name);
         row.text("factor", run.corrections[i].factor);
         out += '}';
@@ -159,10 +161,10 @@ std::string runJson(const MeasurementRun& run, RunJsonOptions options)
     out += ']';
     w.key("marks");
     out += '{';
-    Writer marks(out);
-    for (RunMarkKind kind : RunMarkKinds) {
-        marks.key(markName(kind));
-        appendMark(out, run.mark(kind));
+    JsonMembers marks(out);
+    for (RunMarkKind kind : RunMarksInTimeOrder) {
+        marks.key(markJsonKey(kind));
+        appendMark(out, run, kind);
     }
     out += '}';
     if (options.points) {

@@ -7,14 +7,19 @@
 //    "class":2,"level":85,"timeControl1":10,"timeControl2":20,
 //    "orderCode":"ORDER-1002","recipeCode":"C25/30 F2","batchState":"mixing","batchVolume":"2.5 m³",
 //    "corrections":[{"name":"Sand","factor":"0.35"}, ... eight rows],
-//    "marks":{"T1":{"text":"57°/10s","value":57,"seconds":10},"T2":{...},"T3":null},
+//    "marks":{"timeMark1":{"text":"57°/10s","value":57,"seconds":10,"afterEnd":false},
+//             "timeMark2":null,"endMark":{"text":"85°/30s","value":85,"seconds":30}},
 //    "points":[[0,12],[0,13], ...],"record":"20261222-140000-000-class2"}
 //
 // runId is the run's start (its marks carry it while it is measured); historyId its row in the
-// history; the batch fields are batchText's; points are [seconds, value] in the order plotted;
-// record the stem of its files in data/runs/ ("" when none was written). A text that is no valid
-// UTF-8 has each bad byte replaced by U+FFFD.
+// history; the batch fields are batchText's; the marks in the order a run takes them (time mark 1,
+// time mark 2, the end mark; the plant variables T1, T3, T2), each null when not taken, a time
+// mark with afterEnd (markAfterEnd); points are [seconds, value] in the order plotted; record the
+// stem of its files in data/runs/ ("" when none was written). A text that is no valid UTF-8 has
+// each bad byte replaced by U+FFFD.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +36,24 @@ std::string runJson(const MeasurementRun& run, RunJsonOptions options = {});
 
 // text as a JSON string, quotes included.
 std::string jsonString(std::string_view text);
+
+// The members of a JSON object appended to out one by one, with the commas between them; the
+// braces are the caller's.
+class JsonMembers {
+public:
+    explicit JsonMembers(std::string& out)
+        : out_(out)
+    {}
+    // The key and its colon; the value is the caller's to append.
+    void key(const char* name);
+    void text(const char* name, std::string_view value);
+    void number(const char* name, std::int64_t value);
+    void number(const char* name, std::optional<std::int32_t> value);  // null when none
+    void boolean(const char* name, bool value);
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
 
 }  // namespace konsivo

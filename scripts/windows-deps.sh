@@ -145,8 +145,13 @@ build_freetype() {
     -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT=/usr/$triple
 }
 
-# OpenSSL: the libraries only (no programs, tests or manuals), static.
+# OpenSSL: the libraries only (no programs, tests or manuals), static. Its build is made in the
+# source tree: what an earlier configuration left there goes first, or make would take objects
+# built for that one (assembler routines the libraries then lack).
 build_openssl() {
+  make distclean >/dev/null 2>&1 || true
+  find . -name '*.obj' -delete
+  rm -f libcrypto.a libssl.a
   ./Configure mingw no-shared no-asm no-tests no-legacy no-module \
     --cross-compile-prefix= --prefix="$prefix" --libdir=lib \
     CC="$CC" AR="$AR" RANLIB="$RANLIB" RC=$triple-windres
@@ -174,6 +179,9 @@ build_googletest() {
   cmake_build "$1" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
 }
 
+# One run at a time on a cache: several checkouts on one machine share it.
+exec 8>"$cache/.lock"
+flock 8
 ensure_deb_src
 total=$SECONDS
 build sqlite3 build_sqlite3

@@ -37,6 +37,13 @@ prefix=$(tail -1 "$deps_log")
 rm -f "$deps_log"
 echo "windows: dependencies ready after $((SECONDS - start)) s"
 
+# A tree configured against another dependency prefix (root's cache, then an ordinary user's own)
+# would keep the libraries it found there: it is configured afresh.
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qxF "KONSIVO_WINDOWS_DEPS:PATH=$prefix" "$build/CMakeCache.txt"; then
+  echo "windows: $build was configured against another dependency prefix; configuring it afresh"
+  rm -f "$build/CMakeCache.txt"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
   -DKONSIVO_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONSIVO_WERROR=ON >/dev/null
 if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then

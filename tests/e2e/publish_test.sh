@@ -92,23 +92,27 @@ broker_payloads "$messages" konsivo/e2e/run | jq -s 'unique_by(.runId) | sort_by
 [ "$(broker_payloads "$messages" konsivo/e2e/run | jq -r .runId | awk '!seen[$0]++' | tr '\n' ' ')" = \
   "$(jq -r '.[].runId' "$runs" | sort | tr '\n' ' ')" ] || e2e_fail "the runs came out of order"
 for n in 1 2 3; do
-  for kind in T1 T2 T3; do
-    want=$(plant_texts "W_Consistency_$kind" | sed -n "${n}p")
-    got=$(jq -r ".[$((n - 1))].marks.$kind.text" "$runs")
-    [ "$got" = "$want" ] || e2e_fail "run $n: $kind reads '$got', the plant got '$want'"
+  # The marks by name, each the text of its plant variable.
+  for pair in T1:timeMark1 T3:timeMark2 T2:endMark; do
+    variable=${pair%%:*} mark=${pair#*:}
+    want=$(plant_texts "W_Consistency_$variable" | sed -n "${n}p")
+    got=$(jq -r ".[$((n - 1))].marks.$mark.text" "$runs")
+    [ "$got" = "$want" ] || e2e_fail "run $n: $mark reads '$got', the plant got '$want' in $variable"
   done
   [ "$(jq -r ".[$((n - 1))].class" "$runs")" = "$n" ] || e2e_fail "run $n has class $(jq ".[$((n - 1))].class" "$runs")"
   [ "$(jq -r ".[$((n - 1))].orderCode" "$runs")" = ORDER-7 ] || e2e_fail "run $n lost its order code"
   [ "$(jq ".[$((n - 1))].points | length" "$runs")" -gt 20 ] || e2e_fail "run $n has no curve"
 done
 marks_got=$(broker_payloads "$messages" konsivo/e2e/mark | jq -r .text | sort -u)
+kinds=$(broker_payloads "$messages" konsivo/e2e/mark | jq -r .kind | sort -u | tr '\n' ' ')
+[ "$kinds" = "endMark timeMark1 timeMark2 " ] || e2e_fail "the marks are named $kinds"
 marks_plant=$(for kind in T1 T2 T3; do plant_texts "W_Consistency_$kind"; done | sort -u)
 # The marks of the second run that came while the broker was away may be there or not; the others
 # are.
 for t in $(plant_texts W_Consistency_T1 | sed -n 1p) $(plant_texts W_Consistency_T2 | sed -n 3p); do
   grep -qxF "$t" <<<"$marks_got" || e2e_fail "the mark $t was not published"
 done
-[ "$(grep -cv '"schema":2' "$messages")" = 0 ] || e2e_fail "a message without the schema version"
+[ "$(grep -cv '"schema":3' "$messages")" = 0 ] || e2e_fail "a message without the schema version"
 grep -q "$BROKER_PASSWORD" "$E2E_PROGRAM_DIR/data/konsivo.log" && e2e_fail "the password is in the log"
 [ "$(e2e_log_messages | grep -c '^# Publish: connection to .* lost')" = 1 ] ||
   e2e_fail "the log tells the broker's loss $(e2e_log_messages | grep -c 'lost') times"

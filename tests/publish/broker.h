@@ -5,62 +5,51 @@
 // folder so that a subscriber's session outlives a killed broker. The broker can be killed,
 // stopped (it then reads nothing) and started again on the same ports.
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "tests/publish/broker_host.h"
 
 namespace konsivo::test {
 
 inline constexpr const char* BrokerUser = "plant";
 inline constexpr const char* BrokerPassword = "s3cret-Pa55";
 
-// The CA, the server's key and certificate, and the stranger CA: made once for the test program.
+// The CA, the server's key and certificate, and the stranger CA: made once for the test program,
+// named as the program under test names them.
 struct BrokerCertificates {
     std::string ca, serverCert, serverKey, otherCa;
 };
-
-inline bool run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 inline const BrokerCertificates& brokerCertificates()
 {
     static TempDir dir;
     static const BrokerCertificates files = [] {
         const std::string d = dir.path();
-        const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string h = hostPath(d);
+        const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
+                                             "ec_paramgen_curve:prime256v1", "-nodes"};
+        const auto req = [&](std::vector<std::string> args) {
+            std::vector<std::string> command = {"openssl", "req"};
+            command.insert(command.end(), ec.begin(), ec.end());
+            command.insert(command.end(), args.begin(), args.end());
+            return runOnHost(command);
+        };
         writeFile(d + "/san.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        const bool made =
-            run("openssl req -x509 " + ec + " -days 2 -subj '/CN=Konsivo test CA' -keyout " + d +
-                "/ca.key -out " + d + "/ca.crt") &&
-            run("openssl req " + ec + " -subj '/CN=127.0.0.1' -keyout " + d + "/server.key -out " +
-                d + "/server.csr") &&
-            run("openssl x509 -req -days 2 -in " + d + "/server.csr -CA " + d + "/ca.crt -CAkey " +
-                d + "/ca.key -CAcreateserial -extfile " + d + "/san.ext -out " + d +
-                "/server.crt") &&
-            run("openssl req -x509 " + ec + " -days 2 -subj '/CN=Someone else' -keyout " + d +
-                "/other.key -out " + d + "/other.crt");
+        const bool made = req({"-x509", "-days", "2", "-subj", "/CN=Konsivo test CA", "-keyout",
+                               h + "/ca.key", "-out", h + "/ca.crt"}) &&
+            req({"-subj", "/CN=127.0.0.1", "-keyout", h + "/server.key", "-out",
+                 h + "/server.csr"}) &&
+            runOnHost({"openssl", "x509", "-req", "-days", "2", "-in", h + "/server.csr", "-CA",
+                       h + "/ca.crt", "-CAkey", h + "/ca.key", "-CAcreateserial", "-extfile",
+                       h + "/san.ext", "-out", h + "/server.crt"}) &&
+            req({"-x509", "-days", "2", "-subj", "/CN=Someone else", "-keyout", h + "/other.key",
+                 "-out", h + "/other.crt"});
         EXPECT_TRUE(made) << "openssl could not make the test's certificates";
         return BrokerCertificates{d + "/ca.crt", d + "/server.crt", d + "/server.key",
                                   d + "/other.crt"};
@@ -68,64 +57,14 @@ inline const BrokerCertificates& brokerCertificates()
     return files;
 }
 
-// The broker's program: on the PATH, else where Debian puts it (/usr/sbin, which is not on an
-// ordinary user's PATH); "mosquitto" when it is nowhere, so that the start fails as it would.
-inline std::string mosquittoProgram()
-{
-    std::vector<std::string> dirs;
-    if (const char* path = std::getenv("PATH")) {
-        std::string all = path;
-        for (std::size_t from = 0; from <= all.size();) {
-            const std::size_t colon = std::min(all.find(':', from), all.size());
-            dirs.push_back(all.substr(from, colon - from));
-            from = colon + 1;
-        }
-    }
-    dirs.insert(dirs.end(), {"/usr/local/sbin", "/usr/sbin", "/sbin"});
-    for (const std::string& d : dirs) {
-        const std::string candidate = (d.empty() ? std::string(".") : d) + "/mosquitto";
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "mosquitto";
-}
-
-// A port nobody listens on now; the broker's start tries again with others if it is taken by then.
-inline int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-inline bool acceptsConnections(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 class TestBroker {
 public:
     TestBroker()
     {
         const BrokerCertificates& certs = brokerCertificates();
-        EXPECT_TRUE(run("mosquitto_passwd -c -b " + dir_.file("passwd") + " " + BrokerUser + " " +
-                        BrokerPassword));
-        for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
+        EXPECT_TRUE(runOnHost({"mosquitto_passwd", "-c", "-b", hostPath(dir_.file("passwd")),
+                               BrokerUser, BrokerPassword}));
+        for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
             port_ = freeLoopbackPort();
             tlsPort_ = freeLoopbackPort();
             if (port_ == tlsPort_)
@@ -133,7 +72,9 @@ public:
             writeConfig(certs);
             start();
         }
-        EXPECT_GT(pid_, 0) << "mosquitto did not start:\n" << readFile(dir_.file("mosquitto.log"));
+        EXPECT_TRUE(running_) << "mosquitto did not start:\n"
+                              << readFile(dir_.file("mosquitto.log"))
+                              << readFile(dir_.file("mosquitto.out"));
     }
     ~TestBroker() { kill(); }
     TestBroker(const TestBroker&) = delete;
@@ -143,56 +84,40 @@ public:
     int tlsPort() const { return tlsPort_; }
     std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
     std::string tlsUrl() const { return "mqtts://127.0.0.1:" + std::to_string(tlsPort_); }
-    bool running() const { return pid_ > 0; }
+    bool running() const { return running_; }
 
-    // Starts the broker on its ports; returns once both listen (pid_ stays 0 when it did not).
+    // Starts the broker on its ports; returns once both listen (running() stays false when it
+    // did not).
     void start()
     {
-        const std::string conf = dir_.file("mosquitto.conf");
-        std::vector<std::string> args = {mosquittoProgram(), "-c", conf};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
         // Its own warnings (it does not like to run as root, as CI does) go to a file of its own.
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        const std::string out = dir_.file("mosquitto.out");
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        const int spawned = ::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        if (spawned != 0)
+        running_ = false;
+        if (!process_.start({"mosquitto", "-c", hostPath(dir_.file("mosquitto.conf"))},
+                            dir_.file("mosquitto.out")))
             return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            if (!process_.running())
                 return;  // it gave up (a port taken, a bad file): its log says why
             if (acceptsConnections(port_) && acceptsConnections(tlsPort_)) {
-                pid_ = pid;
+                running_ = true;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        process_.kill();
     }
 
     // The broker dies at once, as in a crash: its clients find their connections reset. A paused
     // broker dies without reading another byte.
     void kill()
     {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
+        process_.kill();
+        running_ = false;
     }
     // The broker keeps its connections open and answers nothing until resume().
-    void pause() { ::kill(pid_, SIGSTOP); }
-    void resume() { ::kill(pid_, SIGCONT); }
+    void pause() { process_.pause(); }
+    void resume() { process_.resume(); }
 
     // An access list for the broker's one user, in mosquitto's acl_file form ("" lets it do
     // everything); in force from the next start(), or with reload() once the broker had one.
@@ -202,7 +127,7 @@ public:
         writeConfig(brokerCertificates());
     }
     // The broker reads its access list again; its connections stay.
-    void reload() { ::kill(pid_, SIGHUP); }
+    void reload() { process_.hangUp(); }
 
     // Waits until the broker's persistence file was written after since (sessions made before
     // it then outlive kill()).
@@ -224,39 +149,39 @@ public:
 private:
     void writeConfig(const BrokerCertificates& certs)
     {
-        const passwd* me = ::getpwuid(::geteuid());
-        writeFile(dir_.file("mosquitto.conf"),
-                  "per_listener_settings false\n"
-                  "allow_anonymous false\n"
-                  "password_file " +
-                      dir_.file("passwd") +
-                      "\n"
-                      "persistence true\n"
-                      "persistence_location " +
-                      dir_.path() +
-                      "/\n"
-                      "autosave_interval 1\n"
-                      "log_dest file " +
-                      dir_.file("mosquitto.log") +
-                      "\n"
-                      "user " +
-                      (me ? me->pw_name : "root") +
-                      "\n"
-                      "listener " +
-                      std::to_string(port_) +
-                      " 127.0.0.1\n"
-                      "listener " +
-                      std::to_string(tlsPort_) +
-                      " 127.0.0.1\n"
-                      "cafile " +
-                      certs.ca +
-                      "\n"
-                      "certfile " +
-                      certs.serverCert +
-                      "\n"
-                      "keyfile " +
-                      certs.serverKey + "\n" +
-                      (acl_.empty() ? std::string() : "acl_file " + dir_.file("acl") + "\n"));
+        writeFile(
+            dir_.file("mosquitto.conf"),
+            "per_listener_settings false\n"
+            "allow_anonymous false\n"
+            "password_file " +
+                hostPath(dir_.file("passwd")) +
+                "\n"
+                "persistence true\n"
+                "persistence_location " +
+                hostPath(dir_.path()) +
+                "/\n"
+                "autosave_interval 1\n"
+                "log_dest file " +
+                hostPath(dir_.file("mosquitto.log")) +
+                "\n"
+                "user " +
+                hostUser() +
+                "\n"
+                "listener " +
+                std::to_string(port_) +
+                " 127.0.0.1\n"
+                "listener " +
+                std::to_string(tlsPort_) +
+                " 127.0.0.1\n"
+                "cafile " +
+                hostPath(certs.ca) +
+                "\n"
+                "certfile " +
+                hostPath(certs.serverCert) +
+                "\n"
+                "keyfile " +
+                hostPath(certs.serverKey) + "\n" +
+                (acl_.empty() ? std::string() : "acl_file " + hostPath(dir_.file("acl")) + "\n"));
         if (!acl_.empty())
             writeFile(dir_.file("acl"), acl_);
     }
@@ -265,7 +190,8 @@ private:
     std::string acl_;
     int port_ = 0;
     int tlsPort_ = 0;
-    pid_t pid_ = 0;
+    HostProcess process_;
+    bool running_ = false;
 };
 
 }  // namespace konsivo::test

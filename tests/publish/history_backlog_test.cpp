@@ -8,16 +8,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <chrono>
 #include <filesystem>
 
 #include "history/history_writer.h"
 #include "publish/messages.h"
 #include "run/utc_time.h"
+#include "support/json_read.h"
 #include "support/temp_dir.h"
 
 namespace konsivo {
@@ -59,28 +56,33 @@ TEST(HistoryBacklog, RunsComeOldestFirstAsTheirMessagesCarryThem)
     stored.id = first;
     EXPECT_EQ(runs[0], stored) << "the run as it was stored";
 
-    const QJsonObject r =
-        QJsonDocument::fromJson(QByteArray::fromStdString(runMessage(runs[0]))).object();
-    EXPECT_EQ(r["historyId"].toInteger(), first);
-    EXPECT_EQ(r["start"].toString().toStdString(), "2026-12-25T14:00:00.000Z");
-    EXPECT_EQ(r["end"].toString().toStdString(), "2026-12-25T14:00:32.000Z");
+    const test::Json r = test::jsonOf(runMessage(runs[0]));
+    EXPECT_EQ(r["historyId"].toInt(), first);
+    EXPECT_EQ(r["start"].text(), "2026-12-25T14:00:00.000Z");
+    EXPECT_EQ(r["end"].text(), "2026-12-25T14:00:32.000Z");
     EXPECT_EQ(r["class"].toInt(), 3);
     EXPECT_EQ(r["level"].toInt(), 70);
-    EXPECT_EQ(r["orderCode"].toString().toStdString(), "ORDER-9");
-    EXPECT_EQ(r["recipeCode"].toString().size(), 128);
-    EXPECT_EQ(r["recipeCode"].toString().left(4), "0101");
-    EXPECT_EQ(r["batchState"].toString().toStdString(), "");
-    const QJsonArray corrections = r["corrections"].toArray();
-    ASSERT_EQ(corrections.size(), qsizetype(RunCorrectionRows));
-    EXPECT_EQ(corrections[0].toObject()["name"].toString(), "Sand");
-    EXPECT_EQ(corrections[0].toObject()["factor"].toString(), "0.35");
-    const QJsonObject t1 = r["marks"].toObject()["T1"].toObject();
-    EXPECT_EQ(t1["text"].toString(), QString::fromUtf8("57°/10s"));
+    EXPECT_EQ(r["orderCode"].text(), "ORDER-9");
+    EXPECT_EQ(r["recipeCode"].text().size(), 128u);
+    EXPECT_EQ(r["recipeCode"].text().substr(0, 4), "0101");
+    EXPECT_EQ(r["batchState"].text(), "");
+    const test::Json& corrections = r["corrections"];
+    ASSERT_EQ(corrections.size(), RunCorrectionRows);
+    EXPECT_EQ(corrections[0]["name"].text(), "Sand");
+    EXPECT_EQ(corrections[0]["factor"].text(), "0.35");
+    const test::Json& t1 = r["marks"]["timeMark1"];
+    EXPECT_EQ(t1["text"].text(), "57°/10s");
     EXPECT_EQ(t1["seconds"].toInt(), 10);
     EXPECT_EQ(t1["value"].toInt(), 57);
-    EXPECT_TRUE(r["marks"].toObject()["T2"].isNull());
-    EXPECT_EQ(r["points"].toArray(),
-              (QJsonArray{QJsonArray{0, 0}, QJsonArray{0, 12}, QJsonArray{1, 30}}));
+    EXPECT_TRUE(r["marks"]["endMark"].isNull());
+    const test::Json& points = r["points"];
+    ASSERT_EQ(points.size(), 3u);
+    const std::int64_t expected[3][2] = {{0, 0}, {0, 12}, {1, 30}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(points[i].size(), 2u);
+        EXPECT_EQ(points[i][0].toInt(), expected[i][0]);
+        EXPECT_EQ(points[i][1].toInt(), expected[i][1]);
+    }
     EXPECT_EQ(backlog.unpublished(1).size(), 1u);
 
     backlog.markPublished(runs[0]);

@@ -7,16 +7,6 @@
 #include <gtest/gtest.h>
 #include <mosquitto.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -32,6 +22,7 @@
 #include "publish/messages.h"
 #include "publish/run_publishing.h"
 #include "run/utc_time.h"
+#include "support/json_read.h"
 #include "support/temp_dir.h"
 #include "tests/publish/broker.h"
 #include "tests/publish/memory_backlog.h"
@@ -51,10 +42,7 @@ using test::TestBroker;
 
 constexpr const char* Prefix = "konsivo/test-pc";
 
-QJsonObject json(const Received& r)
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(r.payload)).object();
-}
+test::Json json(const Received& r) { return test::jsonOf(r.payload); }
 
 // Quick retries, so that the tests see several of them in a short time.
 PublisherTiming quick()
@@ -85,7 +73,7 @@ std::vector<std::int64_t> runIds(const std::vector<Received>& all)
     std::vector<std::int64_t> ids;
     for (const Received& r : all)
         if (r.topic == std::string(Prefix) + "/run")
-            ids.push_back(json(r)["historyId"].toInteger());
+            ids.push_back(json(r)["historyId"].toInt());
     return ids;
 }
 
@@ -173,8 +161,8 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
         EXPECT_EQ(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
     }
     const Case others[] = {
-        {"refused TCP connection", MOSQ_ERR_ERRNO, ECONNREFUSED, true, false},
-        {"no route", MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false},
+        {"refused TCP connection", MOSQ_ERR_ERRNO, connectionRefusedCode(), true, false},
+        {"no route", MOSQ_ERR_ERRNO, hostUnreachableCode(), true, false},
         {"plain protocol error", MOSQ_ERR_PROTOCOL, 0, false, false},
         {"plain reset", MOSQ_ERR_ERRNO, ECONNRESET, false, false},
         {"protocol error after the answer", MOSQ_ERR_PROTOCOL, 0, true, true},
@@ -183,8 +171,8 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
         SCOPED_TRACE(c.name);
         EXPECT_NE(connectionFailureKind(c.rc, c.error, c.tls, c.answered), tls);
     }
-    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, ECONNREFUSED, true, false),
-              connectionFailureKind(MOSQ_ERR_ERRNO, EHOSTUNREACH, true, false));
+    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, connectionRefusedCode(), true, false),
+              connectionFailureKind(MOSQ_ERR_ERRNO, hostUnreachableCode(), true, false));
     // A plain connection closed before the answer: reset or broken pipe as the close falls.
     EXPECT_EQ(connectionFailureKind(MOSQ_ERR_ERRNO, EPIPE, false, false),
               connectionFailureKind(MOSQ_ERR_ERRNO, ECONNRESET, false, false));
@@ -226,33 +214,32 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
 
     const std::vector<Received> marks = subscriber.on("mark");
     ASSERT_EQ(marks.size(), 1u);
-    const QJsonObject mark = json(marks[0]);
+    const test::Json mark = json(marks[0]);
     EXPECT_EQ(mark["schema"].toInt(), PublishSchemaVersion);
-    EXPECT_EQ(mark["kind"].toString(), "T1");
-    EXPECT_EQ(mark["text"].toString(), QString::fromUtf8("57°/10s"));
+    EXPECT_EQ(mark["kind"].text(), "timeMark1");
+    EXPECT_EQ(mark["text"].text(), "57°/10s");
     EXPECT_EQ(mark["value"].toInt(), 57);
     EXPECT_EQ(mark["seconds"].toInt(), 10);
-    EXPECT_EQ(mark["runId"].toString().toStdString(), utcText(run.startUtcMs));
+    EXPECT_EQ(mark["runId"].text(), utcText(run.startUtcMs));
 
     const std::vector<Received> runs = subscriber.on("run");
     ASSERT_EQ(runs.size(), 1u);
-    const QJsonObject r = json(runs[0]);
+    const test::Json r = json(runs[0]);
     EXPECT_EQ(r["schema"].toInt(), PublishSchemaVersion);
-    EXPECT_EQ(r["runId"], mark["runId"]);
-    EXPECT_EQ(r["historyId"].toInteger(), run.id);
-    EXPECT_EQ(r["marks"].toObject()["T1"].toObject()["text"].toString(),
-              QString::fromUtf8("57°/10s"));
-    EXPECT_EQ(r["points"].toArray().size(), 3);
+    EXPECT_EQ(r["runId"].text(), mark["runId"].text());
+    EXPECT_EQ(r["historyId"].toInt(), run.id);
+    EXPECT_EQ(r["marks"]["timeMark1"]["text"].text(), "57°/10s");
+    EXPECT_EQ(r["points"].size(), 3u);
 
     // The state: online first, then the value shown; offline, retained, after the orderly stop.
     const std::vector<Received> states = subscriber.on("state");
     ASSERT_GE(states.size(), 2u);
-    EXPECT_EQ(json(states.front())["status"].toString(), "online");
+    EXPECT_EQ(json(states.front())["status"].text(), "online");
     const auto shown = std::find_if(states.begin(), states.end(),
                                     [](const Received& s) { return json(s).contains("value"); });
     ASSERT_NE(shown, states.end());
     EXPECT_EQ(json(*shown)["value"].toInt(), 61);
-    EXPECT_EQ(json(*shown)["mixer"].toString(), "on");
+    EXPECT_EQ(json(*shown)["mixer"].text(), "on");
     EXPECT_EQ(json(*shown)["class"].toInt(), 2);
     ASSERT_TRUE(subscriber.waitFor(
         [](const std::vector<Received>& m) {
@@ -264,7 +251,7 @@ TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
     Subscriber late(broker, Prefix, "late");
     ASSERT_TRUE(late.waitFor([](const std::vector<Received>& m) { return !m.empty(); }, 10s));
     EXPECT_TRUE(late.messages().front().retained);
-    EXPECT_EQ(json(late.messages().front())["status"].toString(), "offline");
+    EXPECT_EQ(json(late.messages().front())["status"].text(), "offline");
 
     EXPECT_EQ(log.count("Publish: connected to " + broker.url()), 1u) << log.all();
     EXPECT_EQ(log.all().find(BrokerPassword), std::string::npos);
@@ -315,7 +302,9 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
         << ::testing::PrintToString(runIds(subscriber.messages()));
     log.take(publisher);
     EXPECT_EQ(log.count("Publish: connected to"), 2u) << log.all();
-    EXPECT_EQ(log.count("lost"), 1u) << log.all();
+    // (The broker that is down is "Connection refused" on Linux, a connection reset before the
+    // broker's answer, "The connection was lost", under Wine.)
+    EXPECT_EQ(log.count("Publish: connection to " + broker.url() + " lost"), 1u) << log.all();
 }
 
 // A broker that takes the runs and delivers none (its access list lets this client publish its
@@ -379,31 +368,22 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
 // so once connected. Played by a listener that answers the CONNECT and then only reads.
 TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    using Listener = test::LoopbackListener;
+    Listener listener;
+    ASSERT_NE(listener.port(), 0);
     std::atomic<bool> stop{false};
     std::vector<int> levels;  // the protocol level of each CONNECT
     std::mutex levelsMutex;
     std::thread server([&] {
         while (!stop) {
-            pollfd p{listener, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0)
+            const Listener::Connection c = listener.accept(50);
+            if (c == Listener::None)
                 continue;
             // Fixed header, a one-byte remaining length (a short CONNECT), "\0\4MQTT", level.
             unsigned char head[9] = {};
             std::size_t got = 0;
             while (got < sizeof head) {
-                const ssize_t n = ::recv(c, head + got, sizeof head - got, 0);
+                const long n = Listener::receive(c, head + got, sizeof head - got);
                 if (n <= 0)
                     break;
                 got += static_cast<std::size_t>(n);
@@ -415,22 +395,21 @@ TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
             }
             const unsigned char refused[] = {0x20, 0x02, 0x00, 0x01};
             const unsigned char accepted[] = {0x20, 0x02, 0x00, 0x00};
-            (void)!::send(c, level == 4 ? accepted : refused, 4, MSG_NOSIGNAL);
+            Listener::send(c, level == 4 ? accepted : refused, 4);
             if (level == 4) {
                 char sink[256];
                 while (!stop) {
-                    pollfd q{c, POLLIN, 0};
-                    if (::poll(&q, 1, 50) > 0 && ::recv(c, sink, sizeof sink, 0) <= 0)
+                    if (Listener::readable(c, 50) && Listener::receive(c, sink, sizeof sink) <= 0)
                         break;
                 }
             }
-            ::close(c);
+            Listener::close(c);
         }
     });
     MemoryBacklog backlog;
     LogLines log;
     {
-        Publisher publisher(configFor("mqtt://127.0.0.1:" + std::to_string(ntohs(at.sin_port))),
+        Publisher publisher(configFor("mqtt://127.0.0.1:" + std::to_string(listener.port())),
                             std::nullopt, backlog, quick());
         const bool connected = waitUntil([&] { return publisher.connected(); }, 5s);
         stop = true;
@@ -439,7 +418,6 @@ TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
         EXPECT_TRUE(connected) << log.all();
     }
     server.join();
-    ::close(listener);
     EXPECT_EQ(levels, (std::vector<int>{5, 4})) << "MQTT 5 first, then 3.1.1 at once";
     ASSERT_FALSE(log.lines.empty());
     EXPECT_NE(log.lines[0].find("connected to mqtt://127.0.0.1:"), std::string::npos) << log.all();
@@ -471,6 +449,62 @@ TEST(PublisherBroker, LogLinesAreWrittenAsTheyHappen)
     EXPECT_TRUE(logged("# Publish: disconnected from " + broker.url()));
 }
 
+// The program's marks as the broker gets them: named in the order a run takes them, a time mark
+// taken after its run's end mark flagged, and the next run starting with no end mark again.
+TEST(PublisherBroker, TheProgramsMarksByNameWithATimeMarkAfterTheEndFlagged)
+{
+    TestBroker broker;
+    ASSERT_TRUE(broker.running());
+    Subscriber subscriber(broker, Prefix);
+    ASSERT_TRUE(subscriber.waitSubscribed());
+    test::TempDir dir;
+    RunPublishing publishing(configFor(broker.url()), rightCredentials(),
+                             dir.file("history.sqlite"), [](const std::string&) {});
+    MeasurementRun run;
+    run.startUtcMs = 1798207200000;
+    publishing.runStarted(run);
+    publishing.markTaken(RunMarkKind::T1, {true, 10, 57, "57°/10s"});
+    publishing.markTaken(RunMarkKind::T2, {true, 35, 85, "85°/35s"});
+    publishing.markTaken(RunMarkKind::T3, {true, 50, 60, "60°/50s"});
+    run.startUtcMs += 96000;
+    publishing.runStarted(run);
+    publishing.markTaken(RunMarkKind::T3, {true, 50, 61, "61°/50s"});
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const std::vector<Received>& m) {
+            return std::count_if(m.begin(), m.end(),
+                                 [](const Received& r) { return r.topic.ends_with("/mark"); }) == 4;
+        },
+        10s));
+    publishing.stop();
+
+    struct Expected {
+        const char* kind;
+        const char* text;
+        std::optional<bool> afterEnd;  // none: the end mark, which has no such member
+        const char* runId;
+    };
+    const Expected expected[] = {
+        {"timeMark1", "57°/10s", false, "2026-12-25T14:00:00.000Z"},
+        {"endMark", "85°/35s", {}, "2026-12-25T14:00:00.000Z"},
+        {"timeMark2", "60°/50s", true, "2026-12-25T14:00:00.000Z"},
+        {"timeMark2", "61°/50s", false, "2026-12-25T14:01:36.000Z"},
+    };
+    const std::vector<Received> marks = subscriber.on("mark");
+    ASSERT_EQ(marks.size(), 4u);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        SCOPED_TRACE(marks[i].payload);
+        const test::Json m = json(marks[i]);
+        EXPECT_EQ(m["schema"].toInt(), 3);
+        EXPECT_EQ(m["kind"].text(), expected[i].kind);
+        EXPECT_EQ(m["text"].text(), expected[i].text);
+        EXPECT_EQ(m["runId"].text(), expected[i].runId);
+        if (expected[i].afterEnd)
+            EXPECT_EQ(m["afterEnd"].boolean(), *expected[i].afterEnd);
+        else
+            EXPECT_FALSE(m.contains("afterEnd"));
+    }
+}
+
 // A broker that turns the client away: one log line however often it is tried, nothing sent,
 // every run still waiting.
 TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
@@ -490,6 +524,9 @@ TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
         {"no credentials", broker.url(), "", std::nullopt, "not authorised"},
         {"a CA that did not sign the broker's certificate", broker.tlsUrl(), certs.otherCa,
          rightCredentials(), "certificate verify failed"},
+        // Without CaFile the system's authorities, none of which signed the test's certificate:
+        // the broker is checked all the same.
+        {"no CaFile", broker.tlsUrl(), "", rightCredentials(), "certificate verify failed"},
         {"TLS to the plain listener", "mqtts://127.0.0.1:" + std::to_string(broker.port()),
          certs.ca, rightCredentials(), "Publish: no connection"},
     };
@@ -621,10 +658,9 @@ TEST(PublisherBroker, AFailingDatabaseAndALateMark)
     ASSERT_TRUE(subscriber.waitFor(
         [](const std::vector<Received>& m) { return runIds(m).size() == 2; }, 10s));
     const std::vector<Received> runs = subscriber.on("run");
-    EXPECT_EQ(json(runs[0])["runId"], json(runs[1])["runId"]);
-    EXPECT_TRUE(json(runs[0])["marks"].toObject()["T2"].isNull());
-    EXPECT_EQ(json(runs[1])["marks"].toObject()["T2"].toObject()["text"].toString(),
-              QString::fromUtf8("85°/30s"));
+    EXPECT_EQ(json(runs[0])["runId"].text(), json(runs[1])["runId"].text());
+    EXPECT_TRUE(json(runs[0])["marks"]["endMark"].isNull());
+    EXPECT_EQ(json(runs[1])["marks"]["endMark"]["text"].text(), "85°/30s");
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
 }
 
@@ -683,9 +719,9 @@ TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
     EXPECT_TRUE(faults.empty()) << faults.front();
     ASSERT_EQ(runs.size(), Runs);
     ASSERT_EQ(commits.size(), Runs);
-    const std::int64_t firstId = json(runs[0])["historyId"].toInteger();
+    const std::int64_t firstId = json(runs[0])["historyId"].toInt();
     for (std::size_t i = 0; i < Runs; ++i) {
-        EXPECT_EQ(json(runs[i])["historyId"].toInteger(), firstId + std::int64_t(i));
+        EXPECT_EQ(json(runs[i])["historyId"].toInt(), firstId + std::int64_t(i));
         const auto gap = duration_cast<milliseconds>(runs[i].at - commits[i]);
         EXPECT_LE(gap.count(), 100)
             << "run " << i << " reached the broker " << gap.count() << " ms after its commit";

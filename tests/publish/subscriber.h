@@ -5,11 +5,13 @@
 
 #include <mosquitto.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/publish/broker.h"
@@ -31,7 +33,6 @@ public:
         mosquitto_lib_init();
         mosq_ = mosquitto_new(clientId.c_str(), false, this);
         mosquitto_username_pw_set(mosq_, BrokerUser, BrokerPassword);
-        mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
         mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
             if (rc == 0)
                 mosquitto_subscribe(m, nullptr,
@@ -54,12 +55,25 @@ public:
                 s.changed_.notify_all();
             });
         mosquitto_connect(mosq_, "127.0.0.1", broker.port(), 5);
-        mosquitto_loop_start(mosq_);
+        // A loop of the subscriber's own rather than the library's thread, which the Windows
+        // edition's libmosquitto is built without: the client is this thread's alone until the
+        // end, and a lost connection is tried again every second.
+        loop_ = std::thread([this] {
+            while (!stopping_) {
+                if (mosquitto_loop(mosq_, 50, 1) == MOSQ_ERR_SUCCESS)
+                    continue;
+                for (int i = 0; i < 20 && !stopping_; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!stopping_)
+                    mosquitto_reconnect(mosq_);
+            }
+        });
     }
     ~Subscriber()
     {
+        stopping_ = true;
+        loop_.join();
         mosquitto_disconnect(mosq_);
-        mosquitto_loop_stop(mosq_, true);
         mosquitto_destroy(mosq_);
     }
     Subscriber(const Subscriber&) = delete;
@@ -96,6 +110,8 @@ public:
 private:
     std::string prefix_;
     mosquitto* mosq_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    std::thread loop_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool subscribed_ = false;

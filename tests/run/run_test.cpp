@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-
 #include <variant>
 
 #include "run/batch_text.h"
@@ -18,10 +13,12 @@
 #include "run/run_json.h"
 #include "run/utc_time.h"
 #include "support/batch_blocks.h"
+#include "support/json_read.h"
 
 namespace konsivo {
 namespace {
 
+using konsivo::test::Json;
 using konsivo::test::paddedBlock;
 
 constexpr std::int64_t Start = 1798207200250;  // 2026-12-25 14:00:00.250 UTC
@@ -188,60 +185,126 @@ TEST(RunMarks, NamesGoBothWays)
     EXPECT_FALSE(markKindOf("T4"));
 }
 
-QJsonObject parsed(const std::string& text)
+Json parsed(const std::string& text)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc.object();
+    const Json o = test::jsonOf(text);
+    EXPECT_TRUE(o.isObject()) << text;
+    return o;
 }
 
 TEST(RunJson, EveryTextIsValidJsonAndBadUtf8BecomesTheReplacementCharacter)
 {
     struct Case {
         std::string text;
-        QString read;
+        std::string read;
     };
     const Case cases[] = {
         {"plain", "plain"},
         {"quote \" and \\ back", "quote \" and \\ back"},
         {"tab\tline\nreturn\r\x01\x1F\x7F", "tab\tline\nreturn\r\x01\x1F\x7F"},
-        {"57\xC2\xB0 \xE2\x82\xAC \xF0\x9F\x98\x80", QString::fromUtf8("57° € 😀")},
-        {"bad \xB0 end", QString::fromUtf8("bad \xEF\xBF\xBD end")},
-        {"cut \xE2\x82", QString::fromUtf8("cut \xEF\xBF\xBD\xEF\xBF\xBD")},
-        {"overlong \xC0\xAF", QString::fromUtf8("overlong \xEF\xBF\xBD\xEF\xBF\xBD")},
-        {"surrogate \xED\xA0\x80",
-         QString::fromUtf8("surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD")},
+        {"57\xC2\xB0 \xE2\x82\xAC \xF0\x9F\x98\x80", "57° € 😀"},
+        {"bad \xB0 end", "bad \xEF\xBF\xBD end"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         MeasurementRun run = sampleRun();
         run.mark(RunMarkKind::T3) = {true, 30, 70, c.text};
         run.corrections[3].name = c.text;
-        const QJsonObject o = parsed(runJson(run));
-        EXPECT_EQ(o["marks"].toObject()["T3"].toObject()["text"].toString(), c.read) << c.text;
-        EXPECT_EQ(o["corrections"].toArray()[3].toObject()["name"].toString(), c.read) << c.text;
+        const Json o = parsed(runJson(run));
+        EXPECT_EQ(o["marks"]["timeMark2"]["text"].text(), c.read) << c.text;
+        EXPECT_EQ(o["corrections"][3]["name"].text(), c.read) << c.text;
     }
 }
 
 TEST(RunJson, TheFormHoldsEveryFieldAndTheListLeavesOutThePoints)
 {
     const MeasurementRun run = sampleRun();
-    const QJsonObject o = parsed(runJson(run));
+    const Json o = parsed(runJson(run));
     EXPECT_FALSE(o.contains("schema"));
-    EXPECT_EQ(o["runId"].toString().toStdString(), "2026-12-25T14:00:00.250Z");
-    EXPECT_EQ(o["end"].toString().toStdString(), "2026-12-25T14:01:36.250Z");
-    EXPECT_EQ(o["recipeCode"].toString(), QString::fromUtf8("C25/30 °"));
-    EXPECT_EQ(o["batchState"].toString(),
-              QString(128, '0').replace(QRegularExpression("00"), "01"));
-    EXPECT_EQ(o["batchVolume"].toString(), "");
-    EXPECT_EQ(o["corrections"].toArray()[7].toObject()["name"].toString(), "Kies \"grob\"");
-    EXPECT_EQ(o["points"].toArray()[2].toArray(), (QJsonArray{1, 2147483647}));
-    EXPECT_EQ(o["record"].toString().toStdString(), run.recordStem);
+    EXPECT_EQ(o["runId"].text(), "2026-12-25T14:00:00.250Z");
+    EXPECT_EQ(o["end"].text(), "2026-12-25T14:01:36.250Z");
+    EXPECT_EQ(o["recipeCode"].text(), "C25/30 °");
+    std::string hex;
+    for (std::size_t i = 0; i < BatchBlockSize; ++i)
+        hex += "01";
+    EXPECT_EQ(o["batchState"].text(), hex);
+    EXPECT_EQ(o["batchVolume"].text(), "");
+    EXPECT_EQ(o["corrections"][7]["name"].text(), "Kies \"grob\"");
+    EXPECT_EQ(o["points"][2].size(), 2u);
+    EXPECT_EQ(o["points"][2][0].toInt(), 1);
+    EXPECT_EQ(o["points"][2][1].toInt(), 2147483647);
+    EXPECT_EQ(o["points"][1][1].toInt(), -3);
+    EXPECT_EQ(o["record"].text(), run.recordStem);
 
-    const QJsonObject listed = parsed(runJson(run, {3, false}));
+    const Json listed = parsed(runJson(run, {3, false}));
     EXPECT_EQ(listed["schema"].toInt(), 3);
     EXPECT_FALSE(listed.contains("points"));
     EXPECT_EQ(listed.size(), o.size());
+}
+
+// The marks by name in the order a run takes them, whatever plant variable their text went to,
+// with their numbers beside the text; a time mark after the end mark says so, one before it or
+// at its second does not, and without an end mark nothing is after it.
+TEST(RunJson, TheMarksByNameInTimeOrderWithTheTimeMarksAfterTheEndFlagged)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> t1, t3, end;  // seconds, none: not taken
+        bool t1After, t3After;
+    };
+    const Case cases[] = {
+        {"all in order", 10, 30, 40, false, false},
+        {"time mark 2 after end", 10, 50, 35, false, true},
+        {"both after end", 40, 50, 35, true, true},
+        {"at the end's second", 10, 35, 35, false, false},
+        {"no end mark", 10, 90, {}, false, false},
+        {"none taken", {}, {}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeasurementRun run = sampleRun();
+        auto set = [&](RunMarkKind kind, std::optional<std::int32_t> seconds, std::int32_t value) {
+            run.mark(kind) =
+                seconds ? RunMark{true, *seconds, value, std::to_string(value) + "°"} : RunMark{};
+        };
+        set(RunMarkKind::T1, c.t1, 57);
+        set(RunMarkKind::T3, c.t3, 70);
+        set(RunMarkKind::T2, c.end, 85);
+        EXPECT_EQ(markAfterEnd(run, RunMarkKind::T1), c.t1After);
+        EXPECT_EQ(markAfterEnd(run, RunMarkKind::T3), c.t3After);
+        EXPECT_FALSE(markAfterEnd(run, RunMarkKind::T2));
+
+        const Json marks = parsed(runJson(run))["marks"];
+        ASSERT_EQ(marks.keys(), (std::vector<std::string>{"timeMark1", "timeMark2", "endMark"}));
+        struct Expected {
+            const char* key;
+            std::optional<std::int32_t> seconds;
+            std::int64_t value;
+            bool after;
+        };
+        const Expected expected[] = {{"timeMark1", c.t1, 57, c.t1After},
+                                     {"timeMark2", c.t3, 70, c.t3After},
+                                     {"endMark", c.end, 85, false}};
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.key);
+            const Json& m = marks[e.key];
+            if (!e.seconds) {
+                EXPECT_TRUE(m.isNull());
+                continue;
+            }
+            EXPECT_EQ(m["text"].text(), std::to_string(e.value) + "°");
+            EXPECT_EQ(m["value"].toInt(), e.value);
+            EXPECT_EQ(m["seconds"].toInt(), *e.seconds);
+            if (std::string(e.key) == "endMark") {
+                EXPECT_FALSE(m.contains("afterEnd"));
+            } else {
+                ASSERT_TRUE(m["afterEnd"].isBoolean());
+                EXPECT_EQ(m["afterEnd"].boolean(), e.after);
+            }
+        }
+    }
 }
 
 }  // namespace

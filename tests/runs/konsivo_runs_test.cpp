@@ -157,8 +157,8 @@ TEST_F(KonsivoRuns, ListSelectsAndFormats)
         << table.out;
     const Result json = run("list --format json --class 3");
     for (const char* field : {"\"orderCode\":\"B-7\"", "\"historyId\":2,",
-                              "\"T2\":{\"text\":\"99°/35s\",\"value\":99,\"seconds\":35}",
-                              "\"T3\":{\"text\":\"88°/30s\",\"value\":88,", "\"flags\":[]}"})
+                              "\"endMark\":{\"text\":\"99°/35s\",\"value\":99,\"seconds\":35}",
+                              "\"timeMark2\":{\"text\":\"88°/30s\",\"value\":88,", "\"flags\":[]}"})
         EXPECT_NE(json.out.find(field), std::string::npos) << field << " in " << json.out;
     EXPECT_EQ(json.out.find("\"points\""), std::string::npos) << "a list leaves out the curves";
 }
