@@ -143,8 +143,8 @@ TEST_F(TickWrap, TheOnceAMinuteLineOfAFailingReadWaitsItsMinuteAcrossTheWrap)
     const std::size_t before = logLines().size();
     setOffline(Var::GI_Mixer1_on, true);
     const std::uint32_t first = getTickCount();
-    const int ticks = pollUntil(
-        form, [&] { return getTickCount() - first >= 1500; }, std::chrono::seconds(10));
+    const auto past = [&] { return getTickCount() - first >= 1500; };
+    const int ticks = pollUntil(form, past, std::chrono::seconds(10));
     EXPECT_GT(ticks, 10);
     EXPECT_LT(getTickCount(), first) << "the count has wrapped since the first failure";
     EXPECT_EQ(logLines().size() - before, 1u);

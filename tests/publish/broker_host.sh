@@ -6,10 +6,11 @@
 #
 #   broker_host.sh run RESULT PROGRAM ARGS...      runs it; RESULT gets its exit status
 #   broker_host.sh user RESULT                     RESULT gets the account's name
-#   broker_host.sh start RESULT DIR OWNER OUT PROGRAM ARGS...
+#   broker_host.sh start RESULT DIR ALIVE OUT PROGRAM ARGS...
 #       starts it in the background, its output appended to OUT; DIR/pid gets its process id and
-#       DIR/exit its exit status once it has ended; it is killed when the process OWNER (the
-#       test program's) ends, so that nothing outlives a test that crashed
+#       DIR/exit its exit status once it has ended; it is killed once the file ALIVE, which the
+#       test program writes twice a second, is 10 s old, so that nothing outlives a test that
+#       crashed
 #   broker_host.sh signal RESULT DIR SIGNAL        sends it SIGNAL (KILL, STOP, CONT, HUP); after
 #                                                  KILL, RESULT comes once it has ended
 set -u
@@ -45,7 +46,7 @@ case $what in
     answer "$result" "$(id -un)"
     ;;
   start)
-    dir=$1 owner=$2 out=$3
+    dir=$1 alive=$2 out=$3
     shift 3
     prog=$(program "$1")
     shift
@@ -54,10 +55,13 @@ case $what in
       "$prog" "$@" >>"$out" 2>&1 </dev/null &
       pid=$!
       echo "$pid" >"$dir/pid.new" && mv "$dir/pid.new" "$dir/pid"
-      if [ "$owner" -gt 0 ]; then
-        (while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 0.5; done
-         kill -9 "$pid" 2>/dev/null) >/dev/null 2>&1 &
-      fi
+      (while kill -0 "$pid" 2>/dev/null; do
+         if [ $(($(date +%s) - $(stat -c %Y "$alive" 2>/dev/null || echo 0))) -gt 10 ]; then
+           kill -9 "$pid" 2>/dev/null
+           break
+         fi
+         sleep 0.5
+       done) >/dev/null 2>&1 &
       status=0
       wait "$pid" || status=$?
       answer "$dir/exit" "$status"

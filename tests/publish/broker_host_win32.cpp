@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -52,12 +54,44 @@ std::string readAll(const std::string& path)
     return s;
 }
 
-// The test program's own process id on Linux: Wine reads /proc/self in the process itself. 0
-// where it cannot be read (then nothing watches for the test's end).
-long ownerPid()
+// The test program's sign of life for the watchdogs of its brokers: a file written twice a second
+// by a thread of its own, which stops with the program however it ends. (Wine gives a program no
+// Linux process id of its own to watch: /proc/self read through Wine is the wine server's.)
+class Heartbeat {
+public:
+    Heartbeat()
+        : path_(answers().file("alive")),
+          thread_([this] {
+              std::unique_lock lock(mutex_);
+              while (!stopping_) {
+                  std::ofstream(path_, std::ios::trunc) << "alive\n";
+                  changed_.wait_for(lock, 500ms);
+              }
+          })
+    {}
+    ~Heartbeat()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+const std::string& heartbeat()
 {
-    const std::string stat = readAll("Z:\\proc\\self\\stat");
-    return stat.empty() ? 0 : std::atol(stat.c_str());
+    static const Heartbeat beat;
+    return beat.path();
 }
 
 // Runs the helper with the call's arguments and waits for its answer; nothing when none came.
@@ -221,7 +255,7 @@ bool HostProcess::start(const std::vector<std::string>& command, const std::stri
     kill();
     delete state_;
     state_ = new State;
-    std::vector<std::string> args = {hostPath(state_->dir.path()), std::to_string(ownerPid()),
+    std::vector<std::string> args = {hostPath(state_->dir.path()), hostPath(heartbeat()),
                                      hostPath(outFile)};
     args.insert(args.end(), command.begin(), command.end());
     const std::optional<std::string> status = call("start", args);
