@@ -174,8 +174,9 @@ TEST(HistoryBacklog, AMissingFileIsNoRunsAndIsLeftForTheWriterToMake)
     EXPECT_EQ(runs[0].id, utcMs(now)) << "a new file's ids begin at its making";
     const std::int64_t first = runs[0].id;
 
-    // Deleted under both: the backlog, looking first, leaves the path alone; the writer notices
-    // at its next write and makes the new file.
+#ifndef _WIN32
+    // Deleted under both (Windows deletes no open file): the backlog, looking first, leaves the
+    // path alone; the writer notices at its next write and makes the new file.
     for (const char* side : {"", "-wal", "-shm"})
         std::filesystem::remove(path + side);
     EXPECT_TRUE(backlog.unpublished(4).empty());
@@ -187,6 +188,10 @@ TEST(HistoryBacklog, AMissingFileIsNoRunsAndIsLeftForTheWriterToMake)
     EXPECT_GT(runs[0].id, first);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("# History database gone " + path, 0), 0u) << lines[0];
+#else
+    (void)first;
+    (void)lines;
+#endif
 }
 
 }  // namespace
