@@ -96,7 +96,7 @@ TEST(HistoryStore, AFolderWithANonAsciiNameIsWrittenAndRead)
     // Windows, where 0xFC is the ü), and the history is opened, written and read there, by the
     // writer and by a reader, with and without the writer's -wal beside the file.
     TempDir dir;
-    const std::string folder = dir.file("Pr\xfc" "fstand");
+    const std::string folder = dir.file(std::string("Pr") + '\xFC' + "fstand");
     ASSERT_TRUE(createDirectories(folder));
     const std::string path = folder + "/history.sqlite";
     const MeasurementRun run = sampleRun(Dec22, "C25/30", "A-1234");
