@@ -18,5 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every test program runs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Every test program runs under Wine, through the script that tells Wine's own rare crash at a
+# program's end from the program's.
+set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test.sh)

@@ -121,6 +121,9 @@ struct FormState {
 
     // Measurement run; PlotX lives in Timer1Tag.
     bool MeasureLatch = false;
+    // A degree outside the classes has been read (no run, or a run's end): the next run's start
+    // is seen. Until then a run is one the program joined under way.
+    bool RunStartSeen = false;
     bool TimeMark1Pending = false;
     bool TimeMark2Pending = false;
     bool EndMarkPending = false;

@@ -48,11 +48,14 @@ constexpr const char* Migrations[] = {
     "CREATE INDEX runs_unpublished ON runs (id) WHERE published = 0;",
     // 1 -> 2: a run may have no level (a record of format 1 did not keep it); level is then 0.
     "ALTER TABLE runs ADD COLUMN has_level INTEGER NOT NULL DEFAULT 1;",
+    // 2 -> 3: a run the program joined under way (it started during the run and did not see its
+    // start) is flagged.
+    "ALTER TABLE runs ADD COLUMN joined INTEGER NOT NULL DEFAULT 0;",
 };
 static_assert(std::size(Migrations) == HistoryStore::SchemaVersion);
 
-// has_level is the last column; a file of version 1 (read-only, not migrated) has a level for
-// every run.
+// has_level and joined come last; a file of version 1 (read-only, not migrated) has a level for
+// every run, and one of version 1 or 2 no run joined under way.
 constexpr const char* RunColumnsV1 =
     "runs.id, start_utc_ms, end_utc_ms, class, level, time_control_1, time_control_2,"
     " order_code, recipe_code, batch_state, batch_volume,"
@@ -63,7 +66,8 @@ constexpr const char* RunColumnsV1 =
 
 std::string runColumns(int version)
 {
-    return std::string(RunColumnsV1) + (version >= 2 ? ", has_level" : ", 1");
+    return std::string(RunColumnsV1) + (version >= 2 ? ", has_level" : ", 1") +
+        (version >= 3 ? ", joined" : ", 0");
 }
 
 constexpr const char* RunsFrom = " FROM runs JOIN calibrations ON calibrations.id = calibration_id";
@@ -255,6 +259,7 @@ void bindRunFields(Statement& s, const MeasurementRun& row, std::int64_t calibra
     s.bindBlob(i++, encodeCurve(row.points));
     s.bindText(i++, row.recordStem);
     s.bind(i++, row.level ? 1 : 0);
+    s.bind(i++, row.joined ? 1 : 0);
 }
 
 constexpr const char* RunFieldNames[] = {
@@ -262,7 +267,8 @@ constexpr const char* RunFieldNames[] = {
     "time_control_2", "order_code",  "recipe_code",    "batch_state", "batch_volume",
     "order_text",     "recipe_text", "calibration_id", "t1_seconds",  "t1_value",
     "t1_text",        "t2_seconds",  "t2_value",       "t2_text",     "t3_seconds",
-    "t3_value",       "t3_text",     "points",         "record_stem", "has_level"};
+    "t3_value",       "t3_text",     "points",         "record_stem", "has_level",
+    "joined"};
 constexpr int RunFieldCount = static_cast<int>(std::size(RunFieldNames));
 
 // The field names, each followed by suffix, comma-separated.
@@ -308,14 +314,31 @@ MeasurementRun rowAt(const Statement& s)
     row.recordStem = s.bytes(i++);
     if (s.integer(i++) != 0)
         row.level = level;
+    row.joined = s.integer(i++) != 0;
     return row;
 }
 
-std::vector<MeasurementRun> rowsOf(Statement& s)
+// The row at s, or, when unreadable is given, nothing for a row that cannot be read, told there.
+std::optional<MeasurementRun> rowOrUnreadable(const Statement& s,
+                                              std::vector<HistoryStore::SetAsideRun>* unreadable)
+{
+    if (!unreadable)
+        return rowAt(s);
+    try {
+        return rowAt(s);
+    } catch (const HistoryError& e) {
+        // The start is the second column.
+        unreadable->push_back({s.integer(0), e.message, s.integer(1)});
+        return std::nullopt;
+    }
+}
+
+std::vector<MeasurementRun> rowsOf(Statement& s, std::vector<HistoryStore::SetAsideRun>* unreadable)
 {
     std::vector<MeasurementRun> rows;
     while (s.step())
-        rows.push_back(rowAt(s));
+        if (std::optional<MeasurementRun> row = rowOrUnreadable(s, unreadable))
+            rows.push_back(std::move(*row));
     return rows;
 }
 
@@ -393,7 +416,7 @@ HistoryStore::HistoryStore(const std::string& path, Mode mode)
             // A file the program has not migrated yet is read as it is.
             version_ = schemaVersion();
             const int version = version_;
-            if (version != SchemaVersion && version != 1)
+            if (version < 1 || version > SchemaVersion)
                 throw HistoryError{HistoryFault::Damaged,
                                    path + " is no history database of version " +
                                        std::to_string(SchemaVersion) + " (user_version " +
@@ -535,17 +558,22 @@ std::int64_t HistoryStore::pruneBefore(std::int64_t cutoffUtcMs)
     return gone;
 }
 
-std::optional<MeasurementRun> HistoryStore::run(std::int64_t runId)
+std::optional<MeasurementRun> HistoryStore::run(std::int64_t runId, SetAsideRun* unreadable)
 {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT " + runColumns(version_) + RunsFrom + " WHERE runs.id = ?");
     s.bind(1, runId);
     if (!s.step())
         return std::nullopt;
-    return rowAt(s);
+    std::vector<SetAsideRun> bad;
+    std::optional<MeasurementRun> row = rowOrUnreadable(s, unreadable ? &bad : nullptr);
+    if (!bad.empty())
+        *unreadable = bad.front();
+    return row;
 }
 
-std::vector<MeasurementRun> HistoryStore::runs(const RunFilter& filter)
+std::vector<MeasurementRun> HistoryStore::runs(const RunFilter& filter,
+                                               std::vector<SetAsideRun>* unreadable)
 {
     std::lock_guard lock(mutex_);
     // Only fixed conditions are put together; every value the user gave is a bound parameter.
@@ -573,7 +601,7 @@ std::vector<MeasurementRun> HistoryStore::runs(const RunFilter& filter)
         s.bindText(4, *filter.order);
     if (filter.degree)
         s.bind(5, *filter.degree);
-    return rowsOf(s);
+    return rowsOf(s, unreadable);
 }
 
 std::int64_t HistoryStore::runCount()
@@ -596,12 +624,8 @@ std::vector<MeasurementRun> HistoryStore::unpublishedRuns(std::size_t limit,
         s.bind(1, static_cast<std::int64_t>(limit));
         while (s.step()) {
             // One row that does not decode must not stop every later run from going out.
-            const std::int64_t id = s.integer(0);
-            try {
-                rows.push_back(rowAt(s));
-            } catch (const HistoryError& e) {
-                bad.push_back({id, e.message});
-            }
+            if (std::optional<MeasurementRun> row = rowOrUnreadable(s, &bad))
+                rows.push_back(std::move(*row));
         }
     }
     for (const SetAsideRun& b : bad) {

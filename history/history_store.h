@@ -59,7 +59,7 @@ struct RunFilter {
 class HistoryStore {
 public:
     enum class Mode { ReadOnly, ReadWrite };
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     static constexpr int BusyWaitMs = 2000;
 
     // Opens (ReadWrite: creates and migrates) the file; throws HistoryError. ReadOnly fails on a
@@ -88,18 +88,22 @@ public:
     // Deletes the runs that started before cutoff; how many went.
     std::int64_t pruneBefore(std::int64_t cutoffUtcMs);
 
-    std::optional<MeasurementRun> run(std::int64_t runId);
-    // Oldest first.
-    std::vector<MeasurementRun> runs(const RunFilter& filter);
-    std::int64_t runCount();
-
     // A row that cannot be read (its curve does not decode), set aside so that it holds up no
     // other run: marked with published = SetAside, and never selected as unpublished again.
     static constexpr int SetAside = 2;
     struct SetAsideRun {
         std::int64_t id = 0;
         std::string reason;
+        std::int64_t startUtcMs = 0;
     };
+
+    // A row that cannot be read throws, unless unreadable is given: it is then told there.
+    std::optional<MeasurementRun> run(std::int64_t runId, SetAsideRun* unreadable = nullptr);
+    // Oldest first. A row that cannot be read throws, unless unreadable is given: it is then told
+    // there instead, and every other row is returned.
+    std::vector<MeasurementRun> runs(const RunFilter& filter,
+                                     std::vector<SetAsideRun>* unreadable = nullptr);
+    std::int64_t runCount();
     // For the publisher: the runs not yet acknowledged, oldest first, at most limit. A row among
     // them that cannot be read is set aside and told in setAside (when given) instead.
     std::vector<MeasurementRun> unpublishedRuns(std::size_t limit,
@@ -114,7 +118,7 @@ private:
     std::int64_t insertLocked(const MeasurementRun& row);
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
-    int version_ = SchemaVersion;  // of the file: a read-only store reads version 1 too
+    int version_ = SchemaVersion;  // of the file: a read-only store reads every older one too
 };
 
 }  // namespace konsivo

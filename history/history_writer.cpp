@@ -125,7 +125,14 @@ void HistoryWriter::open(const Job& job)
     const bool existed = fileIdentity(path_).has_value();
     store_ = std::make_unique<HistoryStore>(path_, HistoryStore::Mode::ReadWrite);
     identity_ = fileIdentity(path_);
-    if (replacing_ && !existed) {
+    if (existed)
+        return;
+    // Ids the file before gave (deleted while the program ran or while it did not) may have
+    // reached the broker and konsivo-runs' users: none is given again. A file holds fewer runs
+    // than milliseconds pass, so the ids of a file made now stay above every one of a file made
+    // before. konsivo-runs import, making a file, does the same.
+    store_->reserveIdsFrom(std::max(highestId_ + 1, utcMs(clock_())));
+    if (replacing_) {
         lastRunId_ = 0;
         rebuild(job);
     }
@@ -133,10 +140,6 @@ void HistoryWriter::open(const Job& job)
 
 void HistoryWriter::rebuild(const Job& job)
 {
-    // Ids the lost file gave may have reached the broker and konsivo-runs' users: none is given
-    // again. A file holds fewer runs than milliseconds pass, so ids from the time of its making on
-    // stay above every one before.
-    store_->reserveIdsFrom(std::max(highestId_ + 1, utcMs(clock_())));
     std::vector<MeasurementRun> runs;
     std::size_t unreadable = 0;
     std::error_code error;

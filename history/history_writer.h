@@ -12,9 +12,10 @@
 // again is written to again. Two faults are mended here: a file no longer at the path (deleted,
 // or replaced: its identity is looked at before each write) and a damaged file, which is moved
 // aside under a name with the time. Either way a new file is made and filled again from the run
-// records in the records' folder (as `konsivo-runs import` does), its ids starting at the time of
-// day in milliseconds since 1970, above every id the lost file gave. The CSV and PNG records do
-// not depend on any of this.
+// records in the records' folder (as `konsivo-runs import` does). Every file the writer makes (the
+// first one too, and one deleted while the program did not run) has its ids start at the time of
+// its making in milliseconds since 1970, above every id a file made before gave. The CSV and PNG
+// records do not depend on any of this.
 
 #include <chrono>
 #include <cstdint>

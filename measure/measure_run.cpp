@@ -26,6 +26,7 @@ MeasurementRun runAtStart(const FormState& form)
     MeasurementRun run;
     run.startUtcMs = utcNowMs();
     run.degree = form.CurrentDegree;
+    run.joined = !form.RunStartSeen;
     if (form.CurrentDegree < form.LevelValues.size())
         run.level = form.LevelValues[form.CurrentDegree];
     run.timeControl1 = form.TrackBar[TimeBar1 - 1].position;
@@ -130,8 +131,12 @@ void HandleDegree(FormState& form)
         takeEndMark(form);
     if (degree == DegreeNone && form.MeasureLatch)
         form.MeasureLatch = false;
-    if (degree >= DegreeClassFirst && degree <= DegreeClassLast && !form.MeasureLatch)
+    const bool inClass = degree >= DegreeClassFirst && degree <= DegreeClassLast;
+    if (inClass && !form.MeasureLatch)
         startRun(form);
+    // A failed read tells nothing of whether a run was on.
+    if (!inClass && degree != DegreeReadFailed)
+        form.RunStartSeen = true;
 }
 
 void AdvancePlot(FormState& form)

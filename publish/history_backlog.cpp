@@ -22,6 +22,12 @@ HistoryStore& HistoryBacklog::store()
 
 std::vector<MeasurementRun> HistoryBacklog::unpublished(std::size_t limit)
 {
+    // No file yet (before the first run, or deleted): nothing waits. The history's writer alone
+    // makes the file, so that it sees a file deleted and gives the new one its ids and its runs.
+    if (!fileIdentity(path_)) {
+        store_.reset();
+        return {};
+    }
     try {
         std::vector<HistoryStore::SetAsideRun> setAside;
         std::vector<MeasurementRun> runs = store().unpublishedRuns(limit, &setAside);
@@ -38,6 +44,10 @@ std::vector<MeasurementRun> HistoryBacklog::unpublished(std::size_t limit)
 
 void HistoryBacklog::markPublished(const MeasurementRun& sent)
 {
+    if (!fileIdentity(path_)) {
+        store_.reset();
+        return;
+    }
     try {
         const std::optional<MeasurementRun> run = store().run(sent.id);
         if (run && *run == sent)

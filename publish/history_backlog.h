@@ -1,7 +1,7 @@
 #pragma once
 // The backlog in the history database: the runs whose published flag is still 0. The store is
 // opened on the publisher's thread at its first call, as a connection of that thread's own, and
-// opened again after a fault.
+// opened again after a fault. A file that is not there is no runs: the backlog never makes it.
 
 #include <memory>
 #include <optional>

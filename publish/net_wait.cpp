@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,20 @@ bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs)
         waits[i].writable = (fds[i].revents & POLLOUT) != 0;
     }
     return true;
+}
+
+int failedConnectError(std::intptr_t handle, int connectError)
+{
+    const int fd = static_cast<int>(handle);
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 || errno != ENOTCONN)
+        return 0;
+    int error = 0;
+    size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+        return error;
+    return connectError != 0 && connectError != EINPROGRESS ? connectError : ECONNREFUSED;
 }
 
 std::string socketErrorText(int error) { return std::strerror(error); }

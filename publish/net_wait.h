@@ -41,6 +41,13 @@ struct SocketWait {
 // an interruption by a signal.
 bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs);
 
+// For libmosquitto's socket, woken before the broker answered: the error of a connect that failed
+// (the socket has no peer), else 0. libmosquitto goes on with a TLS connection whose TCP connect
+// failed (refused, unreachable) as if it had been made; its read then tells nothing, and the
+// hung-up socket would wake every wait at once until the attempt's deadline, to be told as no
+// answer. The socket's own error says why, or else connectError, the code the connect left.
+int failedConnectError(std::intptr_t handle, int connectError);
+
 // The words of a socket error code, as strerror has them on Linux.
 std::string socketErrorText(int error);
 // A fault of the TCP connection itself (refused, unreachable, timed out, no such address), which

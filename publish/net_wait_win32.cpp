@@ -90,6 +90,10 @@ bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs)
     return true;
 }
 
+// Not looked for here: Winsock tells a failed connect in the socket's error, which libmosquitto
+// reads.
+int failedConnectError(std::intptr_t, int) { return 0; }
+
 std::string socketErrorText(int error)
 {
     // The words Linux has for the faults a connection meets, so that the log reads the same.

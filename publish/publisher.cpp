@@ -62,6 +62,10 @@ std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
         // These come from the TCP connection itself, before TLS has a say.
         if (tls && !answered && !isConnectionLevelError(error))
             return "tls";
+        // A host that closes the connection before the broker answers is reset at one try and a
+        // broken pipe at the next, as the close meets the read or the write: one state.
+        if (!answered && error == EPIPE)
+            error = ECONNRESET;
         return "errno " + std::to_string(error);
     }
     if (tls && !answered &&
@@ -246,6 +250,14 @@ bool Publisher::step(Clock::time_point wakeAt)
     int rc = MOSQ_ERR_SUCCESS;
     if (count == 2 && waits[1].readable)
         rc = mosquitto_loop_read(mosq_, 1);
+    // What the broker said before it hung up has been read (a refusal, a CONNACK) first.
+    if (rc == MOSQ_ERR_SUCCESS && count == 2 && waits[1].readable && !accepted_ && !failure_ &&
+        !fallBack_ && mosquitto_socket(mosq_) == waits[1].handle) {
+        if (const int error = failedConnectError(waits[1].handle, connectError_)) {
+            errno = error;
+            rc = MOSQ_ERR_ERRNO;
+        }
+    }
     if (rc == MOSQ_ERR_SUCCESS && count == 2 && waits[1].writable)
         rc = mosquitto_loop_write(mosq_, 1);
     if (rc == MOSQ_ERR_SUCCESS)
@@ -404,6 +416,7 @@ void Publisher::connectDone()
         mosq_ = std::exchange(pending->mosq, nullptr);
         rc = pending->rc;
         errno = pending->error;
+        connectError_ = pending->error;
     }
     if (rc != MOSQ_ERR_SUCCESS)
         endConnection(describe(rc));

@@ -177,6 +177,7 @@ private:
     bool accepted_ = false;
     std::optional<std::string> failure_;
     std::string libraryError_;
+    int connectError_ = 0;  // errno as the connect left it: why a TLS connect later found no peer
     std::string failureKind_;  // of failure_, when its words may differ from try to try
     std::string lastLogged_;  // the kind last logged, empty while connected
     bool wasConnected_ = false;

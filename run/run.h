@@ -85,6 +85,9 @@ struct MeasurementRun {
     std::vector<RunPoint> points;  // in the order plotted
     std::array<RunMark, RunMarkCount> marks;  // by markIndex
     std::string recordStem;  // the CSV/PNG pair in data/runs/, empty when none was written
+    // Joined under way: the program started while the run was on and did not see its start. Its
+    // curve begins with the needle's climb, and it took no mark before the needle caught up.
+    bool joined = false;
 
     RunMark& mark(RunMarkKind kind) { return marks[markIndex(kind)]; }
     const RunMark& mark(RunMarkKind kind) const { return marks[markIndex(kind)]; }

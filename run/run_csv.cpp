@@ -176,6 +176,8 @@ MeasurementRun readRecord(std::string_view text, const std::string& stem)
             run.timeControl1 = integer(f[2], "time control");
         } else if (kind == "time_control_2") {
             run.timeControl2 = integer(f[2], "time control");
+        } else if (kind == "joined") {
+            run.joined = integer(f[2], "joined") != 0;
         } else if (kind == "order_code") {
             run.orderCode = block(f[3]);
         } else if (kind == "recipe_code") {
@@ -214,6 +216,7 @@ std::string runCsv(const MeasurementRun& run)
         appendLine(out, "level", "", "", "");
     appendNumberLine(out, "time_control_1", run.timeControl1);
     appendNumberLine(out, "time_control_2", run.timeControl2);
+    appendNumberLine(out, "joined", run.joined ? 1 : 0);
     appendLine(out, "order_code", "", "", batchText(run.orderCode));
     appendLine(out, "recipe_code", "", "", batchText(run.recipeCode));
     appendLine(out, "batch_state", "", "", batchText(run.batchState));

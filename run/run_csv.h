@@ -3,7 +3,7 @@
 //
 // The CSV file, lines ended by LF, UTF-8, four fields a line:
 //   kind,seconds,value,text
-//   format,,2,konsivo run record   the format's version in the value field (records without this
+//   format,,3,konsivo run record   the format's version in the value field (records without this
 //                                  line are version 1: the points and the marks alone)
 //   start,,,2026-12-22T14:05:12.250Z   the run's start and the record's close, ISO 8601 in UTC
 //   end,,,2026-12-22T14:06:48.300Z
@@ -11,6 +11,8 @@
 //   level,,85,                     that class's level line
 //   time_control_1,,10,            the seconds of the two time marks in force at the start
 //   time_control_2,,30,
+//   joined,,0,                     1: the program started during the run and did not see its
+//                                  start (format 3 on; none in an older record: 0)
 //   order_code,,,A-1234            the four batch blocks as read at the start: the text of a
 //   recipe_code,,,C25/30           zero-terminated printable Windows-1252 block, or the block's
 //   batch_state,,,3                128 hex digits; empty when the plant was never read
@@ -38,7 +40,7 @@
 
 namespace konsivo {
 
-inline constexpr std::int32_t RunCsvFormatVersion = 2;
+inline constexpr std::int32_t RunCsvFormatVersion = 3;
 
 // The record's text; the run's id and record stem are not in it.
 std::string runCsv(const MeasurementRun& run);

@@ -116,8 +116,12 @@ srv text 106 32 2,5 m³
 e2e_wait 10 var_is G_Mixer1_Consistency_Display "online 45" ||
   e2e_fail "the consistency did not come from the PLC: $(var_state G_Mixer1_Consistency_Display)"
 [ "$(bridge_lines 'connected to')" = 1 ] || e2e_fail "the bridge did not tell once that it connected"
-[ "$(plant get G_Mixer1_Batch_Volume)" = "2,5 m³" ] || e2e_fail "the batch volume read $(plant get G_Mixer1_Batch_Volume)"
-[ "$(plant get G_Mixer1_Recipe_Code)" = "Beton C25/30" ] || e2e_fail "the recipe read $(plant get G_Mixer1_Recipe_Code)"
+# The texts come in a request of their own, which may still be on its way when the consistency
+# has come.
+texts_are() {
+  [ "$(plant get G_Mixer1_Batch_Volume)" = "2,5 m³" ] && [ "$(plant get G_Mixer1_Recipe_Code)" = "Beton C25/30" ]
+}
+e2e_wait 2 texts_are || e2e_fail "the batch volume read $(plant get G_Mixer1_Batch_Volume), the recipe $(plant get G_Mixer1_Recipe_Code)"
 e2e_wait 5 offline_are 0 ||
   e2e_fail "variables still offline with the PLC there: $(plant list)"
 e2e_wait 5 grep -qx '[0-9.]* G_Mixer1_Consistency_Display 45' "$E2E_TMP/watch.out" ||
@@ -187,14 +191,16 @@ sleep 0.5
   e2e_fail "a mark replaced while the PLC was away was written too"
 e2e_note "two marks while away: the PLC got the latest only"
 
-# --- A PLC slower than the poll (four requests of 0.1 s against 50 ms), then slower than the
-# answer's timeout.
+# --- A PLC slower than the poll (four answers of 60 ms each against 50 ms; an answer within an
+# eighth of its timeout of 500 ms, so that a loaded machine's late one is not taken for a lost
+# PLC), then slower than the answer's timeout.
 slow_lost=$(bridge_lines 'lost the connection')
-srv delay 0.1
+srv delay 0.06
 sleep 1
 srv hr 0 3
 e2e_wait 5 var_is W_Consistency_Degree "online 3" || e2e_fail "a slow PLC's value did not come: $(var_state W_Consistency_Degree)"
-[ "$(offline_count)" = 0 ] || e2e_fail "a PLC slower than the poll left variables offline: $(plant list)"
+# The last of a poll's four slow requests may still be on its way.
+e2e_wait 2 offline_are 0 || e2e_fail "a PLC slower than the poll left variables offline: $(plant list)"
 [ "$(bridge_lines 'lost the connection')" = "$slow_lost" ] || e2e_fail "a PLC slower than the poll was taken for a lost one"
 srv delay 0
 # Had reads queued up behind the slow ones, the change would wait for them.

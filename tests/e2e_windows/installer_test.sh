@@ -58,11 +58,18 @@ e2e_note "upgrade kept libsh.dll, konsivo.ini, konsivo-settings.ini; start at lo
 
 # --- The silent uninstall: the program's files go, the operator's and the plant's stay.
 wine "$folder/uninstall.exe" /S >/dev/null 2>&1 || e2e_fail "the silent uninstall failed"
-gone() { [ ! -e "$folder/konsivo.exe" ] && [ ! -e "$folder/uninstall.exe" ]; }
-e2e_wait 60 gone || e2e_fail "the uninstall left konsivo.exe or uninstall.exe"
-for f in konsivo-plant.exe konsivo.ini.example scenarios; do
-  [ ! -e "$folder/$f" ] || e2e_fail "the uninstall left $f"
-done
+# The uninstaller runs on from a copy of itself after the call returns: what it removes is
+# waited for, all of it, since it removes one thing after another.
+program_files=(konsivo.exe uninstall.exe konsivo-plant.exe konsivo.ini.example scenarios)
+gone() {
+  local f
+  for f in "${program_files[@]}"; do [ ! -e "$folder/$f" ] || return 1; done
+}
+if ! e2e_wait 60 gone; then
+  for f in "${program_files[@]}"; do
+    [ ! -e "$folder/$f" ] || e2e_fail "the uninstall left $f"
+  done
+fi
 for f in konsivo.ini konsivo-settings.ini libsh.dll data/runs/kept.csv; do
   [ -f "$folder/$f" ] || e2e_fail "the uninstall removed $f"
 done

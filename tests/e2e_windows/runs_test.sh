@@ -36,6 +36,10 @@ out=$(runs --db history.sqlite import runs) || e2e_fail "import again: $(cat err
 [ "$out" = "imported 0 runs" ] || e2e_fail "a second import took records again: $out"
 # Reading needs no right to write: the file is read-only (its attribute under Wine) from here on.
 chmod a-w history.sqlite
+# A file the import makes gives ids from the time of its making in milliseconds (above every id a
+# file made before gave), one a record in the order of their names.
+first=$(runs --db history.sqlite list --format csv | sed -n 2p | cut -d, -f1)
+[ "$first" -gt 1798000000000 ] 2>/dev/null || e2e_fail "the new file's first id is $first"
 
 # --- What the Linux edition writes, byte for byte.
 expect() {  # expect FILE ARGS...: the output of ARGS is FILE's bytes, with nothing on stderr
@@ -48,14 +52,14 @@ expect() {  # expect FILE ARGS...: the output of ARGS is FILE's bytes, with noth
 head='run,start,class,order_code,recipe_code,batch_state,batch_volume,time_mark_1,time_mark_1_seconds,time_mark_1_value,time_mark_2,time_mark_2_seconds,time_mark_2_value,end_mark,end_mark_seconds,end_mark_value,flags'
 {
   echo "$head"
-  echo '1,2026-07-01T14:00:00+02:00,2,A-1234,=1+2,3,"2,5",83°/10s,10,83,84°/30s,30,84,86°/35s,35,86,'
-  echo '2,2026-12-20T09:00:00+01:00,1,,,,,,,,,,,9°/1s,1,9,'
-  echo '3,2026-12-20T10:00:00+01:00,4,Süd-9,"R,1",,,,,,,,,,,,no end mark'
+  echo "$first"',2026-07-01T14:00:00+02:00,2,A-1234,=1+2,3,"2,5",83°/10s,10,83,84°/30s,30,84,86°/35s,35,86,'
+  echo "$((first + 1))"',2026-12-20T09:00:00+01:00,1,,,,,,,,,,,9°/1s,1,9,'
+  echo "$((first + 2))"',2026-12-20T10:00:00+01:00,4,Süd-9,"R,1",,,,,,,,,,,,no end mark'
 } >list.csv
 expect list.csv list --format csv
 {
   echo "$head"
-  echo '2,2026-12-20T08:00:00Z,1,,,,,,,,,,,9°/1s,1,9,'
+  echo "$((first + 1))"',2026-12-20T08:00:00Z,1,,,,,,,,,,,9°/1s,1,9,'
 } >utc.csv
 expect utc.csv list --utc --format csv --from 2026-12-20T08:00 --to 2026-12-20T09:00
 # A day is the zone's day; a time without an offset is the zone's.
@@ -66,7 +70,7 @@ expect december.csv list --format csv --from 2026-12-20T09:00 --to 2026-12-20T10
 # command line in the charset of the Unix locale).
 { echo "$head"; sed -n 4p list.csv; } >order.csv
 LC_ALL=C.UTF-8 expect order.csv list --format csv --order Süd-9
-runs --db history.sqlite show 1 >show.txt || e2e_fail "show 1: $(cat err.txt)"
+runs --db history.sqlite show "$first" >show.txt || e2e_fail "show $first: $(cat err.txt)"
 for line in 'start: 2026-07-01T14:00:00.250+02:00' 'end: 2026-07-01T14:00:35.250+02:00' \
   'closed: 2026-07-01T14:00:40.000+02:00' 'level: 85' 'correction_1_name: Sand' \
   'correction_1_factor: 0.35' 'end_mark: 86°/35s' 'points: 2' 'record: 20260701-120000-250-class2'; do
@@ -88,7 +92,7 @@ for locale in de_DE.UTF-8:';':'0,35':'2,5' en_GB.UTF-8:',':'0.35':'2.5'; do
     e2e_fail "sheet in $name: lines not ended CR LF: $(od -c sheet.csv | head)"
   row=$(sed -n 2p sheet.csv)
   case "$row" in
-    "1${sep}2026-07-01 14:00:00${sep}2026-07-01 14:00:35${sep}2026-07-01 14:00:40${sep}2${sep}85${sep}"*) ;;
+    "${first}${sep}2026-07-01 14:00:00${sep}2026-07-01 14:00:35${sep}2026-07-01 14:00:40${sep}2${sep}85${sep}"*) ;;
     *) e2e_fail "sheet in $name: $row" ;;
   esac
   for field in "'=1+2" "$volume" "Sand${sep}${factor}"; do

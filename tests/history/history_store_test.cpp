@@ -215,13 +215,15 @@ TEST(HistoryStore, ARunWithoutALevelHasNoneAndAVersionOneFileIsMigrated)
         zero.id = store.insertRun(zero);
         EXPECT_EQ(store.run(none.id), none);
         EXPECT_EQ(store.run(zero.id), zero);
-        EXPECT_EQ(store.schemaVersion(), 2);
+        EXPECT_EQ(store.schemaVersion(), HistoryStore::SchemaVersion);
     }
-    // The same file as version 1 wrote it: no has_level column, every run with its level.
+    // The same file as version 1 wrote it: no has_level (nor joined) column, every run with its
+    // level.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "ALTER TABLE runs DROP COLUMN has_level; UPDATE runs SET level = 85;"
+                           "ALTER TABLE runs DROP COLUMN has_level; ALTER TABLE runs DROP COLUMN"
+                           " joined; UPDATE runs SET level = 85;"
                            " PRAGMA user_version = 1",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -232,10 +234,51 @@ TEST(HistoryStore, ARunWithoutALevelHasNoneAndAVersionOneFileIsMigrated)
         EXPECT_EQ(reader.run(none.id)->level, 85);
     }
     HistoryStore writer(path, HistoryStore::Mode::ReadWrite);
-    EXPECT_EQ(writer.schemaVersion(), 2);
+    EXPECT_EQ(writer.schemaVersion(), HistoryStore::SchemaVersion);
     EXPECT_EQ(writer.run(zero.id)->level, 85);
     none.id = writer.insertRun(none);
     EXPECT_FALSE(writer.run(none.id)->level);
+}
+
+// A run joined under way keeps its flag. A file of version 2 (no joined column) is read as it is,
+// every run not joined, and migrated when it is written, its runs kept.
+TEST(HistoryStore, AJoinedRunKeepsItsFlagAndAVersionTwoFileIsReadAndMigrated)
+{
+    TempDir dir;
+    const std::string path = dir.file("h.sqlite");
+    MeasurementRun joined = sampleRun(Dec22, "C25/30", "A-1");
+    joined.joined = true;
+    MeasurementRun seen = sampleRun(Dec22 + 1, "C25/30", "A-1");
+    {
+        HistoryStore store(path, HistoryStore::Mode::ReadWrite);
+        joined.id = store.insertRun(joined);
+        seen.id = store.insertRun(seen);
+        EXPECT_EQ(store.run(joined.id), joined);
+        EXPECT_EQ(store.run(seen.id), seen);
+        seen.joined = true;
+        store.updateRun(seen.id, seen);
+        EXPECT_TRUE(store.run(seen.id)->joined) << "an update writes the flag too";
+        seen.joined = false;
+        store.updateRun(seen.id, seen);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE runs DROP COLUMN joined; PRAGMA user_version = 2",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    joined.joined = false;
+    {
+        HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
+        EXPECT_EQ(reader.schemaVersion(), 2) << "a reader migrates nothing";
+        EXPECT_EQ(reader.runs({}), (std::vector<MeasurementRun>{joined, seen}));
+    }
+    HistoryStore writer(path, HistoryStore::Mode::ReadWrite);
+    EXPECT_EQ(writer.schemaVersion(), HistoryStore::SchemaVersion);
+    EXPECT_EQ(writer.runs({}), (std::vector<MeasurementRun>{joined, seen}));
+    joined.joined = true;
+    joined.id = writer.insertRun(joined);
+    EXPECT_TRUE(writer.run(joined.id)->joined);
 }
 
 TEST(HistoryStore, SchemaVersionAndFilesThatAreNoHistory)

@@ -174,5 +174,47 @@ TEST(HistoryWriter, ThePruneKeepsTheConfiguredDays)
     EXPECT_EQ(left, wanted);
 }
 
+// A file deleted while the program did not run is made anew at the next start: its ids, like
+// those of every file the writer makes, begin at the time of its making in milliseconds, so none
+// is one the deleted file gave (which reached the broker and the office as that run's id). A file
+// that is there goes on with its own ids.
+TEST(HistoryWriter, AFileDeletedBetweenTwoLivesGivesNoIdTheOldOneGave)
+{
+    TempDir dir;
+    const std::string path = dir.file("history.sqlite");
+    const HistoryWriter::Report noReport = [](const std::string&) {};
+    std::set<std::int64_t> given;
+    const auto life = [&](system_clock::time_point at, int runs) {
+        HistoryWriter writer(path, 400, noReport, [at] { return at; });
+        for (int i = 0; i < runs; ++i)
+            writer.recordClosed(recordAt(at + minutes{i}, 1 + i % 4), true);
+        writer.waitIdle();
+        std::vector<std::int64_t> ids;
+        for (const MeasurementRun& r : HistoryStore(path, HistoryStore::Mode::ReadOnly).runs({}))
+            ids.push_back(r.id);
+        return ids;
+    };
+    const std::vector<std::int64_t> first = life(Now, 3);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first.front(), utcMs(Now)) << "the first file's ids begin at its making";
+    given.insert(first.begin(), first.end());
+
+    // The next start, an hour later, with the same file: its ids go on.
+    const std::vector<std::int64_t> second = life(Now + hours{1}, 2);
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_EQ(second[3], first.back() + 1);
+    given.insert(second.begin(), second.end());
+
+    // Deleted (with its side files) while the program is not running, then two more lives.
+    for (const char* side : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + side);
+    const std::vector<std::int64_t> third = life(Now + hours{2}, 2);
+    ASSERT_EQ(third.size(), 2u);
+    for (const std::int64_t id : third) {
+        EXPECT_EQ(given.count(id), 0u) << "id " << id << " given again";
+        EXPECT_GE(id, utcMs(Now + hours{2}));
+    }
+}
+
 }  // namespace
 }  // namespace konsivo

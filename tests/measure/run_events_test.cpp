@@ -154,5 +154,40 @@ TEST_F(RunEventsTest, PointsAndMarksAreWhatTheTickPlottedAndThePlantGot)
     EXPECT_EQ(marks[2].mark.seconds, 3);
 }
 
+// A run whose start the program did not see (its first degree read already held a class) is
+// handed as joined under way, and only that one: once the program has read a degree outside the
+// classes (no run, or a run's end) every start is seen. A failed read (255) tells nothing.
+TEST_F(RunEventsTest, ARunStartedBeforeTheProgramIsHandedAsJoined)
+{
+    struct Case {
+        const char* why;
+        std::vector<std::uint8_t> degrees;  // one a second from the program's start
+        std::vector<bool> joined;  // of each run started
+    };
+    const Case cases[] = {
+        {"a class at the first read, then a run seen from its start", {2, 0, 3}, {true, false}},
+        {"no run at the first read", {0, 2, 0, 1}, {false, false}},
+        {"a run's end at the first read", {128, 2}, {false}},
+        {"failed reads, then a class", {255, 255, 4, 0, 2}, {true, false}},
+        {"failed reads, then no run", {255, 0, 4}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        form = FormState();
+        form.Runs = &spy;
+        form.LevelValues = {0, 60, 85, 90, 95, 99};
+        spy.starts.clear();
+        setConsistency(40);
+        for (const std::uint8_t d : c.degrees) {
+            setDegree(d);
+            tick(TicksPerSecond);
+        }
+        std::vector<bool> joined;
+        for (const MeasurementRun& r : spy.starts)
+            joined.push_back(r.joined);
+        EXPECT_EQ(joined, c.joined);
+    }
+}
+
 }  // namespace
 }  // namespace konsivo

@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "history/history_writer.h"
 #include "publish/messages.h"
+#include "run/utc_time.h"
 #include "support/json_read.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +147,51 @@ TEST(HistoryBacklog, AnUnreadableRunIsSetAsideWithOneNoteAndTheOthersCome)
             EXPECT_TRUE(notes.empty()) << "told once";
         }
     }
+}
+
+// The publisher looks at the backlog from its start, before the first run and while the history's
+// file is gone: a file that is not there is no runs, and the backlog does not make it. Were it to,
+// the history's writer would find a file there, and its runs would be given ids from 1 again and
+// not be filled in from the records.
+TEST(HistoryBacklog, AMissingFileIsNoRunsAndIsLeftForTheWriterToMake)
+{
+    using namespace std::chrono;
+    TempDir dir;
+    const std::string path = dir.file("history.sqlite");
+    const system_clock::time_point now = sys_days{year{2026} / 12 / 22} + hours{14};
+    HistoryBacklog backlog(path);
+    EXPECT_TRUE(backlog.unpublished(4).empty());
+    backlog.markPublished(rowStarting(utcMs(now)));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the backlog made the file";
+
+    std::vector<std::string> lines;
+    HistoryWriter writer(
+        path, 400, [&](const std::string& l) { lines.push_back(l); }, [&] { return now; });
+    writer.recordClosed(rowStarting(utcMs(now)), true);
+    writer.waitIdle();
+    std::vector<MeasurementRun> runs = backlog.unpublished(4);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, utcMs(now)) << "a new file's ids begin at its making";
+    const std::int64_t first = runs[0].id;
+
+#ifndef _WIN32
+    // Deleted under both (Windows deletes no open file): the backlog, looking first, leaves the
+    // path alone; the writer notices at its next write and makes the new file.
+    for (const char* side : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + side);
+    EXPECT_TRUE(backlog.unpublished(4).empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    writer.recordClosed(rowStarting(utcMs(now) + 60000), true);
+    writer.waitIdle();
+    runs = backlog.unpublished(4);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_GT(runs[0].id, first);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("# History database gone " + path, 0), 0u) << lines[0];
+#else
+    (void)first;
+    (void)lines;
+#endif
 }
 
 }  // namespace

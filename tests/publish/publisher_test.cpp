@@ -173,6 +173,11 @@ TEST(PublisherFailureKind, TheWordsOfAFailedTlsSetUpAreOneState)
     }
     EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, connectionRefusedCode(), true, false),
               connectionFailureKind(MOSQ_ERR_ERRNO, hostUnreachableCode(), true, false));
+    // A plain connection closed before the answer: reset or broken pipe as the close falls.
+    EXPECT_EQ(connectionFailureKind(MOSQ_ERR_ERRNO, EPIPE, false, false),
+              connectionFailureKind(MOSQ_ERR_ERRNO, ECONNRESET, false, false));
+    EXPECT_NE(connectionFailureKind(MOSQ_ERR_ERRNO, EPIPE, false, true),
+              connectionFailureKind(MOSQ_ERR_ERRNO, ECONNRESET, false, false));
 }
 
 TEST(PublisherBroker, MarksRunsAndStateReachTheBrokerAndTheRunIsMarkedPublished)
@@ -714,8 +719,9 @@ TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
     EXPECT_TRUE(faults.empty()) << faults.front();
     ASSERT_EQ(runs.size(), Runs);
     ASSERT_EQ(commits.size(), Runs);
+    const std::int64_t firstId = json(runs[0])["historyId"].toInt();
     for (std::size_t i = 0; i < Runs; ++i) {
-        EXPECT_EQ(json(runs[i])["historyId"].toInt(), std::int64_t(i) + 1);
+        EXPECT_EQ(json(runs[i])["historyId"].toInt(), firstId + std::int64_t(i));
         const auto gap = duration_cast<milliseconds>(runs[i].at - commits[i]);
         EXPECT_LE(gap.count(), 100)
             << "run " << i << " reached the broker " << gap.count() << " ms after its commit";

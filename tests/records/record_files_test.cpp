@@ -57,6 +57,7 @@ std::string body(const std::string& csv)
                                                           "level",
                                                           "time_control_1",
                                                           "time_control_2",
+                                                          "joined",
                                                           "order_code",
                                                           "recipe_code",
                                                           "batch_state",
@@ -125,13 +126,14 @@ TEST(RunCsv, HeaderLinesCarryTheVersionTheBatchAndTheSettingsOfTheStart)
     r.corrections[7] = {"Kies, grob", "0,95"};
     const std::string csv = runCsv(r);
     const std::string expectedStart = "kind,seconds,value,text\n"
-                                      "format,,2,konsivo run record\n"
+                                      "format,,3,konsivo run record\n"
                                       "start,,,2026-12-22T14:05:12.250Z\n"
                                       "end,,,2026-12-22T14:06:48.000Z\n"
                                       "class,,2,\n"
                                       "level,,85,\n"
                                       "time_control_1,,10,\n"
                                       "time_control_2,,30,\n"
+                                      "joined,,0,\n"
                                       "order_code,,,A-1234\n"
                                       "recipe_code,,,C25/30 \xC2\xB0\n"
                                       "batch_state,,," +

@@ -326,7 +326,7 @@ TEST_F(RunRecords, ARecordHoldsTheBatchAndTheSettingsOfItsOwnStart)
             EXPECT_NE(std::find(header.begin(), header.end(), line), header.end())
                 << "run " << e.run << " lacks " << line;
         };
-        has("format,,2,konsivo run record");
+        has("format,,3,konsivo run record");
         has("start,,," + utcText(utcMs(FirstStart + seconds{100 * e.run})));
         has("class,," + std::to_string(e.degree) + ",");
         has("level,," + std::to_string(e.level) + ",");

@@ -94,6 +94,33 @@ TEST(RunCsv, ARunWithoutALevelKeepsNone)
     EXPECT_EQ(std::get<MeasurementRun>(zero).level, 0) << "level 0 is a level";
 }
 
+// A run joined under way keeps its flag through its record; a record of an older format (no joined
+// line) is of a run whose start was seen.
+TEST(RunCsv, AJoinedRunKeepsItsFlagAndAnOlderRecordIsNotJoined)
+{
+    const std::string stem = "20261222-140512-250-class2";
+    MeasurementRun run;
+    run.startUtcMs = 1797948312250LL;
+    run.endUtcMs = run.startUtcMs + 96'000;
+    run.degree = 2;
+    run.recordStem = stem;
+    for (const bool joined : {true, false}) {
+        run.joined = joined;
+        const std::string csv = runCsv(run);
+        EXPECT_NE(csv.find(joined ? "\njoined,,1,\n" : "\njoined,,0,\n"), std::string::npos) << csv;
+        const auto back = readRunCsv(csv, stem);
+        ASSERT_TRUE(std::holds_alternative<MeasurementRun>(back)) << std::get<std::string>(back);
+        EXPECT_EQ(std::get<MeasurementRun>(back), run);
+    }
+    const auto older = readRunCsv("kind,seconds,value,text\nformat,,2,konsivo run record\n"
+                                  "class,,2,\npoint,0,5,\nT1,,,\nT2,,,\nT3,,,\n",
+                                  stem);
+    ASSERT_TRUE(std::holds_alternative<MeasurementRun>(older)) << std::get<std::string>(older);
+    EXPECT_FALSE(std::get<MeasurementRun>(older).joined);
+    EXPECT_EQ(std::get<std::string>(readRunCsv("kind,seconds,value,text\njoined,,yes,\n", stem)),
+              "bad joined \"yes\"");
+}
+
 TEST(RunCsv, ADamagedRecordSaysWhy)
 {
     const std::string stem = "20261222-140512-250-class3";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -231,7 +232,8 @@ TEST_F(KonsivoRuns, BadInputIsOneLineAndExitTwoAndNothingWritten)
         {"--db " + shellQuoted(dir.file("damaged.sqlite")) + " list", "damaged.sqlite: "},
         {"--db " + shellQuoted(dir.file("foreign.sqlite")) + " list",
          "foreign.sqlite is no history"},
-        {"--db " + shellQuoted(dir.file("row.sqlite")) + " show 2", "row.sqlite: "},
+        {"--db " + shellQuoted(dir.file("row.sqlite")) + " show 2",
+         "row.sqlite: run 2 of 2026-12-22T14:00:00+01:00 cannot be read and is set aside"},
         // --db among the command's options names the database as well as before the command.
         {"list --format csv --db " + shellQuoted(dir.file("missing.sqlite")),
          "no history database"},
@@ -684,6 +686,128 @@ TEST_F(KonsivoRuns, TheReportKeepsLongTextsOnThePage)
               std::string::npos);
     EXPECT_NE(batch.find("RECIPE-"), std::string::npos) << batch;
     EXPECT_EQ(batch.find("ABCDEFGHIJ"), std::string::npos) << "the long recipe is shortened";
+}
+
+// A row whose curve does not decode, which the publisher set aside (published = 2): every command
+// that lists runs shows every other run and the row as one line (below the table, or on stderr
+// beside machine output), and exits 0.
+TEST_F(KonsivoRuns, ASetAsideRowIsOneLineAndEveryOtherRunIsShown)
+{
+    ASSERT_EQ(std::system(("sqlite3 " + shellQuoted(db) +
+                           " \"UPDATE runs SET points = x'FFFF', published = 2 WHERE id = 2\"")
+                              .c_str()),
+              0);
+    const std::string line = "run 2 of 2026-12-22T14:00:00+01:00 cannot be read and is set aside"
+                             " (the curve of run 2 is damaged)\n";
+    struct Case {
+        std::string args;
+        bool lineOnStdout;  // else on stderr
+        const char* firstRun;  // how run 1 and run 3 begin in the output
+        const char* thirdRun;
+    };
+    const Case cases[] = {
+        {"list", true, "\n1  ", "\n3  "},
+        {"list --format csv", false, "\n1,", "\n3,"},
+        {"list --format json", false, "\"historyId\":1,", "\"historyId\":3,"},
+        {"export --format csv", false, "\n1,", "\n3,"},
+        {"export --format json", false, "\"historyId\":1,", "\"historyId\":3,"},
+        {"export --format sheet", false, "\n1", "\n3"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.code, 0) << c.args << ": " << r.err;
+        EXPECT_NE(r.out.find(c.firstRun), std::string::npos) << c.args << ":\n" << r.out;
+        EXPECT_NE(r.out.find(c.thirdRun), std::string::npos) << c.args << ":\n" << r.out;
+        EXPECT_EQ(r.out.find("C30/37"), std::string::npos) << c.args << ": run 2 is not shown";
+        if (c.lineOnStdout) {
+            EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line) << c.args;
+            EXPECT_EQ(r.err, "") << c.args;
+        } else {
+            EXPECT_EQ(r.err, "konsivo-runs: " + line) << c.args;
+        }
+    }
+    // The report leaves the row out and says so.
+    const std::string pdf = dir.file("r.pdf");
+    const Result report = run("report --out " + shellQuoted(pdf));
+    EXPECT_EQ(report.code, 0) << report.err;
+    EXPECT_EQ(report.err, "konsivo-runs: " + line);
+    const std::vector<std::string> pages = reportText(pdf, dir.file("r.txt"));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages[0].find("Recipe C25/30 (2 runs)"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[0].find("C30/37"), std::string::npos) << pages[0];
+    // The other runs are shown one by one as ever.
+    for (const char* id : {"1", "3"})
+        EXPECT_EQ(run(std::string("show ") + id).code, 0) << id;
+}
+
+// A run the program joined under way (it started during the run) carries the flag "joined under
+// way" wherever runs are listed, as the other flags; the others carry none.
+TEST_F(KonsivoRuns, AJoinedRunIsFlaggedWhereverRunsAreListed)
+{
+    {
+        HistoryStore store(db, HistoryStore::Mode::ReadWrite);
+        MeasurementRun r = *store.run(3);
+        r.startUtcMs += 3600000;
+        r.joined = true;
+        r.marks[0] = {};  // the first time mark came before the needle caught up
+        EXPECT_EQ(store.insertRun(r), 4);
+    }
+    const Result csv = run("list --format csv --from 2026-12-23");
+    EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1),
+              "3,2026-12-23T13:00:00+01:00,2,B-7,C25/30,3,\"2,5\","
+              "84°/10s,10,84,70°/30s,30,70,85°/35s,35,85,\n"
+              "4,2026-12-23T14:00:00+01:00,2,B-7,C25/30,3,\"2,5\","
+              ",,,70°/30s,30,70,85°/35s,35,85,joined under way\n")
+        << csv.err;
+    const Result table = run("list --from 2026-12-23");
+    EXPECT_NE(table.out.find("-            70°/30s      85°/35s   joined under way\n"),
+              std::string::npos)
+        << table.out;
+    EXPECT_NE(run("list --format json --from 2026-12-23").out.find("\"historyId\":4,"),
+              std::string::npos);
+    EXPECT_NE(
+        run("list --format json --from 2026-12-23").out.find("\"flags\":[\"joined under way\"]"),
+        std::string::npos);
+    EXPECT_NE(run("show 4").out.find("\nflags: joined under way\n"), std::string::npos)
+        << run("show 4").out;
+    EXPECT_NE(run("show 3").out.find("\nflags: \n"), std::string::npos) << run("show 3").out;
+    const Result exported = run("export --format csv --from 2026-12-23");
+    EXPECT_NE(exported.out.find(",joined under way,"), std::string::npos) << exported.out;
+    EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 3);
+    const std::string pdf = dir.file("r.pdf");
+    ASSERT_EQ(run("report --from 2026-12-23 --out " + shellQuoted(pdf)).code, 0);
+    const std::vector<std::string> pages = reportText(pdf, dir.file("r.txt"));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages.back().find("– 70°/30s 85°/35s outside: time mark 2; joined under way"),
+              std::string::npos)
+        << pages.back();
+}
+
+// A database made by an import (the one before deleted) gives no id that a file made before gave:
+// its ids begin at the time it was made in milliseconds, as the program's own new files do.
+TEST_F(KonsivoRuns, AnImportIntoANewFileGivesNoIdAnEarlierFileGave)
+{
+    const std::string runs = dir.file("runs");
+    std::filesystem::create_directory(runs);
+    for (const char* stem : {"20261220-080000-000-class1", "20261220-090000-000-class2"})
+        writeFile(runs + "/" + stem + ".csv",
+                  "kind,seconds,value,text\npoint,0,5,\nT1,,,\nT2,0,5,5\xC2\xB0/0s\nT3,,,\n");
+    const std::int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    const std::string made = dir.file("made.sqlite");
+    const Result r = runAs(std::string(KONSIVO_BIN_DIR) + "/konsivo-runs --db " +
+                           shellQuoted(made) + " import " + shellQuoted(runs));
+    ASSERT_EQ(r.out, "imported 2 runs\n") << r.err;
+    HistoryStore store(made, HistoryStore::Mode::ReadOnly);
+    const std::vector<MeasurementRun> rows = store.runs({});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_GE(rows[0].id, before);
+    EXPECT_EQ(rows[1].id, rows[0].id + 1);
+    // Into a file that is there the ids go on from its own.
+    const Result more = run("import " + shellQuoted(runs));
+    EXPECT_EQ(more.out, "imported 2 runs\n") << more.err;
+    EXPECT_EQ(run("show 5").out.rfind("run: 5\n", 0), 0u);
 }
 
 }  // namespace

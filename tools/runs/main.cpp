@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "history/history_ini.h"
+#include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "tools/runs/runs_cli.h"
@@ -213,24 +214,33 @@ public:
     {}
 
     bool none() const { return none_; }
+    const std::string& path() const { return path_; }
 
-    std::vector<MeasurementRun> runs(const RunFilter& filter)
+    // A row that cannot be read is told in unreadable; every other row is returned.
+    std::vector<MeasurementRun> runs(const RunFilter& filter,
+                                     std::vector<HistoryStore::SetAsideRun>& unreadable)
     {
         if (none_)
             return {};
         try {
-            return store().runs(filter);
+            return store().runs(filter, &unreadable);
         } catch (const HistoryError& e) {
             throw errorOf(path_, e);
         }
     }
 
-    std::optional<MeasurementRun> run(std::int64_t id)
+    // Nothing for a row that cannot be read, told in unreadable.
+    std::optional<MeasurementRun> run(std::int64_t id,
+                                      std::optional<HistoryStore::SetAsideRun>& unreadable)
     {
         if (none_)
             return std::nullopt;
         try {
-            return store().run(id);
+            HistoryStore::SetAsideRun bad;
+            std::optional<MeasurementRun> row = store().run(id, &bad);
+            if (bad.id != 0)
+                unreadable = bad;
+            return row;
         } catch (const HistoryError& e) {
             throw errorOf(path_, e);
         }
@@ -253,6 +263,22 @@ private:
 };
 
 const char* const NoRunsYet = "no runs recorded yet\n";
+
+// A row that cannot be read (the publisher sets it aside), one line each: the other runs are
+// shown as ever.
+std::string unreadableLines(const std::vector<HistoryStore::SetAsideRun>& rows, const Zone& zone)
+{
+    static const std::string_view Prefix = "history database: ";
+    std::string lines;
+    for (const HistoryStore::SetAsideRun& r : rows) {
+        std::string_view reason = r.reason;
+        if (reason.starts_with(Prefix))
+            reason.remove_prefix(Prefix.size());
+        lines += "run " + std::to_string(r.id) + " of " + zone.text(r.startUtcMs) +
+            " cannot be read and is set aside (" + std::string(reason) + ")\n";
+    }
+    return lines;
+}
 
 std::unique_ptr<HistoryStore> openForWriting(const std::string& path)
 {
@@ -316,8 +342,9 @@ Output list(History& history, const Zone& zone, const Arguments& args)
 {
     const Options p(args, {{"from"}, {"to"}, {"recipe"}, {"order"}, {"class"}, {"format"}}, 0);
     const std::string format = formatOf(p, {"table", "csv", "json"});
-    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone));
-    const std::string note = history.none() ? NoRunsYet : "";
+    std::vector<HistoryStore::SetAsideRun> unreadable;
+    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone), unreadable);
+    const std::string note = history.none() ? NoRunsYet : unreadableLines(unreadable, zone);
     if (format == "json")
         return {jsonArray(runs, false), note};
     if (format == "table") {
@@ -326,7 +353,8 @@ Output list(History& history, const Zone& zone, const Arguments& args)
         std::vector<Texts> rows;
         for (const MeasurementRun& r : runs)
             rows.push_back(tableValues(r, zone));
-        return {table(tableColumns(), rows), {}};
+        // Below the table, for the people who read it.
+        return {table(tableColumns(), rows) + note, {}};
     }
     std::string out = csvLine(listColumns());
     for (const MeasurementRun& r : runs)
@@ -344,7 +372,14 @@ Output show(History& history, const Zone& zone, const Arguments& args)
         throw RunsError{"bad run number " + text};
     if (history.none())
         return {NoRunsYet, {}};
-    const std::optional<MeasurementRun> row = history.run(*id);
+    std::optional<HistoryStore::SetAsideRun> unreadable;
+    const std::optional<MeasurementRun> row = history.run(*id, unreadable);
+    if (unreadable) {
+        // The row is there but cannot be shown: its one line, which names the file.
+        std::string line = unreadableLines({*unreadable}, zone);
+        line.pop_back();
+        throw RunsError{history.path() + ": " + line};
+    }
     if (!row)
         throw RunsError{"unknown run " + text};
     if (format == "json")
@@ -364,8 +399,9 @@ Output exportRuns(History& history, const Zone& zone, const Arguments& args)
 {
     const Options p(args, {{"from"}, {"to"}, {"format"}}, 0);
     const std::string format = formatOf(p, {"csv", "json", "sheet"});
-    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone));
-    const std::string note = history.none() ? NoRunsYet : "";
+    std::vector<HistoryStore::SetAsideRun> unreadable;
+    const std::vector<MeasurementRun> runs = history.runs(filterOf(p, zone), unreadable);
+    const std::string note = history.none() ? NoRunsYet : unreadableLines(unreadable, zone);
     if (format == "json")
         return {jsonArray(runs, true), note};
     if (format == "sheet") {
@@ -417,9 +453,10 @@ Output report(History& history, const Zone& zone, const Arguments& args)
     o.toUtcMs = filter.toUtcMs;
     if (history.none())
         return {NoRunsYet, {}};
-    const std::vector<MeasurementRun> runs = history.runs(filter);
+    std::vector<HistoryStore::SetAsideRun> unreadable;
+    const std::vector<MeasurementRun> runs = history.runs(filter, unreadable);
     writeReport(runs, o);
-    return {};
+    return {{}, unreadableLines(unreadable, zone)};
 }
 
 Output import(const std::string& db, const Arguments& args)
@@ -429,8 +466,13 @@ Output import(const std::string& db, const Arguments& args)
     if (!isDirectory(dir))
         throw RunsError{"no directory " + dir};
     std::vector<MeasurementRun> rows = readRecordDirectory(dir);
+    const bool made = !exists(db);
     const std::unique_ptr<HistoryStore> store = openForWriting(db);
     try {
+        // A file made here may take the place of one deleted: its ids begin at the time of its
+        // making in milliseconds, as the program's own new files do, above every id given before.
+        if (made)
+            store->reserveIdsFrom(utcNowMs());
         const std::set<std::string> known = store->recordStems();
         std::erase_if(rows,
                       [&](const MeasurementRun& r) { return known.count(r.recordStem) != 0; });

@@ -128,6 +128,8 @@ Texts flagsOf(const MeasurementRun& row)
             flags.push_back(std::string(m.title) + " after end");
     if (!row.mark(EndMark).taken)
         flags.push_back("no end mark");
+    if (row.joined)
+        flags.push_back("joined under way");
     return flags;
 }
 

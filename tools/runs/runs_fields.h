@@ -44,7 +44,8 @@ constexpr RunMarkKind EndMark = RunMarkKind::T2;
 std::int64_t endOf(const MeasurementRun& row);
 // A time mark taken after the run's end mark (the curve is then the emptying mixer).
 bool afterEnd(const MeasurementRun& row, RunMarkKind kind);
-// "after end" (time mark 1, time mark 2), "no end mark", one a flag, in that order.
+// "after end" (time mark 1, time mark 2), "no end mark", "joined under way" (the program
+// started during the run: no mark before its needle caught up), one a flag, in that order.
 Texts flagsOf(const MeasurementRun& row);
 
 // The texts joined with separator between them.
