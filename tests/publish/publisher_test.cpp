@@ -599,8 +599,10 @@ TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
     }
     const MeasurementRun run = backlog.add();
     publisher.runStored();
-    // No call waited for the broker (one that did would still be waiting).
-    EXPECT_LT(steady_clock::now() - before, 1s);
+    // No call waited for the broker: one that did would be held until the keep-alive gave the
+    // connection up (5 s and more). A call costs a wake-up of the network thread, about a
+    // millisecond each under Wine, so the thousand calls take about a second there.
+    EXPECT_LT(steady_clock::now() - before, 4s);
 
     ASSERT_TRUE(waitUntil(
         [&] {
