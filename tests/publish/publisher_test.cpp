@@ -538,8 +538,15 @@ TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
         backlog.add();
         LogLines log;
         Publisher publisher(configFor(c.url, c.caFile), c.credentials, backlog, quick());
-        // Tries at 0, 50, 150, 350, 550 and 750 ms at least.
+        // Tries at 0, 50, 150, 350, 550 and 750 ms at least; a first try still under way then (a
+        // TLS handshake that a slow machine, or Wine, ends late) is waited for.
         std::this_thread::sleep_for(800ms);
+        waitUntil(
+            [&] {
+                log.take(publisher);
+                return !log.lines.empty();
+            },
+            5s);
         EXPECT_FALSE(publisher.connected());
         publisher.stop();
         log.take(publisher);
