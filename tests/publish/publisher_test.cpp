@@ -365,7 +365,9 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
 
 // A broker of MQTT 3.1.1 alone refuses a CONNECT of MQTT 5 with a 3.1.1 CONNACK "unacceptable
 // protocol version" (as mosquitto 1.x does): the publisher speaks 3.1.1 to it at once, and says
-// so once connected. Played by a listener that answers the CONNECT and then only reads.
+// so once connected. Played by a listener that reads the whole CONNECT, answers it and then only
+// reads. (A listener that closed with part of the CONNECT unread would reset the connection, and
+// Wine 10's receive then reports the reset before the CONNACK it had already taken in.)
 TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
 {
     using Listener = test::LoopbackListener;
@@ -379,16 +381,20 @@ TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
             const Listener::Connection c = listener.accept(50);
             if (c == Listener::None)
                 continue;
-            // Fixed header, a one-byte remaining length (a short CONNECT), "\0\4MQTT", level.
-            unsigned char head[9] = {};
+            // Fixed header, a one-byte remaining length (a short CONNECT), "\0\4MQTT", level, the
+            // rest of the packet.
+            unsigned char packet[2 + 127] = {};
             std::size_t got = 0;
-            while (got < sizeof head) {
-                const long n = Listener::receive(c, head + got, sizeof head - got);
+            std::size_t size = 9;
+            while (got < size) {
+                const long n = Listener::receive(c, packet + got, size - got);
                 if (n <= 0)
                     break;
                 got += static_cast<std::size_t>(n);
+                if (got >= 2 && packet[1] < 0x80)
+                    size = std::max<std::size_t>(9, 2 + packet[1]);
             }
-            const int level = got == sizeof head ? head[8] : -1;
+            const int level = got == size && got >= 9 ? packet[8] : -1;
             {
                 std::lock_guard lock(levelsMutex);
                 levels.push_back(level);
