@@ -3,10 +3,11 @@
 #include <sqlite3.h>
 
 #include <cctype>
-#include <filesystem>
 #include <utility>
 
 #include "history/curve_blob.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "run/batch_text.h"
 
 namespace konsivo {
@@ -348,10 +349,11 @@ std::vector<MeasurementRun> rowsOf(Statement& s, std::vector<HistoryStore::SetAs
 // the file alone is the whole database, read as immutable, without locks or side files.
 std::string readOnlyUri(const std::string& path)
 {
+    const std::string name = utf8FileName(path);
     // An absolute path goes after an empty authority, so that one that begins with // is no host.
-    std::string uri = path.starts_with('/') ? "file://" : "file:";
+    std::string uri = name.starts_with('/') ? "file://" : "file:";
     static const char* const Hex = "0123456789ABCDEF";
-    for (const unsigned char c : path) {
+    for (const unsigned char c : name) {
         if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
             uri += static_cast<char>(c);
         } else {
@@ -361,8 +363,7 @@ std::string readOnlyUri(const std::string& path)
         }
     }
     uri += "?mode=ro";
-    std::error_code error;
-    if (!std::filesystem::exists(path + "-wal", error))
+    if (!isRegularFile(path + "-wal"))
         uri += "&immutable=1";
     return uri;
 }
@@ -391,7 +392,7 @@ HistoryStore::HistoryStore(const std::string& path, Mode mode)
 {
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
                                              : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const std::string name = mode == Mode::ReadOnly ? readOnlyUri(path) : path;
+    const std::string name = mode == Mode::ReadOnly ? readOnlyUri(path) : utf8FileName(path);
     if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
         rc != SQLITE_OK) {
         const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

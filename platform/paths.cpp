@@ -81,6 +81,8 @@ std::string fullPathName(std::string_view path)
     return fullPathName(path, buffer.data());
 }
 
+std::string utf8FileName(std::string_view path) { return std::string(path); }
+
 char pathSeparator() { return '/'; }
 
 std::string_view fileNamePart(std::string_view path)

@@ -22,6 +22,11 @@ std::string fullPathName(std::string_view path);
 // The same against a given absolute directory instead of the working directory.
 std::string fullPathName(std::string_view path, std::string_view currentDirectory);
 
+// The path as a library that takes UTF-8 file names needs it (SQLite does, on every system):
+// on Linux the path's bytes as they are, which are the file's name; on Windows the UTF-8 of the
+// name the system's file calls are given, so a folder with non-ASCII characters opens there too.
+std::string utf8FileName(std::string_view path);
+
 // The separator the system writes between a path's steps: "/" on Linux, "\\" on Windows (where
 // "/" and ":" also end a step).
 char pathSeparator();

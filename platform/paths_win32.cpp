@@ -98,6 +98,20 @@ std::wstring systemPath(std::string_view path)
     return codePageWide(path);
 }
 
+std::string utf8FileName(std::string_view path)
+{
+    const std::wstring wide = systemPath(path);
+    if (wide.empty())
+        return {};
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr,
+                                  nullptr);
+    std::string utf8(std::size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), n, nullptr,
+                              nullptr);
+    return utf8;
+}
+
 std::error_code systemError(unsigned long code)
 {
     switch (code) {

@@ -31,6 +31,9 @@ constexpr int LibraryInFlight = 64;
 // Runs the broker refused, remembered for their next try; beyond this the oldest is tried sooner.
 constexpr std::size_t RefusedRunsKept = 64;
 
+// The state of a TLS set-up that failed, however the library words it.
+constexpr const char* TlsSetUp = "tls";
+
 // A CONNACK's code as the log tells it: MQTT 5's reason codes that have a 3.1.1 return code of the
 // same meaning read as that one does, so a refusal reads the same whichever the broker spoke.
 std::string connackText(int rc, bool v5)
@@ -61,7 +64,7 @@ std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
     if (rc == MOSQ_ERR_ERRNO) {
         // These come from the TCP connection itself, before TLS has a say.
         if (tls && !answered && !isConnectionLevelError(error))
-            return "tls";
+            return TlsSetUp;
         // A host that closes the connection before the broker answers is reset at one try and a
         // broken pipe at the next, as the close meets the read or the write: one state.
         if (!answered && error == EPIPE)
@@ -71,7 +74,7 @@ std::string connectionFailureKind(int rc, int error, bool tls, bool answered)
     if (tls && !answered &&
         (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE || rc == MOSQ_ERR_PROTOCOL ||
          rc == MOSQ_ERR_CONN_LOST))
-        return "tls";
+        return TlsSetUp;
     return "rc " + std::to_string(rc);
 }
 
@@ -292,10 +295,13 @@ std::string Publisher::describe(int rc)
     // errno is read first, before anything else can change it.
     const int error = errno;
     failureKind_ = connectionFailureKind(rc, error, config_.broker.tls, accepted_);
+    // A TLS set-up that failed is told by the library as any of several codes (a failed read of
+    // the handshake as errno EPROTO, "Protocol error"), the reason itself only in its log.
+    if (!libraryError_.empty() &&
+        (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE || failureKind_ == TlsSetUp))
+        return libraryError_;
     if (rc == MOSQ_ERR_ERRNO)
         return error != 0 ? socketErrorText(error) : "connection lost";
-    if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError_.empty())
-        return libraryError_;
     if (rc == MOSQ_ERR_UNKNOWN && error != 0)
         return socketErrorText(error);
     return libraryText(rc);

@@ -143,6 +143,7 @@ std::string runJson(const MeasurementRun& run, RunJsonOptions options)
     w.text("end", utcText(run.endUtcMs));
     w.number("class", run.degree);
     w.number("level", run.level);
+    w.boolean("joined", run.joined);
     w.number("timeControl1", run.timeControl1);
     w.number("timeControl2", run.timeControl2);
     w.text("orderCode", batchText(run.orderCode));

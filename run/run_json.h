@@ -4,7 +4,7 @@
 //
 //   {"runId":"2026-12-22T14:00:00.000Z","historyId":42,
 //    "start":"2026-12-22T14:00:00.000Z","end":"2026-12-22T14:00:32.125Z",
-//    "class":2,"level":85,"timeControl1":10,"timeControl2":20,
+//    "class":2,"level":85,"joined":false,"timeControl1":10,"timeControl2":20,
 //    "orderCode":"ORDER-1002","recipeCode":"C25/30 F2","batchState":"mixing","batchVolume":"2.5 m³",
 //    "corrections":[{"name":"Sand","factor":"0.35"}, ... eight rows],
 //    "marks":{"timeMark1":{"text":"57°/10s","value":57,"seconds":10,"afterEnd":false},
@@ -12,7 +12,8 @@
 //    "points":[[0,12],[0,13], ...],"record":"20261222-140000-000-class2"}
 //
 // runId is the run's start (its marks carry it while it is measured); historyId its row in the
-// history; the batch fields are batchText's; the marks in the order a run takes them (time mark 1,
+// history; joined is true for a run the program joined under way (it started during the run and
+// took its marks only once the shown value had caught up); the batch fields are batchText's; the marks in the order a run takes them (time mark 1,
 // time mark 2, the end mark; the plant variables T1, T3, T2), each null when not taken, a time
 // mark with afterEnd (markAfterEnd); points are [seconds, value] in the order plotted; record the
 // stem of its files in data/runs/ ("" when none was written). A text that is no valid UTF-8 has

@@ -4,10 +4,7 @@
 
 namespace konsivo {
 
-namespace {
-
-// The number of count digits at text[at...], or nothing when one of them is no digit.
-std::optional<int> digits(std::string_view text, std::size_t at, std::size_t count)
+std::optional<int> digitsAt(std::string_view text, std::size_t at, std::size_t count)
 {
     if (at + count > text.size())
         return std::nullopt;
@@ -19,8 +16,6 @@ std::optional<int> digits(std::string_view text, std::size_t at, std::size_t cou
     }
     return n;
 }
-
-}  // namespace
 
 std::int64_t utcMs(std::chrono::system_clock::time_point t)
 {
@@ -60,12 +55,12 @@ std::string utcText(std::int64_t ms)
 std::optional<std::int64_t> parseUtcText(std::string_view text)
 {
     using namespace std::chrono;
-    const auto year = digits(text, 0, 4);
-    const auto month = digits(text, 5, 2);
-    const auto day = digits(text, 8, 2);
-    const auto hour = digits(text, 11, 2);
-    const auto minute = digits(text, 14, 2);
-    const auto second = digits(text, 17, 2);
+    const auto year = digitsAt(text, 0, 4);
+    const auto month = digitsAt(text, 5, 2);
+    const auto day = digitsAt(text, 8, 2);
+    const auto hour = digitsAt(text, 11, 2);
+    const auto minute = digitsAt(text, 14, 2);
+    const auto second = digitsAt(text, 17, 2);
     if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' ||
         text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
@@ -91,8 +86,8 @@ std::optional<std::int64_t> parseUtcText(std::string_view text)
     if (at < text.size() && text[at] == 'Z') {
         ++at;
     } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        const auto oh = digits(text, at + 1, 2);
-        const auto om = digits(text, at + 4, 2);
+        const auto oh = digitsAt(text, at + 1, 2);
+        const auto om = digitsAt(text, at + 4, 2);
         if (!oh || !om || text[at + 3] != ':' || *oh > 23 || *om > 59)
             return std::nullopt;
         offsetMinutes = (text[at] == '+' ? 1 : -1) * (*oh * 60 + *om);

@@ -29,4 +29,8 @@ std::string utcText(std::int64_t utcMs);
 // Nothing for any other text, a date that does not exist included.
 std::optional<std::int64_t> parseUtcText(std::string_view text);
 
+// The number of count digits at text[at...], or nothing when one of them is no digit or the text
+// ends before them: the fixed-width fields of a written time.
+std::optional<int> digitsAt(std::string_view text, std::size_t at, std::size_t count);
+
 }  // namespace konsivo

@@ -36,6 +36,7 @@ e2e_wine_plant --scenario run.scn
 e2e_wine_program
 
 plant_text() { tr -d '\r' <"$E2E_TMP/plant.log" | awk -v n="$1" '$2 == n && $3 != "\"\"" {print $3; exit}'; }
+reached_the_plant() { [ -n "$(plant_text "$1")" ]; }
 log_text() { tr -d '\r' <"$E2E_PROGRAM_DIR/data/konsivo.log" 2>/dev/null; }
 logged() { log_text | grep -qF -- "$1"; }
 runs() { broker_payloads "$messages" konsivo/e2e/run; }
@@ -49,8 +50,9 @@ e2e_wait 60 a_run_with_its_end_mark ||
 marks=$(broker_payloads "$messages" konsivo/e2e/mark)
 for pair in W_Consistency_T1:timeMark1 W_Consistency_T3:timeMark2 W_Consistency_T2:endMark; do
   variable=${pair%%:*} name=${pair#*:}
+  # The plant logs what it was given on its own next look, which may come after the broker's.
+  e2e_wait 10 reached_the_plant "$variable" || e2e_fail "$variable never reached the plant"
   want=$(plant_text "$variable")
-  [ -n "$want" ] || e2e_fail "$variable never reached the plant"
   got=$(jq -r "select(.kind == \"$name\") | .text" <<<"$marks" | head -n1)
   [ "$got" = "$want" ] || e2e_fail "the $name message reads '$got', the plant got '$want'"
   got=$(runs | jq -r "select(.marks.endMark != null) | .marks.$name.text" | head -n1)

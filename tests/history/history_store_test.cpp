@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "history/curve_blob.h"
+#include "platform/file_ops.h"
 #include "run/batch_text.h"
 #include "support/batch_blocks.h"
 #include "support/temp_dir.h"
@@ -87,6 +88,28 @@ TEST(HistoryStore, ARunComesBackFieldForFieldFromAnotherConnection)
 
     // Readers never write.
     EXPECT_THROW(reader.markPublished(id), HistoryError);
+}
+
+TEST(HistoryStore, AFolderWithANonAsciiNameIsWrittenAndRead)
+{
+    // A program folder "Prüfstand": the program's paths are 8-bit texts (the system's code page on
+    // Windows, where 0xFC is the ü), and the history is opened, written and read there, by the
+    // writer and by a reader, with and without the writer's -wal beside the file.
+    TempDir dir;
+    const std::string folder = dir.file(std::string("Pr") + '\xFC' + "fstand");
+    ASSERT_TRUE(createDirectories(folder));
+    const std::string path = folder + "/history.sqlite";
+    const MeasurementRun run = sampleRun(Dec22, "C25/30", "A-1234");
+    std::int64_t id = 0;
+    {
+        HistoryStore store(path, HistoryStore::Mode::ReadWrite);
+        id = store.insertRun(run);
+        HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
+        EXPECT_TRUE(reader.run(id)) << "read while the writer has it open";
+    }
+    EXPECT_TRUE(isRegularFile(path)) << "the file is where the path names it";
+    HistoryStore reader(path, HistoryStore::Mode::ReadOnly);
+    EXPECT_TRUE(reader.run(id)) << "read after the writer closed it";
 }
 
 TEST(HistoryStore, QueriesSelectByTimeRecipeOrderAndClass)

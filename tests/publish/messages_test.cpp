@@ -103,6 +103,8 @@ TEST(PublishMessages, Run)
     EXPECT_EQ(o["end"].text(), "2026-12-25T14:00:32.125Z");
     EXPECT_EQ(o["class"].toInt(), 2);
     EXPECT_EQ(o["level"].toInt(), 85);
+    EXPECT_EQ(o["joined"].isBoolean(), true);
+    EXPECT_FALSE(o["joined"].boolean());
     EXPECT_EQ(o["timeControl1"].toInt(), 10);
     EXPECT_EQ(o["timeControl2"].toInt(), 20);
     EXPECT_EQ(o["orderCode"].text(), "ORDER-1002");
@@ -126,7 +128,7 @@ TEST(PublishMessages, Run)
     EXPECT_TRUE(marks["timeMark2"].isNull());
     EXPECT_EQ(pointsOf(o["points"]), (std::vector<RunPoint>{{0, 0}, {0, 12}, {1, 13}, {24, 95}}));
     EXPECT_EQ(o["record"].text(), "20261225-140000-000-class2");
-    EXPECT_EQ(o.size(), 17u) << "nothing else";
+    EXPECT_EQ(o.size(), 18u) << "nothing else";
 }
 
 TEST(PublishMessages, State)

@@ -365,7 +365,9 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
 
 // A broker of MQTT 3.1.1 alone refuses a CONNECT of MQTT 5 with a 3.1.1 CONNACK "unacceptable
 // protocol version" (as mosquitto 1.x does): the publisher speaks 3.1.1 to it at once, and says
-// so once connected. Played by a listener that answers the CONNECT and then only reads.
+// so once connected. Played by a listener that reads the whole CONNECT, answers it and then only
+// reads. (A listener that closed with part of the CONNECT unread would reset the connection, and
+// Wine 10's receive then reports the reset before the CONNACK it had already taken in.)
 TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
 {
     using Listener = test::LoopbackListener;
@@ -379,16 +381,20 @@ TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
             const Listener::Connection c = listener.accept(50);
             if (c == Listener::None)
                 continue;
-            // Fixed header, a one-byte remaining length (a short CONNECT), "\0\4MQTT", level.
-            unsigned char head[9] = {};
+            // Fixed header, a one-byte remaining length (a short CONNECT), "\0\4MQTT", level, the
+            // rest of the packet.
+            unsigned char packet[2 + 127] = {};
             std::size_t got = 0;
-            while (got < sizeof head) {
-                const long n = Listener::receive(c, head + got, sizeof head - got);
+            std::size_t size = 9;
+            while (got < size) {
+                const long n = Listener::receive(c, packet + got, size - got);
                 if (n <= 0)
                     break;
                 got += static_cast<std::size_t>(n);
+                if (got >= 2 && packet[1] < 0x80)
+                    size = std::max<std::size_t>(9, 2 + packet[1]);
             }
-            const int level = got == sizeof head ? head[8] : -1;
+            const int level = got == size && got >= 9 ? packet[8] : -1;
             {
                 std::lock_guard lock(levelsMutex);
                 levels.push_back(level);
@@ -538,8 +544,15 @@ TEST(PublisherBroker, RefusedConnectionsLogOneLineAndSendNothing)
         backlog.add();
         LogLines log;
         Publisher publisher(configFor(c.url, c.caFile), c.credentials, backlog, quick());
-        // Tries at 0, 50, 150, 350, 550 and 750 ms at least.
+        // Tries at 0, 50, 150, 350, 550 and 750 ms at least; a first try still under way then (a
+        // TLS handshake that a slow machine, or Wine, ends late) is waited for.
         std::this_thread::sleep_for(800ms);
+        waitUntil(
+            [&] {
+                log.take(publisher);
+                return !log.lines.empty();
+            },
+            5s);
         EXPECT_FALSE(publisher.connected());
         publisher.stop();
         log.take(publisher);
@@ -599,8 +612,10 @@ TEST(PublisherBroker, ABrokerThatStopsReadingHoldsNothingUp)
     }
     const MeasurementRun run = backlog.add();
     publisher.runStored();
-    // No call waited for the broker (one that did would still be waiting).
-    EXPECT_LT(steady_clock::now() - before, 1s);
+    // No call waited for the broker: one that did would be held until the keep-alive gave the
+    // connection up (5 s and more). A call costs a wake-up of the network thread, about a
+    // millisecond each under Wine, so the thousand calls take about a second there.
+    EXPECT_LT(steady_clock::now() - before, 4s);
 
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -237,6 +237,10 @@ TEST(RunJson, TheFormHoldsEveryFieldAndTheListLeavesOutThePoints)
     EXPECT_EQ(o["points"][2][1].toInt(), 2147483647);
     EXPECT_EQ(o["points"][1][1].toInt(), -3);
     EXPECT_EQ(o["record"].text(), run.recordStem);
+    EXPECT_FALSE(o["joined"].boolean());
+    MeasurementRun joined = run;
+    joined.joined = true;
+    EXPECT_TRUE(parsed(runJson(joined))["joined"].boolean()) << "a run joined under way says so";
 
     const Json listed = parsed(runJson(run, {3, false}));
     EXPECT_EQ(listed["schema"].toInt(), 3);

@@ -31,25 +31,11 @@ std::string layout(const char* format, const UtcFields& f)
     return text;
 }
 
-// count digits at text[at...], or nothing when one of them is no digit.
-std::optional<int> digits(std::string_view text, std::size_t at, std::size_t count)
-{
-    if (at + count > text.size())
-        return std::nullopt;
-    int n = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-        n = n * 10 + (text[i] - '0');
-    }
-    return n;
-}
-
 // A day of the text's first ten characters, YYYY-MM-DD, as the milliseconds of its midnight.
 std::optional<std::int64_t> dayOf(std::string_view text)
 {
     using namespace std::chrono;
-    const auto y = digits(text, 0, 4), m = digits(text, 5, 2), d = digits(text, 8, 2);
+    const auto y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
     if (!y || !m || !d || text[4] != '-' || text[7] != '-' || *y == 0)
         return std::nullopt;
     const year_month_day date{year(*y), month(unsigned(*m)), day(unsigned(*d))};
@@ -79,7 +65,7 @@ std::optional<DateTime> parseDateTime(std::string_view text)
     for (; count < 3; ++count) {
         if (count > 0 && (at >= text.size() || text[at] != ':'))
             break;
-        const std::optional<int> n = digits(text, at + (count > 0 ? 1 : 0), 2);
+        const std::optional<int> n = digitsAt(text, at + (count > 0 ? 1 : 0), 2);
         if (!n)
             return std::nullopt;
         fields[count] = *n;
@@ -116,11 +102,11 @@ std::optional<DateTime> parseDateTime(std::string_view text)
         return std::nullopt;
     const int sign = text[at] == '+' ? 1 : -1;
     const std::string_view offset = text.substr(at + 1);
-    std::optional<int> oh = digits(offset, 0, 2), om = 0;
+    std::optional<int> oh = digitsAt(offset, 0, 2), om = 0;
     if (offset.size() == 5 && offset[2] == ':')
-        om = digits(offset, 3, 2);
+        om = digitsAt(offset, 3, 2);
     else if (offset.size() == 4)
-        om = digits(offset, 2, 2);
+        om = digitsAt(offset, 2, 2);
     else if (offset.size() != 2)
         return std::nullopt;
     if (!oh || !om || *oh > 23 || *om > 59)
