@@ -1,6 +1,7 @@
 #include "publish/net_wait.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,6 +68,8 @@ int failedConnectError(std::intptr_t handle, int connectError)
         return error;
     return connectError != 0 && connectError != EINPROGRESS ? connectError : ECONNREFUSED;
 }
+
+void ignoreBrokenPipeSignal() { ::signal(SIGPIPE, SIG_IGN); }
 
 std::string socketErrorText(int error) { return std::strerror(error); }
 

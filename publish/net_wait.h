@@ -48,6 +48,14 @@ bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs);
 // answer. The socket's own error says why, or else connectError, the code the connect left.
 int failedConnectError(std::intptr_t handle, int connectError);
 
+// A write to a connection the peer has closed raises SIGPIPE on POSIX, whose default ends the
+// process. libmosquitto's own writes pass MSG_NOSIGNAL, OpenSSL's writes of a TLS connection do
+// not; older releases of the library (Debian 12's 2.0.11) ignored the signal for the whole process
+// in mosquitto_new, newer ones (Debian 13's 2.0.21) leave that to the program. Ignored here for the
+// whole process, so that such a write fails with EPIPE, told as a lost connection. Nothing on
+// Windows, which has no such signal.
+void ignoreBrokenPipeSignal();
+
 // The words of a socket error code, as strerror has them on Linux.
 std::string socketErrorText(int error);
 // A fault of the TCP connection itself (refused, unreachable, timed out, no such address), which

@@ -94,6 +94,8 @@ bool waitForSockets(SocketWait* waits, std::size_t count, int timeoutMs)
 // reads.
 int failedConnectError(std::intptr_t, int) { return 0; }
 
+void ignoreBrokenPipeSignal() {}
+
 std::string socketErrorText(int error)
 {
     // The words Linux has for the faults a connection meets, so that the log reads the same.

@@ -107,6 +107,8 @@ Publisher::Publisher(PublishConfig config, std::optional<Credentials> credential
       retryDelay_(timing.retryFirst)
 {
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
+    // Before the thread that writes to the broker begins; each time, whatever was set since.
+    ignoreBrokenPipeSignal();
     thread_ = std::thread([this] { threadMain(); });
 }
 
