@@ -386,7 +386,11 @@ void Publisher::tryConnection()
     }
     // The lookup of the broker's name happens inside the connect, and may wait for a name server
     // that does not answer: the connect runs on a thread of its own, which this one waits for
-    // only as a poll does, and gives up at the stop or the attempt's deadline.
+    // only as a poll does, and gives up at the stop or the attempt's deadline. On that thread the
+    // TCP connect is waited for too (the socket is non-blocking after it): newer releases of the
+    // library begin a TLS handshake inside the connect, and a refusal that came while the TCP
+    // connect was still under way failed the handshake's first write and was told as "A TLS error
+    // occurred.", the refusal itself lost.
     std::shared_ptr<PendingConnect> pending;
     try {
         pending = std::make_shared<PendingConnect>();
@@ -399,7 +403,7 @@ void Publisher::tryConnection()
     std::thread([pending, host = config_.broker.host, port = config_.broker.port,
                  keepAlive = timing_.keepAliveSeconds] {
         errno = 0;
-        const int result = mosquitto_connect_async(pending->mosq, host.c_str(), port, keepAlive);
+        const int result = mosquitto_connect(pending->mosq, host.c_str(), port, keepAlive);
         const int error = errno;
         std::lock_guard lock(pending->mutex);
         pending->rc = result;
