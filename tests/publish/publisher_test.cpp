@@ -679,10 +679,12 @@ TEST(PublisherBroker, AFailingDatabaseAndALateMark)
     ASSERT_TRUE(waitUntil([&] { return backlog.unpublishedCount() == 0; }, 10s));
 }
 
-// A run the history commits reaches the broker within 100 ms, wherever the commit falls in the
-// publisher's one-second look at the backlog: the history tells the publisher after the commit,
-// so its look finds the run.
-TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
+// A run the history commits leaves at once, wherever the commit falls between the publisher's
+// looks at the backlog: the history tells the publisher after the commit, so the look it makes
+// then finds the run. The regular look is a minute away here, so each run that arrives within a
+// second came by that word. (How soon it comes is a matter of the machine: tens of ms, under
+// Wine too, on an idle one.)
+TEST(PublisherBroker, AStoredRunLeavesAtOnceAfterItsCommit)
 {
     TestBroker broker;
     ASSERT_TRUE(broker.running());
@@ -691,7 +693,9 @@ TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
     test::TempDir dir;
     const std::string path = dir.file("history.sqlite");
     HistoryBacklog backlog(path);
-    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, PublisherTiming{});
+    PublisherTiming timing;
+    timing.backlogInterval = 60s;
+    Publisher publisher(configFor(broker.url()), rightCredentials(), backlog, timing);
     ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10s));
 
     std::mutex mutex;
@@ -710,7 +714,7 @@ TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
     });
     constexpr std::size_t Runs = 5;
     for (std::size_t i = 0; i < Runs; ++i) {
-        // Commits 230 ms apart fall at five places of the publisher's second.
+        // Commits 230 ms apart: the look after each is its own, not one the last run's began.
         std::this_thread::sleep_for(230ms);
         MeasurementRun run;
         run.startUtcMs = 1798207200000 + std::int64_t(i) * 60000;
@@ -738,7 +742,7 @@ TEST(PublisherBroker, AStoredRunLeavesWithin100msOfItsCommit)
     for (std::size_t i = 0; i < Runs; ++i) {
         EXPECT_EQ(json(runs[i])["historyId"].toInt(), firstId + std::int64_t(i));
         const auto gap = duration_cast<milliseconds>(runs[i].at - commits[i]);
-        EXPECT_LE(gap.count(), 100)
+        EXPECT_LT(gap.count(), 1000)
             << "run " << i << " reached the broker " << gap.count() << " ms after its commit";
     }
     publisher.stop();
