@@ -366,8 +366,8 @@ TEST(PublisherBroker, RunsTheBrokerRefusesStayInTheBacklogAndAreSentAgain)
 // A broker of MQTT 3.1.1 alone refuses a CONNECT of MQTT 5 with a 3.1.1 CONNACK "unacceptable
 // protocol version" (as mosquitto 1.x does): the publisher speaks 3.1.1 to it at once, and says
 // so once connected. Played by a listener that reads the whole CONNECT, answers it and then only
-// reads. (A listener that closed with part of the CONNECT unread would reset the connection, and
-// Wine 10's receive then reports the reset before the CONNACK it had already taken in.)
+// reads. (A listener that closes with part of the CONNECT unread resets the connection, and under
+// Debian 13's Wine the client then saw only the lost connection, never the CONNACK sent before.)
 TEST(PublisherBroker, AnMqtt311BrokerIsSpokenTo311)
 {
     using Listener = test::LoopbackListener;
