@@ -18,7 +18,10 @@ cmake --build "$build" -j "$jobs"
 # KONSIVO_NO_CLANG=1 leaves the second build out (a quick local run).
 if [ -z "${KONSIVO_NO_CLANG:-}" ]; then
   echo "test: the same tree built with Clang, warnings as errors"
+  # Nothing of it runs, so it is not optimized: Clang's warnings come from its front end, and
+  # optimizing doubled the time of this build.
   CC=clang CXX=clang++ cmake -S . -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-O0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" \
     -DKONSIVO_WERROR=ON -DKONSIVO_BENCH=ON >/dev/null
   if ! cmake --build "$clang_build" -j "$jobs" >"$clang_build/build.log" 2>&1; then
     grep -E 'error|warning' "$clang_build/build.log" >&2 || tail -50 "$clang_build/build.log" >&2
