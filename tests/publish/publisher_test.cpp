@@ -302,8 +302,7 @@ TEST(PublisherBroker, RunsWaitingWhileTheBrokerIsAwayAllArriveInOrder)
         << ::testing::PrintToString(runIds(subscriber.messages()));
     log.take(publisher);
     EXPECT_EQ(log.count("Publish: connected to"), 2u) << log.all();
-    // (The broker that is down is "Connection refused" on Linux, a connection reset before the
-    // broker's answer, "The connection was lost", under Wine.)
+    // (Meanwhile the broker that is down reads "Connection refused", under Wine too.)
     EXPECT_EQ(log.count("Publish: connection to " + broker.url() + " lost"), 1u) << log.all();
 }
 
