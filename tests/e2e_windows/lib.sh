@@ -52,6 +52,21 @@ e2e_wine_program_folder() {
   printf '[Consist]\r\nV1=Sand\r\nR1=0.35\r\n' >"$E2E_PROGRAM_DIR/settings.ini"
 }
 
+# e2e_wine_short_run: the program folder's INI takes its time marks at 3 s and 6 s of a run (its end
+# at 9 s), and run.scn in the folder plays one run of class 2 that lasts long enough for all three.
+e2e_wine_short_run() {
+  sed -i "s/^TimeControl1=10\r\$/TimeControl1=3\r/; s/^TimeControl2=20\r\$/TimeControl2=6\r/" \
+    "$E2E_PROGRAM_DIR/konsivo.ini"
+  cat >"$E2E_PROGRAM_DIR/run.scn" <<'SCN'
+at 0 mixer on
+at 0 consistency 25
+at 6 degree 2
+at 6 ramp 25 70 8
+at 15 degree 128
+at 17 degree 0
+SCN
+}
+
 # e2e_wine_plant [ARGS...]: konsivo-plant.exe serve in the program folder, its output in
 # plant.log; E2E_PLANT_PID.
 e2e_wine_plant() {
@@ -60,6 +75,12 @@ e2e_wine_plant() {
   E2E_PLANT_PID=$!
   E2E_PIDS+=($E2E_PLANT_PID)
   e2e_wait 60 grep -q 'serving' "$E2E_TMP/plant.log" || e2e_fail "the plant did not come up: $(cat "$E2E_TMP/plant.log")"
+}
+
+# e2e_wine_plant_text VARIABLE: the first text the plant was given for a mark variable, from its
+# log (e2e_wine_plant); empty while it has been given none.
+e2e_wine_plant_text() {
+  tr -d '\r' <"$E2E_TMP/plant.log" | awk -v n="$1" '$2 == n && $3 != "\"\"" {print $3; exit}'
 }
 
 # e2e_wine_program: konsivo.exe in its folder; E2E_PROGRAM_PID.

@@ -16,27 +16,17 @@ broker_subscribe "$messages"
 
 e2e_wine_program_folder
 ini=$E2E_PROGRAM_DIR/konsivo.ini
-# Marks at 3 s and 6 s of the run, the end at 9 s.
-sed -i "s/^TimeControl1=10\r\$/TimeControl1=3\r/; s/^TimeControl2=20\r\$/TimeControl2=6\r/" "$ini"
+e2e_wine_short_run
 credentials=$E2E_PROGRAM_DIR/broker.cred
 printf '%s\r\n%s\r\n' "$BROKER_USER" "$BROKER_PASSWORD" >"$credentials"
 # Under Wine the file's mode bits are its access list: 600 lets no other account in.
 chmod 600 "$credentials"
 printf '[Publish]\r\nBroker=mqtt://127.0.0.1:%s\r\nTopic=konsivo/e2e\r\nCredentialsFile=broker.cred\r\n' \
   "$BROKER_PORT" >>"$ini"
-cat >"$E2E_PROGRAM_DIR/run.scn" <<'SCN'
-at 0 mixer on
-at 0 consistency 25
-at 6 degree 2
-at 6 ramp 25 70 8
-at 15 degree 128
-at 17 degree 0
-SCN
 e2e_wine_plant --scenario run.scn
 e2e_wine_program
 
-plant_text() { tr -d '\r' <"$E2E_TMP/plant.log" | awk -v n="$1" '$2 == n && $3 != "\"\"" {print $3; exit}'; }
-reached_the_plant() { [ -n "$(plant_text "$1")" ]; }
+reached_the_plant() { [ -n "$(e2e_wine_plant_text "$1")" ]; }
 log_text() { tr -d '\r' <"$E2E_PROGRAM_DIR/data/konsivo.log" 2>/dev/null; }
 logged() { log_text | grep -qF -- "$1"; }
 runs() { broker_payloads "$messages" konsivo/e2e/run; }
@@ -52,7 +42,7 @@ for pair in W_Consistency_T1:timeMark1 W_Consistency_T3:timeMark2 W_Consistency_
   variable=${pair%%:*} name=${pair#*:}
   # The plant logs what it was given on its own next look, which may come after the broker's.
   e2e_wait 10 reached_the_plant "$variable" || e2e_fail "$variable never reached the plant"
-  want=$(plant_text "$variable")
+  want=$(e2e_wine_plant_text "$variable")
   got=$(jq -r "select(.kind == \"$name\") | .text" <<<"$marks" | head -n1)
   [ "$got" = "$want" ] || e2e_fail "the $name message reads '$got', the plant got '$want'"
   got=$(runs | jq -r "select(.marks.endMark != null) | .marks.$name.text" | head -n1)
@@ -61,7 +51,7 @@ done
 [ "$(runs | jq -r 'select(.marks.endMark != null) | .class' | head -n1)" = 2 ] ||
   e2e_fail "the run is not of class 2: $(runs | head -n1)"
 [ "$(grep -cv '"schema":3' "$messages")" = 0 ] || e2e_fail "a message without schema 3"
-e2e_note "marks $(plant_text W_Consistency_T1) $(plant_text W_Consistency_T3) $(plant_text W_Consistency_T2) published by name"
+e2e_note "marks $(e2e_wine_plant_text W_Consistency_T1) $(e2e_wine_plant_text W_Consistency_T3) $(e2e_wine_plant_text W_Consistency_T2) published by name"
 
 (cd "$E2E_PROGRAM_DIR" && wine taskkill /im konsivo.exe) >/dev/null 2>&1 || true
 e2e_wait 30 ended || e2e_fail "the program did not end on its close"

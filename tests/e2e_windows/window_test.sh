@@ -14,17 +14,7 @@ e2e_start_x 1280x800
 left=140
 top=60
 e2e_wine_program_folder "Left=$left" "Top=$top"
-# Marks at 3 s and 6 s of the run, the end at 9 s.
-sed -i "s/^TimeControl1=10\r\$/TimeControl1=3\r/; s/^TimeControl2=20\r\$/TimeControl2=6\r/" \
-  "$E2E_PROGRAM_DIR/konsivo.ini"
-cat >"$E2E_PROGRAM_DIR/run.scn" <<'SCN'
-at 0 mixer on
-at 0 consistency 25
-at 6 degree 2
-at 6 ramp 25 70 8
-at 15 degree 128
-at 17 degree 0
-SCN
+e2e_wine_short_run
 e2e_wine_plant --scenario run.scn
 e2e_wine_program
 
@@ -32,8 +22,7 @@ window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
 has_window() { [ -n "$(window "$1")" ]; }
 client_width() { xwininfo -id "$win" | sed -n 's/^ *Width: *//p'; }
 width_is() { [ "$(client_width)" = "$1" ]; }
-plant_text() { tr -d '\r' <"$E2E_TMP/plant.log" | awk -v n="$1" '$2 == n && $3 != "\"\"" {print $3; exit}'; }
-end_mark_arrived() { [ -n "$(plant_text W_Consistency_T2)" ]; }
+end_mark_arrived() { [ -n "$(e2e_wine_plant_text W_Consistency_T2)" ]; }
 status_is() { [ "$(e2e_wine_status)" = "$1" ]; }
 ended() { ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; }
 e2e_wait 60 has_window '^Consistency$' ||
@@ -61,12 +50,12 @@ e2e_note "graph view"
 e2e_wait 40 end_mark_arrived ||
   { cat "$E2E_TMP/plant.log" >&2; e2e_fail "the end mark never reached the plant"; }
 for name in W_Consistency_T1 W_Consistency_T3 W_Consistency_T2; do
-  text=$(plant_text $name)
+  text=$(e2e_wine_plant_text $name)
   [[ "$text" =~ ^[0-9]+°/[0-9]+s$ ]] || e2e_fail "$name reads $text"
 done
-[[ "$(plant_text W_Consistency_T1)" == *"/3s" ]] || e2e_fail "mark 1 not at 3 s: $(plant_text W_Consistency_T1)"
-[[ "$(plant_text W_Consistency_T3)" == *"/6s" ]] || e2e_fail "mark 2 not at 6 s: $(plant_text W_Consistency_T3)"
-e2e_note "marks $(plant_text W_Consistency_T1) $(plant_text W_Consistency_T3) $(plant_text W_Consistency_T2)"
+[[ "$(e2e_wine_plant_text W_Consistency_T1)" == *"/3s" ]] || e2e_fail "mark 1 not at 3 s: $(e2e_wine_plant_text W_Consistency_T1)"
+[[ "$(e2e_wine_plant_text W_Consistency_T3)" == *"/6s" ]] || e2e_fail "mark 2 not at 6 s: $(e2e_wine_plant_text W_Consistency_T3)"
+e2e_note "marks $(e2e_wine_plant_text W_Consistency_T1) $(e2e_wine_plant_text W_Consistency_T3) $(e2e_wine_plant_text W_Consistency_T2)"
 if [ -n "${KONSIVO_E2E_SHOTS:-}" ]; then
   mkdir -p "$KONSIVO_E2E_SHOTS"
   import -window "$win" "$KONSIVO_E2E_SHOTS/windows-graph.png"

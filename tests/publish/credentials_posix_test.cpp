@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/temp_dir.h"
+#include "tests/publish/credentials_read.h"
 
 namespace konsivo {
 namespace {
@@ -15,12 +16,8 @@ namespace {
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
 
-constexpr const char* Password = "Pa55-w0rd";
-
-std::string refusal(const std::variant<Credentials, std::string>& r)
-{
-    return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "";
-}
+constexpr const char* Password = test::CredentialsPassword;
+using test::refusal;
 
 TEST(PublishCredentials, OnlyAFileOfItsOwnersOwnIsRead)
 {

@@ -16,6 +16,7 @@
 
 #include "publish/credentials_access_win32.h"
 #include "support/temp_dir.h"
+#include "tests/publish/credentials_read.h"
 
 namespace konsivo {
 namespace {
@@ -23,12 +24,8 @@ namespace {
 using konsivo::test::TempDir;
 using konsivo::test::writeFile;
 
-constexpr const char* Password = "Pa55-w0rd";
-
-std::string refusal(const std::variant<Credentials, std::string>& r)
-{
-    return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "";
-}
+constexpr const char* Password = test::CredentialsPassword;
+using test::refusal;
 
 // The SID of the account the test runs as, in SDDL's form.
 std::wstring userSid()
